@@ -1,0 +1,198 @@
+// In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
+// and the working fields of the rebuild. One RomImage is one fixed-capacity block allocated
+// zero-filled; the only further allocations are the buffers its pointers own, all taken from
+// RomMemAlloc and released by RomClose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using RomStatus = std::uint32_t;
+
+// ---------------------------------------------------------------------------------------------
+// Status codes. 0 is success; the first failure ends an operation and nothing is rolled back.
+// ---------------------------------------------------------------------------------------------
+namespace rom_status {
+inline constexpr RomStatus kOk = 0;
+inline constexpr RomStatus kNoMemory = 1;
+inline constexpr RomStatus kFileOpen = 4;        // cannot open / empty file; cannot create file
+inline constexpr RomStatus kFileShortWrite = 5;  // fewer bytes written than asked
+inline constexpr RomStatus kFileRead = 7;        // file not read whole
+
+inline constexpr RomStatus kBadRomSize = 0x100000;          // not a multiple of 32 KiB
+inline constexpr RomStatus kNoCurrentImage = 0x100001;
+inline constexpr RomStatus kNotParsed = 0x100002;
+inline constexpr RomStatus kNoSignature = 0x100003;
+inline constexpr RomStatus kNoRecordModule = 0x100004;      // build-record module unreadable
+inline constexpr RomStatus kPathTooLong = 0x100006;
+inline constexpr RomStatus kNoBootBlockCopy = 0x100103;
+inline constexpr RomStatus kBootBlockSizeAlign = 0x100105;
+inline constexpr RomStatus kPadBelowBootAlign = 0x100106;
+inline constexpr RomStatus kNoRom = 0x100107;
+inline constexpr RomStatus kRomFull = 0x100109;             // shortfall in overflowBytes
+inline constexpr RomStatus kBootBlockCopyTooLarge = 0x100200;
+inline constexpr RomStatus kModuleTableFull = 0x100400;
+inline constexpr RomStatus kAliasRunOutside = 0x100401;
+inline constexpr RomStatus kRequestNoBody = 0x100402;
+inline constexpr RomStatus kAddressBelowBias = 0x100403;
+inline constexpr RomStatus kAlignedCountRange = 0x100404;
+inline constexpr RomStatus kFixedModuleConflict = 0x100405;
+inline constexpr RomStatus kModuleTableEmpty = 0x100406;
+inline constexpr RomStatus kModuleIndexRange = 0x100407;
+inline constexpr RomStatus kInsertNonFinalPart = 0x100408;
+inline constexpr RomStatus kAreaListFull = 0x100500;
+inline constexpr RomStatus kRegionInverted = 0x100502;
+inline constexpr RomStatus kBlockListFull = 0x100600;
+inline constexpr RomStatus kBlockTooManyModules = 0x100601;
+inline constexpr RomStatus kBlockEmptyName = 0x100602;
+inline constexpr RomStatus kBlockOverflow = 0x100603;       // excess in overflowBytes
+inline constexpr RomStatus kBlockListEmpty = 0x100604;
+inline constexpr RomStatus kBlockIndexRange = 0x100605;
+inline constexpr RomStatus kBlockHeaderCount = 0x100606;
+inline constexpr RomStatus kBlockNameTooLong = 0x100607;
+inline constexpr RomStatus kUnknownRecordTag = 0x100700;
+// 0x1007tt: the build record with tag tt fails its layout check.
+constexpr RomStatus RecordLayout(std::uint8_t tag) { return 0x100700u | tag; }
+inline constexpr RomStatus kNoBuildRecords = 0x1007FF;
+inline constexpr RomStatus kLogoModuleMissing = 0x900001;
+inline constexpr RomStatus kLogoIndexRange = 0x900002;
+}  // namespace rom_status
+
+// Capacities.
+inline constexpr std::size_t kRomMaxModules = 1280;
+inline constexpr std::size_t kRomMaxBootBlocks = 64;
+inline constexpr std::size_t kRomMaxAreas = 64;
+inline constexpr std::size_t kRomPathChars = 512;      // longest path accepted
+inline constexpr std::size_t kRomBlockNameChars = 64;  // longest block name accepted
+inline constexpr std::size_t kRomMaxFreeRegions = 129;
+inline constexpr std::uint32_t kRomBodySlack = 4096;   // extra 0xFF bytes behind library bodies
+
+// Copy of a 20-byte ModuleHeader (field layout in rom_layout.h).
+struct ModuleHeaderFields {
+    std::uint32_t size = 0;
+    std::uint32_t checksum = 0;
+    std::uint32_t link = 0;
+    std::uint16_t size16 = 0;
+    std::uint8_t type = 0;
+    std::uint8_t flags = 0;
+    std::uint16_t idA = 0;
+    std::uint16_t idB = 0;
+};
+
+struct ModuleRecord {
+    char sourcePath[kRomPathChars + 1];
+    std::uint8_t* data;          // owned by the table entry; null for aliases
+    std::uint32_t dataCapacity;  // bytes the data buffer holds (body plus any slack)
+    std::uint8_t placed;
+    std::uint8_t compressRequest;
+    std::uint32_t rawSize;
+    std::uint8_t placementGroup;
+    std::uint8_t partState;  // 0 whole, 1 non-final part, 2 final part (joined body)
+    std::uint8_t isCompressed;
+    std::uint8_t aliasCount;
+    std::uint8_t isAlias;
+    std::uint16_t aliasTargetIdA;
+    std::uint16_t aliasTargetIdB;
+    char blockName[kRomBlockNameChars + 1];
+    std::uint8_t listIndex;
+    std::uint8_t alignment;
+    std::uint32_t fixedAddress;  // 0 floats; 0xFFFFFFFF listed without address
+    std::uint32_t space;
+    std::uint32_t unpackedSize;
+    std::uint32_t streamSize;
+    std::uint32_t romOffset;     // file offset of the link field in the source ROM
+    ModuleHeaderFields header;
+};
+
+struct BootBlockRecord {
+    char name[kRomBlockNameChars + 1];
+    std::uint8_t kind;  // 1 extended boot block, 2 "BBFS", 0 NCB
+    std::uint8_t moduleCount;
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint8_t fillValue;
+    std::uint8_t blockHeader[24];
+};
+
+struct AreaRecord {
+    std::uint8_t* data;  // owned copy of the bytes, or null when one u32 repeats throughout
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint8_t fillValue;
+};
+
+// One gap of the module area during a rebuild; start and end are addresses (offset + bias).
+struct FreeRegion {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t size;
+    std::uint8_t ncbArea;
+};
+
+struct RomImage {
+    std::uint8_t parsed;
+    std::uint32_t options;  // bit 0: stamp build date and time during a rebuild
+    std::uint8_t* recordArea;
+    std::uint32_t recordAreaSize;
+    char path[kRomPathChars + 1];
+    std::uint8_t* romData;
+    std::uint8_t* signature;  // signature text inside romData (slot + 10)
+    std::uint32_t bootRegionSize;
+    std::uint32_t bootBlockSize;
+    std::uint32_t ebbSize;
+    std::uint32_t padBelowBoot;
+    std::uint32_t romSize;
+    std::uint32_t addressBias;
+    std::uint8_t flatLinks;
+    std::uint8_t savedItem[8];
+    std::uint8_t* bootBlockCopy;
+    std::uint32_t bootBlockCopySize;
+    std::uint32_t savedItemOffset;
+    std::uint32_t bootChecksumOffset;
+    std::uint32_t bcdDateOffset;
+    std::uint32_t bcdTimeOffset;
+    std::uint8_t ncbAreaState;  // 0 none, 1 declared, 2 declared and named "ZOQNCBLK"
+    std::uint32_t ncbAreaOffset;
+    std::uint32_t ncbAreaSize;
+    std::uint8_t layoutMode;
+    std::uint8_t flatBelow1M;
+    std::uint8_t extendedLayout;
+    std::uint8_t fixedModuleCount;
+    std::uint8_t alignedModuleCount;
+    std::uint8_t alignedBlockModuleCount;
+    std::uint16_t moduleCount;
+    ModuleRecord modules[kRomMaxModules];
+    std::uint8_t areaCount;
+    AreaRecord areas[kRomMaxAreas];
+    std::uint8_t bootBlockCount;
+    BootBlockRecord bootBlocks[kRomMaxBootBlocks];
+    char versionText[4];  // no terminator
+
+    // Rebuild working state.
+    std::uint16_t freeRegionCount;
+    std::uint16_t freeRegionOrder[kRomMaxFreeRegions];
+    FreeRegion freeRegions[kRomMaxFreeRegions];
+    std::uint32_t placeOffset;
+    std::uint8_t* rebuildSignature;
+    std::uint8_t* lastLink;
+    std::uint8_t placeCounter;
+    std::uint32_t overflowBytes;
+
+    std::uint8_t signatureSlot[32];
+    std::uint8_t fillByte;
+};
+
+// The fields RomCopyInfo hands out, path through savedItem.
+struct RomInfoCopy {
+    char path[kRomPathChars + 1];
+    std::uint8_t* romData;
+    std::uint8_t* signature;
+    std::uint32_t bootRegionSize;
+    std::uint32_t bootBlockSize;
+    std::uint32_t ebbSize;
+    std::uint32_t padBelowBoot;
+    std::uint32_t romSize;
+    std::uint32_t addressBias;
+    std::uint8_t flatLinks;
+    std::uint8_t savedItem[8];
+};

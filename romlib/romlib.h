@@ -1,0 +1,111 @@
+// The ROM image library: plain functions over RomImage. Every operation except the memory and
+// file helpers and the buffer operations (RomFindSignature, RomFindModule, RomReadModule) works
+// on the process-wide current image. The library shows no messages; it returns RomStatus codes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "romlib/rom_image.h"
+#include "romlib/rom_layout.h"
+
+// ---- Memory and file helpers ----------------------------------------------------------------
+std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill);
+void RomMemFree(void* block);
+std::uint32_t RomFileSize(const char* path);
+// File contents plus `extra` bytes, all first set to `fill`; null on any failure.
+std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
+// Writes through a temporary file in the same folder, then renames it over `path`.
+RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size);
+// Packs decimal digits two to a byte into out (out must hold (text.size() + 1) / 2 bytes).
+void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
+
+// ---- Life cycle of the current image --------------------------------------------------------
+RomStatus RomCreate();
+RomStatus RomOpen(const char* path);
+RomStatus RomClose();
+RomImage* RomGetCurrent();
+RomImage* RomSetCurrent(RomImage* image);
+
+// ---- Open-image registry ----------------------------------------------------------------------
+void RomRegistryReset();
+RomStatus RomOpenRegistered(const char* path, RomImage** out);
+RomStatus RomCloseCurrentRegistered(RomImage* image);
+RomStatus RomCloseRegistered(RomImage* image);
+std::uint16_t RomRegistryCount();
+RomStatus RomCopyInfo(const RomImage* image, RomInfoCopy* out);
+
+// ---- ROM layout over a caller's buffer ------------------------------------------------------
+// Pointers returned point into `rom`. Every read is bounded by rom.size().
+const std::uint8_t* RomFindSignature(std::span<const std::uint8_t> rom);
+// The caller guarantees the 4 link bytes (18 bytes after the signature, or at `link`) exist.
+std::uint32_t RomFirstModuleOffset(const std::uint8_t* signature, std::uint32_t bias,
+                                   std::uint8_t flat);
+std::uint32_t RomNextModuleOffset(const std::uint8_t* link, std::uint32_t bias,
+                                  std::uint8_t flat);
+// Mode 0: instance-th module of type key; mode 1: chain position key. Returns its link field.
+const std::uint8_t* RomFindModule(std::span<const std::uint8_t> rom, std::uint8_t mode,
+                                  std::uint8_t key, std::uint8_t instance);
+// Writes the (joined, expanded) body into out; returns the bytes written, 0 on failure.
+std::uint32_t RomReadModule(std::span<const std::uint8_t> rom, std::span<std::uint8_t> out,
+                            std::uint8_t mode, std::uint8_t key, std::uint8_t instance);
+std::uint32_t RomRoundUp4(std::uint32_t n);
+std::uint32_t RomRoundUp16(std::uint32_t n);
+// Value that makes the 16-bit word sum (even offsets below data.size()) zero.
+std::uint16_t RomChecksum16(std::span<const std::uint8_t> data);
+// Value that makes the 32-bit word sum (offsets 0, 4, 8 ... below data.size()) zero.
+std::uint32_t RomChecksum32(std::span<const std::uint8_t> data);
+// First build record with `tag` in the current image's recordArea; the span runs from the
+// record's start to the end of recordArea. Empty when none.
+std::span<const std::uint8_t> RomFindBuildRecord(std::uint8_t tag);
+
+// ---- Parse ----------------------------------------------------------------------------------
+RomStatus RomParse(std::span<const std::uint8_t> data);
+// Fills `record` (zeroed, header and romOffset set) from the header whose link field lies at
+// file offset linkOffset in the current image's romData.
+RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset);
+
+// ---- Module table editing -------------------------------------------------------------------
+struct ModuleRequest {
+    std::uint8_t type;
+    char sourcePath[kRomPathChars + 1];
+    std::uint8_t* data;  // taken over by the table (allocated with RomMemAlloc)
+    std::uint32_t dataSize;
+    std::uint16_t idA;
+    std::uint16_t idB;
+    std::uint8_t compressRequest;
+    std::uint16_t defaultIdA;
+    std::uint16_t defaultIdB;
+    std::uint16_t aliasTargetIdA;
+    std::uint16_t aliasTargetIdB;
+    std::uint8_t aliasMark;
+    std::uint32_t rawSize;
+    std::uint8_t placementGroup;
+    std::uint8_t alignment;
+    std::uint8_t isCompressed;
+    char blockName[kRomBlockNameChars + 1];
+    std::uint32_t fixedAddress;
+};
+
+struct BlockRequest {
+    char name[kRomBlockNameChars + 1];
+    std::uint32_t address;
+    std::uint32_t size;
+    std::uint8_t fillValue;
+};
+
+std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::uint16_t keyB,
+                                 std::uint16_t keyA);
+RomStatus RomAddModule(const ModuleRequest& request);
+RomStatus RomAddBootBlock(const BlockRequest& request);
+RomStatus RomInsertModule(std::uint16_t index, const ModuleRecord& record);
+RomStatus RomDeleteModule(std::uint16_t index);
+RomStatus RomReplaceModule(std::uint16_t index, const ModuleRecord& record);
+RomStatus RomInsertBootBlock(std::uint8_t index, const BootBlockRecord& record);
+RomStatus RomDeleteBootBlock(std::uint8_t index);
+std::uint8_t RomUpdateLayoutFlag();
+void RomComputeSpaces();
+void RomComputeSpace(std::uint16_t index);
+void RomCountAliases();
+void RomCountBlockModules();
