@@ -1,0 +1,142 @@
+// Memory and file helpers of the ROM library. Every buffer the library owns comes from
+// RomMemAlloc; files are read whole and written through a temporary file that is renamed over
+// the target, so a failed write never leaves a truncated or half-written file behind.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "romlib/romlib.h"
+
+namespace {
+
+// Size of an open file, or nothing when it cannot be taken or does not fit 32 bits.
+bool OpenFileSize(std::FILE* file, std::uint32_t* size) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(file);
+    if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    *size = static_cast<std::uint32_t>(end);
+    return true;
+}
+
+// Opens an existing regular file for reading; null for folders and anything that is not a file.
+std::FILE* OpenForReading(const char* path) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    return std::fopen(path, "rb");
+}
+
+// A name beside `target` that no file has yet; the file is created exclusively ("x").
+std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::string* tempPath) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".qmtmp-%016llx",
+                      static_cast<unsigned long long>(rng()));
+        std::filesystem::path candidate = target;
+        candidate += suffix;
+        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        if (file != nullptr) {
+            *tempPath = candidate.string();
+            return file;
+        }
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec)) return nullptr;  // folder missing or denied
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
+    // malloc(0) may give null; a zero-size block still has to be a valid, freeable pointer.
+    auto* block = static_cast<std::uint8_t*>(std::malloc(size != 0 ? size : 1));
+    if (block == nullptr) return nullptr;
+    std::memset(block, fill, size);
+    return block;
+}
+
+void RomMemFree(void* block) { std::free(block); }
+
+std::uint32_t RomFileSize(const char* path) {
+    std::FILE* file = OpenForReading(path);
+    if (file == nullptr) return 0;
+    std::uint32_t size = 0;
+    if (!OpenFileSize(file, &size)) size = 0;
+    std::fclose(file);
+    return size;
+}
+
+std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {
+    std::FILE* file = OpenForReading(path);
+    if (file == nullptr) return nullptr;
+    std::uint32_t size = 0;
+    if (!OpenFileSize(file, &size) || size == 0 ||
+        size > std::numeric_limits<std::uint32_t>::max() - extra) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::uint8_t* block = RomMemAlloc(size + extra, fill);
+    if (block == nullptr) {
+        std::fclose(file);
+        return nullptr;
+    }
+    const std::size_t got = std::fread(block, 1, size, file);
+    std::fclose(file);
+    if (got != size) {
+        RomMemFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
+    if (path == nullptr || *path == '\0') return rom_status::kFileOpen;
+    if (data == nullptr && size != 0) return rom_status::kFileShortWrite;
+    const std::filesystem::path target(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) return rom_status::kFileOpen;
+
+    std::string tempPath;
+    std::FILE* file = CreateTemporaryBeside(target, &tempPath);
+    if (file == nullptr) return rom_status::kFileOpen;
+
+    const std::size_t written = size != 0 ? std::fwrite(data, 1, size, file) : 0;
+    // A failed flush or close means bytes did not reach the file: a short write.
+    const bool closedClean = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (written != size || !closedClean || !closed) {
+        std::filesystem::remove(tempPath, ec);
+        return rom_status::kFileShortWrite;
+    }
+
+    // Keep the permissions of a file that is being replaced.
+    const auto status = std::filesystem::status(target, ec);
+    if (!ec && std::filesystem::is_regular_file(status))
+        std::filesystem::permissions(tempPath, status.permissions(), ec);
+
+    std::filesystem::rename(tempPath, target, ec);
+    if (ec) {
+        std::filesystem::remove(tempPath, ec);
+        return rom_status::kFileOpen;
+    }
+    return rom_status::kOk;
+}
+
+void RomPackBcd(std::string_view text, std::span<std::uint8_t> out) {
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const std::size_t index = i / 2;
+        if (index >= out.size()) return;
+        const auto high = static_cast<std::uint8_t>((text[i] & 0x0F) << 4);
+        // An odd-length text ends on the terminator, whose low half is 0.
+        const auto low = static_cast<std::uint8_t>(i + 1 < text.size() ? text[i + 1] & 0x0F : 0);
+        out[index] = static_cast<std::uint8_t>(high | low);
+    }
+}
