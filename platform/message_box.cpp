@@ -1,0 +1,75 @@
+#include "platform/message_box.h"
+
+namespace platform {
+namespace {
+
+std::string& NameStorage() {
+    static std::string name = "quilmark";
+    return name;
+}
+
+// The box used while no implementation is set. It keeps no record, so a long-running program
+// without a front end does not grow.
+class DefaultMessageBox : public MessageBox {
+public:
+    MessageResult Show(const MessageRequest& request) override {
+        return FirstButton(request.buttons);
+    }
+};
+
+DefaultMessageBox g_defaultBox;
+MessageBox* g_current = nullptr;
+
+}  // namespace
+
+MessageResult FirstButton(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::kOk:
+        case MessageButtons::kOkCancel:
+            return MessageResult::kOk;
+        case MessageButtons::kYesNo:
+        case MessageButtons::kYesNoCancel:
+            return MessageResult::kYes;
+    }
+    return MessageResult::kOk;
+}
+
+bool HasButton(MessageButtons buttons, MessageResult result) {
+    switch (buttons) {
+        case MessageButtons::kOk:
+            return result == MessageResult::kOk;
+        case MessageButtons::kOkCancel:
+            return result == MessageResult::kOk || result == MessageResult::kCancel;
+        case MessageButtons::kYesNo:
+            return result == MessageResult::kYes || result == MessageResult::kNo;
+        case MessageButtons::kYesNoCancel:
+            return result == MessageResult::kYes || result == MessageResult::kNo ||
+                   result == MessageResult::kCancel;
+    }
+    return false;
+}
+
+const std::string& ApplicationName() { return NameStorage(); }
+
+void SetApplicationName(std::string_view name) { NameStorage() = std::string(name); }
+
+MessageBox& CurrentMessageBox() {
+    return g_current != nullptr ? *g_current : static_cast<MessageBox&>(g_defaultBox);
+}
+
+MessageBox* SetMessageBox(MessageBox* box) {
+    MessageBox* previous = g_current;
+    g_current = box;
+    return previous;
+}
+
+MessageResult ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
+    MessageRequest request;
+    request.title = ApplicationName();
+    request.text = std::string(text);
+    request.buttons = buttons;
+    request.icon = icon;
+    return CurrentMessageBox().Show(request);
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The message box every layer above the ROM library reports through. A box has a text, a set of
+// buttons and an icon, carries the application's name as its title and returns the button
+// pressed. One process-wide implementation is current at a time: headless (scripted answers,
+// for tests), a terminal one for the CLI, or the Qt one for the dialog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class MessageButtons : std::uint8_t { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class MessageIcon : std::uint8_t { kWarning, kQuestion, kInformation, kError };
+enum class MessageResult : std::uint8_t { kOk, kCancel, kYes, kNo };
+
+struct MessageRequest {
+    std::string title;
+    std::string text;
+    MessageButtons buttons = MessageButtons::kOk;
+    MessageIcon icon = MessageIcon::kWarning;
+};
+
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    // Shows the box modally and returns the button pressed (one of request.buttons).
+    virtual MessageResult Show(const MessageRequest& request) = 0;
+};
+
+// The first button of a set: what a box answers when it is dismissed without a choice.
+MessageResult FirstButton(MessageButtons buttons);
+// True when `result` is one of the buttons of `buttons`.
+bool HasButton(MessageButtons buttons, MessageResult result);
+
+// The application's name, the title of every box. "quilmark" until set.
+const std::string& ApplicationName();
+void SetApplicationName(std::string_view name);
+
+// The current implementation. Until one is set (or after setting null) a process-wide headless
+// box is current, which answers every box with its first button.
+MessageBox& CurrentMessageBox();
+// Makes `box` current and returns the previous one (null when it was the built-in default).
+// The caller keeps ownership of `box` and must reset it before `box` dies.
+MessageBox* SetMessageBox(MessageBox* box);
+
+// Shows a box through the current implementation, titled with the application's name. With
+// no icon asked for a box shows the warning icon.
+MessageResult ShowMessage(std::string_view text, MessageButtons buttons = MessageButtons::kOk,
+                          MessageIcon icon = MessageIcon::kWarning);
+
+}  // namespace platform
