@@ -1,0 +1,365 @@
+// Handlers of the build records: each copies what its record says into the current image and
+// adds the modules of boot blocks and module lists to the module table.
+#include "romlib/build_records.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "common/bytes.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+using rom_status::RecordLayout;
+
+constexpr std::uint32_t kTopSize = rom_layout::kTopSize;
+
+std::uint8_t EntrySize(RomRecordSpan r) { return r[rom_layout::kRecordEntrySize]; }
+std::uint8_t EntryCount(RomRecordSpan r) { return r[rom_layout::kRecordEntryCount]; }
+
+// Entry fields, counted from the payload start; nothing when the field runs past the span.
+std::optional<std::uint32_t> EntryU32(RomRecordSpan r, std::size_t offset) {
+    return qm::ReadLe32(r, rom_layout::kRecordPayload + offset);
+}
+std::optional<std::uint8_t> EntryU8(RomRecordSpan r, std::size_t offset) {
+    return qm::ReadU8(r, rom_layout::kRecordPayload + offset);
+}
+
+qm::ByteSpan RomBytes(const RomImage* image) { return {image->romData, image->romSize}; }
+
+// Adds one to an aligned-module counter; false when it leaves the range 1 to 128.
+bool RaiseAlignedCount(std::uint8_t& count) {
+    ++count;
+    return count != 0 && count <= 128;
+}
+
+}  // namespace
+
+bool RomCheckRecordLayout(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount) {
+    if (record.size() < rom_layout::kRecordPayload) return true;
+    if (EntrySize(record) != entrySize || EntryCount(record) > maxCount) return true;
+    const std::uint64_t entries = std::uint64_t{entrySize} * EntryCount(record);
+    return !qm::InBounds(record.size(), rom_layout::kRecordPayload, entries);
+}
+
+std::uint32_t RomVersionHundredths(const char (&text)[4]) {
+    // Read as a decimal number: digits, then an optional point and up to two decimals.
+    std::uint32_t whole = 0;
+    std::size_t i = 0;
+    while (i < 4 && text[i] >= '0' && text[i] <= '9') whole = whole * 10 + (text[i++] - '0');
+    std::uint32_t hundredths = whole * 100;
+    if (i < 4 && text[i] == '.') {
+        ++i;
+        if (i < 4 && text[i] >= '0' && text[i] <= '9') hundredths += 10u * (text[i++] - '0');
+        if (i < 4 && text[i] >= '0' && text[i] <= '9') hundredths += text[i] - '0';
+    }
+    return hundredths;
+}
+
+RomStatus RomOnLayoutRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 2, 1)) return RecordLayout(0x10);
+    const auto mode = EntryU8(record, 0);
+    const auto linkFlags = EntryU8(record, 1);
+    if (!mode || !linkFlags) return RecordLayout(0x10);
+    image->layoutMode = *mode;
+    if (*linkFlags & 0x01) image->flatLinks = 1;
+    // A segmented first link read as one u32 has its segment in the upper half and lies far
+    // above any ROM below 1 MiB; a small value there is a flat file offset.
+    const std::uint32_t firstLink = qm::LoadLe32(image->signatureSlot + rom_layout::kSlotFirstLink);
+    if (image->layoutMode != 0 && image->romSize < 0x100000 && firstLink < image->romSize) {
+        image->flatBelow1M = 1;
+        image->flatLinks = 1;
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    const std::uint32_t version = RomVersionHundredths(image->versionText);
+    const bool extended = version > 334 && version < 400;
+    // The extended form may carry any entry size; its frame still has to be whole.
+    if (record.size() < rom_layout::kRecordPayload) return RecordLayout(0x20);
+    if (RomCheckRecordLayout(record, 8, 1) && !extended) return RecordLayout(0x20);
+    const auto saved = EntryU32(record, 0);
+    const auto checksum = EntryU32(record, 4);
+    if (!saved || !checksum) return RecordLayout(0x20);
+    image->savedItemOffset = *saved;
+    image->bootChecksumOffset = *checksum;
+    // The NCB pair and its flags are bytes 8 to 16 of an extended entry; an extended entry too
+    // short to hold them carries none (the bytes behind it belong to the next record).
+    if (extended && EntrySize(record) >= 17) {
+        const auto flags = EntryU8(record, 16);
+        if (!flags) return RecordLayout(0x20);
+        if (*flags & 0x01) {
+            const auto offset = EntryU32(record, 8);
+            const auto size = EntryU32(record, 12);
+            image->ncbAreaOffset = *offset;
+            image->ncbAreaSize = *size;
+            if (*offset != 0 || *size != 0) image->ncbAreaState = 1;
+        }
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RomOnNcbAreaRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x21);
+    const auto offset = EntryU32(record, 0);
+    const auto size = EntryU32(record, 4);
+    if (!offset || !size) return RecordLayout(0x21);
+    image->ncbAreaOffset = *offset;
+    image->ncbAreaSize = *size;
+    if (*offset != 0 || *size != 0) image->ncbAreaState = 1;
+    return rom_status::kOk;
+}
+
+RomStatus RomOnStampRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x2F);
+    const auto date = EntryU32(record, 0);
+    const auto time = EntryU32(record, 4);
+    if (!date || !time) return RecordLayout(0x2F);
+    image->bcdDateOffset = *date;
+    image->bcdTimeOffset = *time;
+    return rom_status::kOk;
+}
+
+RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x30);
+    const auto region = EntryU32(record, 0);
+    const auto pad = EntryU32(record, 4);
+    if (!region || !pad) return RecordLayout(0x30);
+    image->bootBlockSize = *region;
+    image->padBelowBoot = *pad;
+    // The boot region lies at the very top of the ROM: it cannot be larger than the ROM.
+    if (image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
+
+    const std::uint32_t base = image->romSize - image->bootBlockSize;
+    const qm::ByteSpan rom = RomBytes(image);
+    if (qm::InBounds(rom.size(), base, rom_layout::kBlockHeaderSize) &&
+        std::memcmp(rom.data() + base, rom_layout::kEbbName, 8) == 0) {
+        const std::uint32_t ebbSize = qm::LoadLe32(rom.data() + base + rom_layout::kBlockSizeField);
+        if (ebbSize > image->bootBlockSize) return rom_status::kOutsideRom;
+        image->ebbSize = ebbSize;
+        image->bootBlockSize -= ebbSize;
+        if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+        BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
+        block = BootBlockRecord{};
+        std::memcpy(block.name, "EBB", 3);
+        block.kind = 1;
+        block.offset = base;
+        block.size = ebbSize;
+        block.fillValue = 0xFF;
+        std::memcpy(block.blockHeader, rom.data() + base, rom_layout::kBlockHeaderSize);
+        const auto index = image->bootBlockCount++;
+        // A block whose modules cannot all be loaded keeps those added; the parse goes on.
+        (void)RomLoadBlockModules(index);
+    }
+    image->bootRegionSize = image->ebbSize + image->bootBlockSize;
+    return rom_status::kOk;
+}
+
+RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 6, 128)) return RecordLayout(0x40);
+    const std::uint8_t count = EntryCount(record);
+    for (std::uint8_t i = 0; i < count; ++i) {
+        const std::size_t at = std::size_t{i} * 6;
+        const std::uint8_t listIndex = *EntryU8(record, at);
+        const std::uint8_t alignment = *EntryU8(record, at + 1);
+        const std::uint32_t address = *EntryU32(record, at + 2);
+
+        std::uint64_t linkOffset = 0;
+        std::uint32_t fixedAddress = 0;
+        if (address == 0xFFFFFFFFu && alignment != 0) {
+            if (!RaiseAlignedCount(image->alignedModuleCount)) return rom_status::kAlignedCountRange;
+            const std::uint8_t* link = RomFindModule(RomBytes(image), 1, listIndex, 0);
+            if (link == nullptr) return rom_status::kListedModuleMissing;
+            linkOffset = static_cast<std::uint64_t>(link - image->romData);
+        } else {
+            ++image->fixedModuleCount;
+            fixedAddress = address;
+            // The address is that of the module's body; its link field lies 12 bytes below.
+            std::int64_t body = address;
+            if (image->flatBelow1M != 0) {
+                fixedAddress = address + image->addressBias;
+            } else if (address >= image->romSize) {
+                body -= image->addressBias;
+            }
+            body -= rom_layout::kLinkToBody;
+            if (body < 0) return rom_status::kOutsideRom;
+            linkOffset = static_cast<std::uint64_t>(body);
+            image->extendedLayout = 1;
+        }
+        if (linkOffset > 0xFFFFFFFFu) return rom_status::kOutsideRom;
+
+        ModuleRecord module;
+        RomStatus status = RomHeaderAtLink(&module, static_cast<std::uint32_t>(linkOffset));
+        if (status != rom_status::kOk) return status;
+        status = RomRecordFromHeader(&module, static_cast<std::uint32_t>(linkOffset));
+        if (status != rom_status::kOk) return status;
+        module.listIndex = listIndex;
+        module.alignment = alignment;
+        module.fixedAddress = fixedAddress;
+        if (fixedAddress != 0) module.placementGroup = 1;
+        status = RomAppendRecord(module);
+        if (status != rom_status::kOk) {
+            RomMemFree(module.data);
+            return status;
+        }
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RomOnBlockAlignRecord(RomRecordSpan record) {
+    if (RomCheckRecordLayout(record, 3, 128)) return RecordLayout(0x41);
+    return rom_status::kOk;
+}
+
+RomStatus RomOnBlockListRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 10, 64)) return RecordLayout(0x50);
+    image->extendedLayout = 1;
+    const qm::ByteSpan rom = RomBytes(image);
+    const std::uint8_t count = EntryCount(record);
+    unsigned ncbNumber = 0;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        const std::size_t at = std::size_t{i} * 10;
+        const std::uint8_t flags = *EntryU8(record, at);
+        const std::uint8_t fill = *EntryU8(record, at + 1);
+        const std::uint32_t offset = *EntryU32(record, at + 2);
+        const std::uint32_t size = *EntryU32(record, at + 6);
+
+        if (flags & 0x02) {
+            if (!qm::InBounds(rom.size(), offset, rom_layout::kBlockHeaderSize))
+                return rom_status::kOutsideRom;
+            if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+            const bool inBootBlock = offset > image->romSize - image->bootBlockSize;
+            BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
+            block = BootBlockRecord{};
+            if (inBootBlock) {
+                std::memcpy(block.name, "BBFS", 4);
+                block.kind = 2;
+            } else {
+                std::snprintf(block.name, sizeof block.name, "NCB%02u", ncbNumber++);
+                block.kind = 0;
+            }
+            block.offset = offset;
+            block.size = size;
+            block.fillValue = fill;
+            std::memcpy(block.blockHeader, rom.data() + offset, rom_layout::kBlockHeaderSize);
+            const auto index = image->bootBlockCount++;
+            (void)RomLoadBlockModules(index);
+            if (inBootBlock) {
+                // "BBFS" goes to the front of the list.
+                const BootBlockRecord copy = image->bootBlocks[index];
+                RomStatus status = RomInsertBootBlock(0, copy);
+                if (status == rom_status::kOk)
+                    status = RomDeleteBootBlock(static_cast<std::uint8_t>(image->bootBlockCount - 1));
+                if (status != rom_status::kOk) return status;
+                RomCountBlockModules();
+            }
+        } else {
+            if (!qm::InBounds(rom.size(), offset, size)) return rom_status::kOutsideRom;
+            if (image->areaCount >= kRomMaxAreas) return rom_status::kAreaListFull;
+            AreaRecord& area = image->areas[image->areaCount];
+            area = AreaRecord{};
+            area.offset = offset;
+            area.size = size;
+            area.fillValue = fill;
+            // Without a copy the rebuild fills the area with its fill value, so the copy may
+            // only be dropped when that gives back the very same bytes.
+            const std::uint8_t* bytes = rom.data() + offset;
+            bool allFill = true;
+            for (std::uint32_t b = 0; b < size && allFill; ++b) allFill = bytes[b] == fill;
+            if (!allFill) {
+                area.data = RomMemAlloc(size, 0);
+                if (area.data == nullptr) return rom_status::kNoMemory;
+                std::memcpy(area.data, bytes, size);
+            }
+            ++image->areaCount;
+        }
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RomOnVersionRecord(RomRecordSpan record) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (RomCheckRecordLayout(record, 4, 1)) return RecordLayout(0x60);
+    if (!qm::InBounds(record.size(), rom_layout::kRecordPayload, 4)) return RecordLayout(0x60);
+    std::memcpy(image->versionText, record.data() + rom_layout::kRecordPayload, 4);
+    return rom_status::kOk;
+}
+
+RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (blockIndex >= image->bootBlockCount) return rom_status::kBlockIndexRange;
+    BootBlockRecord& block = image->bootBlocks[blockIndex];
+    const qm::ByteSpan rom = RomBytes(image);
+    const auto first = qm::ReadLe32(rom, std::uint64_t{block.offset} + rom_layout::kBlockFirstModule);
+    if (!first) return rom_status::kOutsideRom;
+    if (*first == rom_layout::kEndOfChain) return rom_status::kOk;
+
+    const RomRecordSpan alignRecord = RomFindBuildRecord(0x41);
+    std::uint32_t relative = *first;
+    for (unsigned position = 0;; ++position) {
+        const std::uint64_t link = std::uint64_t{block.offset} + relative;
+        if (link > 0xFFFFFFFFu) return rom_status::kOutsideRom;
+        ModuleRecord module;
+        RomStatus status = RomHeaderAtLink(&module, static_cast<std::uint32_t>(link));
+        if (status != rom_status::kOk) return status;
+        status = RomRecordFromHeader(&module, static_cast<std::uint32_t>(link));
+        if (status != rom_status::kOk) return status;
+        std::snprintf(module.blockName, sizeof module.blockName, "%s", block.name);
+
+        if (alignRecord.size() >= rom_layout::kRecordPayload) {
+            const std::uint8_t entries = EntryCount(alignRecord);
+            for (std::uint8_t e = 0; e < entries; ++e) {
+                const std::size_t at = std::size_t{e} * 3;
+                const auto index = EntryU8(alignRecord, at);
+                const auto pos = EntryU8(alignRecord, at + 1);
+                const auto alignment = EntryU8(alignRecord, at + 2);
+                if (!index || !pos || !alignment) break;
+                if (*index == blockIndex && *pos == position) {
+                    module.listIndex = *pos;
+                    module.alignment = *alignment;
+                    ++image->alignedBlockModuleCount;
+                }
+            }
+        }
+
+        // The link is read from the ROM before the record is handed to the table.
+        const std::uint32_t next = qm::LoadLe32(rom.data() + link);
+        status = RomAppendRecord(module);
+        if (status != rom_status::kOk) {
+            RomMemFree(module.data);
+            return status;
+        }
+        if (++block.moduleCount > 16) return rom_status::kBlockTooManyModules;
+        if (next == rom_layout::kEndOfChain) return rom_status::kOk;
+        relative = next;
+    }
+}
+
+std::span<const RomRecordHandlerEntry> RomRecordHandlers() {
+    static constexpr RomRecordHandlerEntry kHandlers[] = {
+        {0x10, RomOnLayoutRecord},        {0x20, RomOnTopItemsRecord},
+        {0x21, RomOnNcbAreaRecord},       {0x2F, RomOnStampRecord},
+        {0x30, RomOnBootBlockRecord},     {0x40, RomOnListedModulesRecord},
+        {0x41, RomOnBlockAlignRecord},    {0x50, RomOnBlockListRecord},
+        {0x60, RomOnVersionRecord},
+    };
+    return kHandlers;
+}

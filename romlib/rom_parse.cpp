@@ -1,0 +1,371 @@
+// Opening and parsing a ROM into the current image: size and signature, build records, boot
+// block copy, the main chain into the module table, joined multi-part modules and spaces.
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "common/bytes.h"
+#include "lzh/lzh_format.h"
+#include "romlib/build_records.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+using qm::InBounds;
+using qm::LoadLe16;
+using qm::LoadLe32;
+
+// Records are reached through u16 next offsets, so no record starts at or beyond 64 KiB and
+// none is longer than its frame and 255 entries of 255 bytes: a longer build-record body
+// cannot be a record list.
+constexpr std::uint32_t kRecordAreaLimit = 0x10000 + rom_layout::kRecordPayload + 255u * 255u;
+
+void LoadHeader(const std::uint8_t* h, ModuleHeaderFields* out) {
+    out->size = LoadLe32(h + rom_layout::kHeaderSizeField);
+    out->checksum = LoadLe32(h + rom_layout::kHeaderChecksum);
+    out->link = LoadLe32(h + rom_layout::kHeaderLink);
+    out->size16 = LoadLe16(h + rom_layout::kHeaderSize16);
+    out->type = h[rom_layout::kHeaderType];
+    out->flags = h[rom_layout::kHeaderFlags];
+    out->idA = LoadLe16(h + rom_layout::kHeaderIdA);
+    out->idB = LoadLe16(h + rom_layout::kHeaderIdB);
+}
+
+// File offset of a place `offset` bytes into the top 64 KiB; nothing when the span of `count`
+// bytes there is not inside the ROM.
+bool TopOffset(const RomImage* image, std::uint32_t offset, std::uint32_t count,
+               std::uint32_t* fileOffset) {
+    const std::int64_t at = std::int64_t{image->romSize} - rom_layout::kTopSize + offset;
+    if (at < 0 || !InBounds(image->romSize, static_cast<std::uint64_t>(at), count)) return false;
+    *fileOffset = static_cast<std::uint32_t>(at);
+    return true;
+}
+
+// Steps 1 to 7: the ROM bytes, their size, bias and signature, and the build-record body.
+RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data) {
+    if (data.size() > 0xFFFFFFFFu) return rom_status::kBadRomSize;
+    std::size_t length = data.size();
+    // A file that holds the same image twice is one image.
+    const std::size_t half = length / 2;
+    if (half != 0 && std::memcmp(data.data(), data.data() + half, half) == 0) length = half;
+    if (length == 0) return rom_status::kBadRomSize;
+
+    image->romData = RomMemAlloc(static_cast<std::uint32_t>(length), 0);
+    if (image->romData == nullptr) return rom_status::kNoMemory;
+    std::memcpy(image->romData, data.data(), length);
+    image->romSize = static_cast<std::uint32_t>(length);
+    if (image->romSize % 0x8000 != 0) return rom_status::kBadRomSize;
+    image->addressBias = image->romSize <= 0x100000 ? (0x100000 - image->romSize) % 0x100000 : 0;
+
+    const qm::ByteSpan rom{image->romData, image->romSize};
+    const std::uint8_t* signature = RomFindSignature(rom);
+    if (signature == nullptr) return rom_status::kNoSignature;
+    image->signature = const_cast<std::uint8_t*>(signature);
+    std::memcpy(image->signatureSlot, signature - rom_layout::kSlotSignature, rom_layout::kSlotSize);
+
+    const std::uint8_t* link = RomFindModule(rom, 0, rom_layout::kTypeBuildRecords, 0);
+    if (link == nullptr) return rom_status::kNoBuildRecords;
+    const std::uint64_t linkOffset = static_cast<std::uint64_t>(link - image->romData);
+    if (linkOffset < rom_layout::kHeaderLink ||
+        !InBounds(rom.size(), linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
+        return rom_status::kNoRecordModule;
+    ModuleHeaderFields header;
+    LoadHeader(link - rom_layout::kHeaderLink, &header);
+    std::uint64_t bodyLength = header.size;
+    if (header.flags & rom_layout::kFlagPart) {
+        // The joined body's total sits in the last part; no body is longer than the ROM.
+        bodyLength = std::min<std::uint64_t>(rom.size(), kRecordAreaLimit);
+    } else if ((header.flags & rom_layout::kFlagStored) == 0) {
+        const auto expanded = qm::ReadLe32(rom, linkOffset + rom_layout::kLinkToBody + 4);
+        if (!expanded) return rom_status::kNoRecordModule;
+        bodyLength = *expanded;
+    }
+    if (bodyLength > kRecordAreaLimit) return rom_status::kNoRecordModule;
+
+    const auto bufferSize = static_cast<std::uint32_t>(bodyLength + kRomBodySlack);
+    image->recordArea = RomMemAlloc(bufferSize, 0xFF);
+    if (image->recordArea == nullptr) return rom_status::kNoMemory;
+    const std::uint32_t read = RomReadModule(rom, {image->recordArea, bufferSize}, 0,
+                                             rom_layout::kTypeBuildRecords, 0);
+    if (read == 0) return rom_status::kNoRecordModule;
+    image->recordAreaSize = std::min(read, bufferSize);
+    return rom_status::kOk;
+}
+
+// Step 8: every record to the handlers of its tag, in stored order.
+RomStatus HandleRecords(RomImage* image) {
+    const std::span<const RomRecordHandlerEntry> handlers = RomRecordHandlers();
+    std::uint32_t at = 0;
+    while (at < image->recordAreaSize) {
+        const qm::ByteSpan record{image->recordArea + at, image->recordAreaSize - at};
+        if (record.size() <= rom_layout::kRecordTag) return rom_status::kUnknownRecordTag;
+        const std::uint8_t tag = record[rom_layout::kRecordTag];
+        bool known = false;
+        for (const RomRecordHandlerEntry& entry : handlers) {
+            if (entry.tag != tag) continue;
+            known = true;
+            // A frame that does not fit, or a next offset that does not move forward, would
+            // lose the rest of the list or loop: the record fails its layout check.
+            if (record.size() < rom_layout::kRecordPayload) return rom_status::RecordLayout(tag);
+            const RomStatus status = entry.handler(record);
+            if (status != rom_status::kOk) return status;
+        }
+        if (!known) return rom_status::kUnknownRecordTag;
+        const std::uint16_t next = LoadLe16(record.data() + rom_layout::kRecordNext);
+        if (next <= at) return rom_status::RecordLayout(tag);
+        at = next;
+    }
+    return rom_status::kOk;
+}
+
+// Steps 10 to 12: savedItem and the boot block copy with the NCB area cleared.
+RomStatus CopyBootBlock(RomImage* image) {
+    std::uint32_t savedAt = 0;
+    if (!TopOffset(image, image->savedItemOffset, sizeof image->savedItem, &savedAt))
+        return rom_status::kOutsideRom;
+    std::memcpy(image->savedItem, image->romData + savedAt, sizeof image->savedItem);
+
+    const std::uint32_t size = image->bootBlockSize;
+    if (size > image->romSize) return rom_status::kOutsideRom;
+    image->bootBlockCopy = RomMemAlloc(size, 0);
+    if (image->bootBlockCopy == nullptr) return rom_status::kNoMemory;
+    image->bootBlockCopySize = size;
+    std::memcpy(image->bootBlockCopy, image->romData + image->romSize - size, size);
+
+    if (image->ncbAreaState == 0) return rom_status::kOk;
+    const std::int64_t area = std::int64_t{size} - rom_layout::kTopSize + image->ncbAreaOffset;
+    std::int64_t clearFrom = area;
+    std::uint64_t clearCount = image->ncbAreaSize;
+    if (area >= 0 && InBounds(size, static_cast<std::uint64_t>(area), 8) &&
+        std::memcmp(image->bootBlockCopy + area, rom_layout::kNcbName, 8) == 0) {
+        image->ncbAreaState = 2;
+    } else {
+        clearFrom -= 8;
+        clearCount += 8;
+    }
+    if (clearFrom < 0 || !InBounds(size, static_cast<std::uint64_t>(clearFrom), clearCount))
+        return rom_status::kNcbAreaOutside;
+    std::memset(image->bootBlockCopy + clearFrom, 0, clearCount);
+    return rom_status::kOk;
+}
+
+// Step 13: the main chain into the table, after the entries the handlers made.
+RomStatus WalkMainChain(RomImage* image) {
+    const std::uint16_t handlerEntries = image->moduleCount;
+    std::uint32_t off = RomFirstModuleOffset(image->signature, image->addressBias, image->flatLinks);
+    std::unordered_set<std::uint32_t> visited;
+    for (;;) {
+        if (!visited.insert(off).second) return rom_status::kChainCycle;
+        ModuleRecord record;
+        RomStatus status = RomHeaderAtLink(&record, off);
+        if (status != rom_status::kOk) return status;
+
+        int known = -1;
+        for (std::uint16_t i = 0; i < handlerEntries && i < image->moduleCount; ++i) {
+            if (image->modules[i].romOffset == off) {
+                known = i;
+                break;
+            }
+        }
+        if (known >= 0) {
+            const auto index = static_cast<std::uint16_t>(known);
+            if (image->modules[index].alignment != 0) {
+                // An aligned entry moves to the end of the table.
+                const ModuleRecord copy = image->modules[index];
+                status = RomInsertModule(image->moduleCount, copy);
+                if (status == rom_status::kOk) status = RomDeleteModule(index);
+                if (status != rom_status::kOk) return status;
+            }
+        } else {
+            if (image->moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
+            status = RomRecordFromHeader(&record, off);
+            if (status != rom_status::kOk) return status;
+            if (record.header.type == rom_layout::kTypeBuildRecords) record.placed = 1;
+            status = RomAppendRecord(record);
+            if (status != rom_status::kOk) {
+                RomMemFree(record.data);
+                return status;
+            }
+        }
+        if (record.header.link == rom_layout::kEndOfChain) return rom_status::kOk;
+        off = RomNextModuleOffset(image->romData + off, image->addressBias, image->flatLinks);
+    }
+}
+
+// Step 15: each run of parts ends in a final part that gets the joined body.
+RomStatus JoinParts(RomImage* image) {
+    std::uint16_t i = 0;
+    while (i < image->moduleCount) {
+        if (image->modules[i].partState != 1) {
+            ++i;
+            continue;
+        }
+        const std::uint16_t first = i;
+        std::uint16_t last = i;
+        while (last < image->moduleCount && image->modules[last].partState == 1) ++last;
+        if (last >= image->moduleCount || image->modules[last].partState != 0)
+            return rom_status::kPartRunBroken;
+
+        ModuleRecord& final = image->modules[last];
+        const std::uint32_t total = final.header.size;
+        std::uint64_t pieces = 0;
+        for (std::uint16_t p = first; p < last; ++p) {
+            if (image->modules[p].data == nullptr) return rom_status::kPartRunBroken;
+            pieces += image->modules[p].header.size;
+        }
+        // The final part's own piece is the rest of the total and lies in the ROM.
+        const std::uint64_t finalBody = std::uint64_t{final.romOffset} + rom_layout::kLinkToBody;
+        if (pieces > total || final.data == nullptr ||
+            !InBounds(image->romSize, finalBody, total - pieces))
+            return rom_status::kPartRunBroken;
+
+        const ModuleRecord& head = image->modules[first];
+        const std::uint32_t streamSize = LoadLe32(head.data);
+        const std::uint32_t expandedSize = LoadLe32(head.data + 4);
+        for (std::uint16_t p = first; p < last; ++p) image->modules[p].placed = 1;
+
+        std::uint8_t* joined = RomMemAlloc(total + kRomBodySlack, 0xFF);
+        if (joined == nullptr) return rom_status::kNoMemory;
+        std::uint32_t filled = 0;
+        for (std::uint16_t p = first; p < last; ++p) {
+            const ModuleRecord& part = image->modules[p];
+            std::memcpy(joined + filled, part.data, part.header.size);
+            filled += part.header.size;
+        }
+        std::memcpy(joined + filled, final.data, total - filled);
+
+        RomMemFree(final.data);
+        final.data = joined;
+        final.dataCapacity = total + kRomBodySlack;
+        final.partState = 2;
+        final.unpackedSize = expandedSize;
+        final.streamSize = streamSize;
+        i = static_cast<std::uint16_t>(last + 1);
+    }
+    return rom_status::kOk;
+}
+
+}  // namespace
+
+RomStatus RomHeaderAtLink(ModuleRecord* record, std::uint32_t linkOffset) {
+    const RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    *record = ModuleRecord{};
+    if (linkOffset < rom_layout::kHeaderLink ||
+        !InBounds(image->romSize, linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
+        return rom_status::kOutsideRom;
+    LoadHeader(image->romData + linkOffset - rom_layout::kHeaderLink, &record->header);
+    record->romOffset = linkOffset;
+    return rom_status::kOk;
+}
+
+RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
+    const RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    const std::uint32_t romSize = image->romSize;
+    if (linkOffset < rom_layout::kHeaderLink ||
+        !InBounds(romSize, linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
+        return rom_status::kOutsideRom;
+    const std::uint8_t flags = record->header.flags;
+    const std::uint32_t size = record->header.size;
+
+    if (flags & rom_layout::kFlagAlias) {
+        // An alias has no body: it names the first header above its run that is no alias.
+        record->blockName[0] = '\0';
+        record->isAlias = 1;
+        std::uint64_t header = std::uint64_t{linkOffset} - rom_layout::kHeaderLink;
+        for (;;) {
+            header += rom_layout::kHeaderSize;
+            if (!InBounds(romSize, header, rom_layout::kHeaderSize)) return rom_status::kAliasRunOutside;
+            const std::uint8_t* h = image->romData + header;
+            if ((h[rom_layout::kHeaderFlags] & rom_layout::kFlagAlias) == 0) {
+                record->aliasTargetIdA = LoadLe16(h + rom_layout::kHeaderIdA);
+                record->aliasTargetIdB = LoadLe16(h + rom_layout::kHeaderIdB);
+                break;
+            }
+        }
+    } else {
+        // No body is longer than the ROM. The size of a final part is the total of all parts,
+        // so its own bytes may end before `size` does: only what the ROM holds is copied and
+        // the join checks the rest.
+        if (size > romSize) return rom_status::kOutsideRom;
+        const std::uint32_t body = linkOffset + rom_layout::kLinkToBody;
+        const std::uint32_t held = std::min(size, romSize - body);
+        record->data = RomMemAlloc(size + kRomBodySlack, 0xFF);
+        if (record->data == nullptr) return rom_status::kNoMemory;
+        record->dataCapacity = size + kRomBodySlack;
+        std::memcpy(record->data, image->romData + body, held);
+    }
+
+    if ((flags & rom_layout::kFlagStored) == 0) {
+        record->compressRequest = 1;
+        record->isCompressed = 1;
+        if (record->data != nullptr) {
+            record->streamSize = LoadLe32(record->data);
+            record->unpackedSize = LoadLe32(record->data + 4);
+        }
+    } else {
+        record->streamSize = 0;
+        record->unpackedSize = size;
+    }
+    if (flags & rom_layout::kFlagPart) record->partState = 1;
+    if (flags & (rom_layout::kFlagGroup | rom_layout::kFlagStored)) record->placementGroup = 1;
+    return rom_status::kOk;
+}
+
+RomStatus RomParse(std::span<const std::uint8_t> data) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+
+    RomStatus status = LoadRomAndRecords(image, data);
+    if (status != rom_status::kOk) return status;
+    status = HandleRecords(image);
+    if (status != rom_status::kOk) return status;
+    if (image->flatLinks != 0) image->addressBias = 0;
+    status = CopyBootBlock(image);
+    if (status != rom_status::kOk) return status;
+    status = WalkMainChain(image);
+    if (status != rom_status::kOk) return status;
+    RomCountAliases();
+    status = JoinParts(image);
+    if (status != rom_status::kOk) return status;
+
+    // Whole modules and non-final parts carry their full body in the ROM.
+    for (std::uint16_t i = 0; i < image->moduleCount; ++i) {
+        const ModuleRecord& e = image->modules[i];
+        if (e.isAlias != 0 || e.partState == 2) continue;
+        if (!InBounds(image->romSize, std::uint64_t{e.romOffset} + rom_layout::kLinkToBody,
+                      e.header.size))
+            return rom_status::kOutsideRom;
+    }
+
+    RomComputeSpaces();
+    image->fillByte = static_cast<std::uint8_t>(~image->signatureSlot[rom_layout::kSlotFillComplement]);
+    image->parsed = 1;
+    return rom_status::kOk;
+}
+
+RomStatus RomOpen(const char* path) {
+    if (path == nullptr) return rom_status::kFileOpen;
+    const std::size_t pathLength = strnlen(path, kRomPathChars + 1);
+    if (pathLength > kRomPathChars) return rom_status::kPathTooLong;
+    RomStatus status = RomCreate();
+    if (status != rom_status::kOk) return status;
+    RomImage* image = RomGetCurrent();
+    std::memcpy(image->path, path, pathLength);
+    image->path[pathLength] = '\0';
+
+    const std::uint32_t size = RomFileSize(path);
+    if (size == 0) return rom_status::kFileOpen;
+    std::uint8_t* bytes = RomReadFile(path, 0, 0);
+    if (bytes == nullptr) return rom_status::kFileRead;
+    // The buffer is as long as the file was when it was read; a file that changed size between
+    // the two looks would make `size` wrong.
+    if (RomFileSize(path) != size) {
+        RomMemFree(bytes);
+        return rom_status::kFileRead;
+    }
+    status = RomParse({bytes, size});
+    RomMemFree(bytes);
+    return status;
+}
