@@ -1,0 +1,77 @@
+#include "lzh/huffman_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using lzh::DecodeTable;
+
+struct Tables {
+    explicit Tables(unsigned bits, std::size_t n)
+        : table(std::size_t{1} << bits), left(2 * n - 1), right(2 * n - 1), bits(bits) {}
+    DecodeTable View() { return {table, bits, left, right}; }
+    std::vector<std::uint16_t> table, left, right;
+    unsigned bits;
+};
+
+TEST(CanonicalCodes, DeflateExample) {
+    // RFC 1951 3.2.2: lengths (3, 3, 3, 3, 3, 2, 4, 4) give 010 011 100 101 110 00 1110 1111.
+    const std::array<std::uint8_t, 8> lengths{3, 3, 3, 3, 3, 2, 4, 4};
+    std::array<std::uint16_t, 8> codes{};
+    EXPECT_TRUE(lzh::AssignCanonicalCodes(lengths, codes));
+    EXPECT_EQ(codes, (std::array<std::uint16_t, 8>{2, 3, 4, 5, 6, 0, 14, 15}));
+    EXPECT_FALSE(lzh::AssignCanonicalCodes(std::array<std::uint8_t, 2>{1, 2}, codes));
+}
+
+// Every symbol decodes from its own code, short codes through the table and codes longer than
+// the table width through the tree, up to 16 bits.
+TEST(DecodeTable, EveryCodeDecodesToItsSymbol) {
+    // Lengths 1, 2, ..., 15, 16, 16 fill the code space exactly; shuffled over the symbols so
+    // canonical order is not plain symbol order.
+    std::vector<std::uint8_t> lengths{16, 3, 1, 12, 13, 16, 2, 9, 14, 4, 5, 6, 15, 7, 8, 10, 11};
+    ASSERT_EQ(lzh::CodeSpaceUsed(lengths), lzh::kCodeSpace);
+    std::vector<std::uint16_t> codes(lengths.size());
+    ASSERT_TRUE(lzh::AssignCanonicalCodes(lengths, codes));
+    for (unsigned bits : {8u, 12u}) {
+        Tables t(bits, lengths.size());
+        lzh::BuildDecodeTable(lengths, t.View());
+        for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
+            const std::uint32_t left_aligned = std::uint32_t{codes[sym]} << (16 - lengths[sym]);
+            // Whatever follows the code must not matter.
+            for (std::uint32_t tail : {0u, 0xFFFFu}) {
+                const std::uint32_t peek =
+                    left_aligned | (tail & ((1u << (16 - lengths[sym])) - 1));
+                EXPECT_EQ(lzh::DecodeSymbol(t.View(), lengths.size(), peek), sym)
+                    << "bits " << bits << " symbol " << sym;
+            }
+        }
+    }
+}
+
+// Malformed length sets still give a table whose every lookup is a symbol of the alphabet.
+TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
+    const std::vector<std::vector<std::uint8_t>> cases = {
+        {1, 1, 1, 1},                  // over-full: the third and fourth codes have no room
+        {1, 2, 17, 200, 2},            // lengths above 16 are not codes
+        {14, 14, 14, 1, 16, 16, 1},    // over-full with codes longer than the table width
+        {0, 0, 0, 13},                 // under-full: most entries reached by no code
+        std::vector<std::uint8_t>(19, 16),
+    };
+    for (const auto& lengths : cases) {
+        Tables t(8, lengths.size());
+        lzh::BuildDecodeTable(lengths, t.View());
+        for (std::uint32_t peek = 0; peek < 0x10000; ++peek) {
+            ASSERT_LT(lzh::DecodeSymbol(t.View(), lengths.size(), peek), lengths.size());
+        }
+    }
+    // Codes that fit keep decoding: in {1, 1, 1, 1} symbols 0 and 1 own the two halves.
+    Tables t(8, 4);
+    lzh::BuildDecodeTable(std::vector<std::uint8_t>{1, 1, 1, 1}, t.View());
+    EXPECT_EQ(lzh::DecodeSymbol(t.View(), 4, 0x0000), 0);
+    EXPECT_EQ(lzh::DecodeSymbol(t.View(), 4, 0x8000), 1);
+}
+
+}  // namespace
