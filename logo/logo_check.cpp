@@ -1,0 +1,244 @@
+#include "logo/logo_check.h"
+
+#include "logo/logo_globals.h"
+#include "platform/file_read.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using platform::FileReadStatus;
+
+constexpr char kW1[] =
+    "Warning: It may be generated unexpected error \n\tbecause the image Size not be 640x480 .";
+constexpr char kW2[] =
+    "Warning: It may be generated unexpected error \n\tbecause the image Size not be "
+    "640x480,\n\t800x600, or 1024x768 .";
+
+constexpr std::uint32_t kMaxGrfxSourceBytes = 0x26000;  // 155,648
+constexpr std::uint32_t kBmpFieldsEnd = 34;             // through the compression field
+constexpr std::uint32_t kPcxFieldsEnd = 12;             // through Ymax
+constexpr std::uint32_t kBmpFileHeader = 14;
+constexpr std::uint32_t kDefaultPalette = 54;
+
+bool Fail(const char* text) {
+    platform::ShowMessage(text);
+    return false;
+}
+
+// A size warning: true when the user goes on (OK), false on Cancel.
+bool Warn(const char* text) {
+    return platform::ShowMessage(text, platform::MessageButtons::kOkCancel) ==
+           platform::MessageResult::kOk;
+}
+
+bool IsStartOfFrame(std::uint8_t code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+}  // namespace
+
+void BmpView::Attach(qm::ByteSpan file) {
+    bytes = file;
+    nFileSize = static_cast<std::uint32_t>(file.size());
+    pFileHeader = At(0);
+    pInfoHeader = At(kBmpFileHeader);
+    pPalette = At(kDefaultPalette);
+    pPixels = nullptr;
+}
+
+const std::uint8_t* BmpView::At(std::uint64_t offset) const {
+    return offset < bytes.size() ? bytes.data() + offset : nullptr;
+}
+
+bool BmpView::HasSignature() const {
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+CLogo::CLogo() : m_pView(std::make_unique<BmpView>()) {}
+
+void CLogo::ReleaseBuffers() {
+    std::vector<std::uint8_t>().swap(m_sourceBmp);
+    std::vector<std::uint8_t>().swap(m_body);
+    m_pSourceBmp = nullptr;
+    m_pBody = nullptr;
+    m_nBodySize = 0;
+    m_pView->Reset();
+    m_bSourceChecked = false;
+}
+
+bool CLogo::CheckPicture(const char* path, LogoFormat format) {
+    ReleaseBuffers();
+    m_nFormat = g_nLogoKind == 1 ? LOGO_GRFX : format;
+    switch (m_nFormat) {
+        case LOGO_GRFX: return CheckBmpForGrfx(path);
+        case LOGO_BMP: return CheckBmp256(path);
+        case LOGO_JPEG: return CheckJpeg(path);
+        case LOGO_PCX: return CheckPcx256(path);
+        case LOGO_BMP16: return CheckBmp16(path);
+        default: return false;  // no check for an unknown code, so no body to hand over
+    }
+}
+
+bool CLogo::LoadPictureFile(const char* path) {
+    switch (platform::ReadWholeFile(path, m_body)) {
+        case FileReadStatus::kOk: break;
+        case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
+        case FileReadStatus::kEmpty: return Fail("Error opening image file");
+        case FileReadStatus::kTooLarge:
+        case FileReadStatus::kReadFailed: return Fail("Error reading image file");
+    }
+    m_pBody = m_body.data();
+    m_nBodySize = static_cast<std::uint32_t>(m_body.size());
+    return true;
+}
+
+bool CLogo::CheckBmp256(const char* path) {
+    if (!LoadPictureFile(path)) return false;
+    BmpView& view = *m_pView;
+    view.Attach(m_body);
+    if (!view.HasSignature() || m_body.size() < kBmpFieldsEnd)
+        return Fail("Error: Not a valid BMP file");
+    if (*view.BitCount() != 8) return Fail("Error: Only 256 color bitmaps are supported");
+    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+    m_wWidth = *view.Width();
+    m_wHeight = *view.Height();
+    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
+    return true;
+}
+
+bool CLogo::CheckBmp16(const char* path) {
+    if (!LoadPictureFile(path)) return false;
+    BmpView& view = *m_pView;
+    view.Attach(m_body);
+    if (!view.HasSignature() || m_body.size() < kBmpFieldsEnd)
+        return Fail("Error: Not a valid BMP file");
+    if (*view.BitCount() != 4) return Fail("Error: Only 16 color bitmaps are supported");
+    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+    m_wWidth = *view.Width();
+    m_wHeight = *view.Height();
+    // Only a picture that matches the screen in neither direction is warned about.
+    if (m_wWidth != 640 && m_wHeight != 480 && !Warn(kW1)) return false;
+    if (m_wWidth > 640 || m_wHeight > 480) return Fail("Error: Size of the image must be 640x480");
+    return true;
+}
+
+bool CLogo::CheckPcx256(const char* path) {
+    if (!LoadPictureFile(path)) return false;
+    if (m_body.size() < kPcxFieldsEnd || m_body[3] != 8)
+        return Fail("Error: Only 256 color images are supported");
+    const qm::ByteSpan pcx = m_body;
+    m_wWidth = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 8) - *qm::ReadLe16(pcx, 4) + 1);
+    m_wHeight = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 10) - *qm::ReadLe16(pcx, 6) + 1);
+    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
+    return true;
+}
+
+bool CLogo::CheckJpeg(const char* path) {
+    if (!LoadPictureFile(path)) return false;
+    if (!ScanJpegFrame()) return false;
+    const bool known = (m_wWidth == 640 && m_wHeight == 480) ||
+                       (m_wWidth == 1024 && m_wHeight == 768) ||
+                       (m_wWidth == 800 && m_wHeight == 600);
+    if (!known && !Warn(kW2)) return false;
+    return true;
+}
+
+bool CLogo::ScanJpegFrame() {
+    const qm::ByteSpan jpeg = m_body;
+    // Byte 0 is not tested; byte 1 is the start-of-image code.
+    if (jpeg.size() < 2 || jpeg[1] != 0xD8) return false;
+    m_nScan = 2;
+    for (;;) {
+        while (m_nScan < jpeg.size() && jpeg[m_nScan] != 0xFF) ++m_nScan;
+        while (m_nScan < jpeg.size() && jpeg[m_nScan] == 0xFF) ++m_nScan;
+        if (m_nScan >= jpeg.size()) return false;
+        const std::uint8_t code = jpeg[m_nScan++];
+        if (IsStartOfFrame(code)) {
+            // Length, precision, height, width, components: all must be there.
+            if (!qm::InBounds(jpeg.size(), m_nScan, 8)) return false;
+            m_wHeight = *qm::ReadBe16(jpeg, m_nScan + 3);
+            m_wWidth = *qm::ReadBe16(jpeg, m_nScan + 5);
+            return true;
+        }
+        if (code == 0xD9 || code == 0xDA) return false;
+        const auto length = qm::ReadBe16(jpeg, m_nScan);
+        if (!length || *length < 2 || !qm::InBounds(jpeg.size(), m_nScan, *length)) return false;
+        m_nScan += *length;
+    }
+}
+
+bool CLogo::CheckBmpForGrfx(const char* path) {
+    switch (platform::ReadWholeFile(path, m_sourceBmp, kMaxGrfxSourceBytes)) {
+        case FileReadStatus::kOk: break;
+        case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
+        case FileReadStatus::kEmpty: return Fail("Error opening bmp file");
+        case FileReadStatus::kTooLarge:
+            return Fail("Error. Doesn't support bmp files larger than 150K");
+        case FileReadStatus::kReadFailed: return Fail("Error reading bmp file");
+    }
+    m_pSourceBmp = m_sourceBmp.data();
+    BmpView& view = *m_pView;
+    view.Attach(m_sourceBmp);
+    const std::uint64_t fileSize = m_sourceBmp.size();
+
+    // The colour table follows the info header, whose size tells which of the three headers
+    // in use (40, 108 or 124 bytes) it is; the file must hold all of it.
+    if (!view.HasSignature() || !view.InfoHeaderSize()) return Fail("Error: Not a valid bmp file");
+    const std::uint32_t infoSize = *view.InfoHeaderSize();
+    if ((infoSize != 40 && infoSize != 108 && infoSize != 124) ||
+        !qm::InBounds(fileSize, kBmpFileHeader, infoSize))
+        return Fail("Error: Not a valid bmp file");
+    if (*view.BitCount() != 4) return Fail("Error: Only 640*80 16-color bitmaps are supported");
+    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+    m_wWidth = *view.Width();
+    m_wHeight = *view.Height();
+    if (m_wWidth % 2 != 0) return Fail("Error: Only bitmaps with even width supported");
+    m_wLeft = 0;
+    m_wTop = 0;
+    const std::uint16_t maxHeight = g_nLogoKind == 1 ? 80 : 480;
+    if (m_wWidth > 640 || m_wHeight > maxHeight)
+        return Fail("Error: The image wouldn't fit on the screen");
+    m_wColors = *view.ColorsUsed();
+    if (m_wColors == 0) m_wColors = 16;
+
+    // A 16-colour picture has at most 16 colours, and its colour table and rows must lie
+    // inside the file.
+    m_nPaletteOffset = kBmpFileHeader + infoSize;
+    m_nPixelOffset = *view.PixelOffset();
+    const std::uint32_t stride = grfx::BmpStride4(m_wWidth);
+    const bool rowsInside =
+        m_wHeight == 0 ||
+        qm::InBounds(fileSize, m_nPixelOffset + std::uint64_t{m_wHeight - 1u} * stride,
+                     m_wWidth / 2u);
+    if (m_wColors > 16 || !qm::InBounds(fileSize, m_nPaletteOffset, 4u * m_wColors) ||
+        !rowsInside)
+        return Fail("Error: Not a valid bmp file");
+    view.pPalette = view.At(m_nPaletteOffset);
+    view.pPixels = view.At(m_nPixelOffset);
+    m_bSourceChecked = true;
+    return true;
+}
+
+bool CLogo::BuildGrfx() {
+    if (m_nFormat != LOGO_GRFX) return true;
+    if (!m_bSourceChecked) return false;
+    grfx::BmpSource source;
+    source.file = m_sourceBmp;
+    source.paletteOffset = m_nPaletteOffset;
+    source.pixelOffset = m_nPixelOffset;
+    source.width = m_wWidth;
+    source.height = m_wHeight;
+    source.colors = m_wColors;
+    grfx::GrfxConstants constants;
+    constants.left = m_wLeft;
+    constants.top = m_wTop;
+    constants.header22 = m_wHeader22;
+    constants.header24 = m_dwHeader24;
+    constants.makerTag = m_dwMakerTag;
+    constants.tagPrefix = m_wTagPrefix;
+    constants.pixelTag = m_dwPixelTag;
+    if (!grfx::BuildGrfxBody(source, constants, m_body)) return false;
+    m_pBody = m_body.data();
+    m_nBodySize = static_cast<std::uint32_t>(m_body.size());
+    return true;
+}

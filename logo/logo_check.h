@@ -1,0 +1,90 @@
+// CLogo: the picture chosen as the new logo. It reads the file, checks it against the rules of
+// its format and of the logo kind, shows the errors and size warnings, and builds the GRFX body
+// of a 16-colour BMP that goes into the ROM as GRFX.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/bytes.h"
+#include "logo/grfx.h"
+#include "logo/rom_info.h"
+
+// A view of a BMP file held whole in memory. A pointer is null when its offset lies outside the
+// file; the field readers give nothing for a field that is not wholly inside it.
+struct BmpView {
+    const std::uint8_t* pFileHeader = nullptr;  // offset 0
+    const std::uint8_t* pInfoHeader = nullptr;  // offset 14
+    const std::uint8_t* pPalette = nullptr;     // colour table (54 unless a check sets it)
+    const std::uint8_t* pPixels = nullptr;      // pixel-data offset (set by the GRFX check)
+    std::uint32_t nFileSize = 0;
+    qm::ByteSpan bytes;
+
+    // Points the view at `file`: headers at 0 and 14, the colour table at 54; pixels unset.
+    void Attach(qm::ByteSpan file);
+    void Reset() { *this = BmpView{}; }
+    // The pointer to `offset`, null when it is not inside the file.
+    const std::uint8_t* At(std::uint64_t offset) const;
+
+    bool HasSignature() const;  // "BM" at 0
+    std::optional<std::uint32_t> PixelOffset() const { return qm::ReadLe32(bytes, 10); }
+    std::optional<std::uint32_t> InfoHeaderSize() const { return qm::ReadLe32(bytes, 14); }
+    std::optional<std::uint16_t> Width() const { return qm::ReadLe16(bytes, 18); }   // low 16 bits
+    std::optional<std::uint16_t> Height() const { return qm::ReadLe16(bytes, 22); }  // low 16 bits
+    std::optional<std::uint16_t> BitCount() const { return qm::ReadLe16(bytes, 28); }
+    std::optional<std::uint32_t> Compression() const { return qm::ReadLe32(bytes, 30); }
+    std::optional<std::uint16_t> ColorsUsed() const { return qm::ReadLe16(bytes, 46); }
+};
+
+class CLogo {
+public:
+    CLogo();
+    virtual ~CLogo() = default;
+    CLogo(const CLogo&) = delete;
+    CLogo& operator=(const CLogo&) = delete;
+
+    // Checks the picture at `path` as `format` (0 to 4; every picture is code 0 for the small
+    // logo). True: the body (or for code 0 the source BMP) is loaded and width and height set.
+    bool CheckPicture(const char* path, LogoFormat format);
+    // For LOGO_GRFX builds the GRFX body from the checked BMP; otherwise the loaded file stays
+    // the body. False only when no checked 16-colour BMP is held.
+    bool BuildGrfx();
+
+    LogoFormat m_nFormat = LOGO_GRFX;
+    // The whole 16-colour BMP read by the GRFX check; points into a buffer CLogo owns.
+    const std::uint8_t* m_pSourceBmp = nullptr;
+    // The body to hand over: the picture file (codes 1 to 4) or the GRFX body (code 0). CLogo
+    // owns the buffer until the next check or its end; receivers copy what they keep.
+    std::uint8_t* m_pBody = nullptr;
+    std::uint32_t m_nBodySize = 0;
+    std::unique_ptr<BmpView> m_pView;
+    std::uint16_t m_wLeft = 0;
+    std::uint16_t m_wTop = 0;
+    std::uint16_t m_wHeader22 = 0x8000;
+    std::uint32_t m_dwHeader24 = 0;
+    std::array<std::uint8_t, 4> m_dwMakerTag = {0x00, 'Q', 'O', 'Z'};
+    std::array<std::uint8_t, 4> m_dwPixelTag = {'N', 'E', 'W', 'L'};
+    std::uint16_t m_wTagPrefix = 0;
+    std::uint16_t m_wWidth = 0;
+    std::uint16_t m_wHeight = 0;
+    std::uint16_t m_wColors = 0;
+
+private:
+    void ReleaseBuffers();
+    bool CheckBmpForGrfx(const char* path);  // code 0
+    bool CheckBmp256(const char* path);      // code 1
+    bool CheckJpeg(const char* path);        // code 2
+    bool CheckPcx256(const char* path);      // code 3
+    bool CheckBmp16(const char* path);       // code 4
+    bool LoadPictureFile(const char* path);
+    bool ScanJpegFrame();
+
+    std::vector<std::uint8_t> m_sourceBmp;
+    std::vector<std::uint8_t> m_body;
+    std::uint32_t m_nPaletteOffset = 0;
+    std::uint32_t m_nPixelOffset = 0;
+    std::size_t m_nScan = 0;  // read position of the JPEG marker scan
+    bool m_bSourceChecked = false;
+};

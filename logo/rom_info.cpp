@@ -1,0 +1,228 @@
+#include "logo/rom_info.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "logo/grfx.h"
+#include "lzh/lzh.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr char kNotValidLogo[] = "This Rom file doesn't contain valid Logo module";
+constexpr char kCannotFind[] = "Error: Module cannot be found in this ROM.";
+constexpr char kIndexInvalid[] = "Error: Module Index is invalid.";
+constexpr char kUnableToSave[] = "Unable to save original logo";
+constexpr char kCannotCreate[] = "Couldn't create the file!";
+constexpr std::uint32_t kExpandSpare = 50;  // zero bytes behind an expanded body
+
+void Warn(const char* text) { platform::ShowMessage(text); }
+
+bool HasText(const std::uint8_t* body, std::uint32_t size, std::uint32_t offset,
+             const char* text) {
+    const std::size_t n = std::strlen(text);
+    return qm::InBounds(size, offset, n) && std::memcmp(body + offset, text, n) == 0;
+}
+
+// First test that holds wins; a test that would look past the body does not hold.
+LogoFormat DetectFormat(const std::uint8_t* body, std::uint32_t size) {
+    if (HasText(body, size, 6, "JFIF")) return LOGO_JPEG;
+    if (HasText(body, size, 0, "GRFX")) return LOGO_GRFX;
+    if (HasText(body, size, 0, "BM")) return LOGO_BMP;
+    if (size >= 3 && body[0] == 0x0A && body[2] == 0x01) return LOGO_PCX;
+    return LOGO_NONE;
+}
+
+// Bytes the record's data buffer holds: its capacity when the library recorded one.
+std::uint32_t BufferBytes(const ModuleRecord& record, std::uint32_t wanted) {
+    if (record.dataCapacity != 0 && record.dataCapacity < wanted) return record.dataCapacity;
+    return wanted;
+}
+
+}  // namespace
+
+RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
+                                std::uint16_t keyA, ModuleRecord* record) {
+    const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
+    if (index == 0xFFFF || index >= image->moduleCount) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s(%02Xh) Module does not exist in this ROM.",
+                      type == LOGO_TYPE_OEM ? "Quilmark" : "Small Logo", unsigned{type});
+        Warn(text);
+        return rom_status::kLogoModuleMissing;
+    }
+    *record = image->modules[index];
+    return rom_status::kOk;
+}
+
+RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record) {
+    if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules) {
+        Warn(kIndexInvalid);
+        return rom_status::kLogoIndexRange;
+    }
+    *record = image->modules[index];
+    return rom_status::kOk;
+}
+
+RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
+                              std::uint16_t keyA, const ModuleRequest& request) {
+    RomSetCurrent(image);
+    const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
+    if (image == nullptr || index == 0xFFFF) {
+        Warn(kCannotFind);
+        RomMemFree(request.data);
+        return rom_status::kLogoModuleMissing;
+    }
+
+    const std::uint16_t countBefore = image->moduleCount;
+    RomStatus status = RomAddModule(request);
+    if (status != rom_status::kOk) {
+        // The table did not take the entry, so the handed-in body is still ours to release.
+        if (image->moduleCount == countBefore) RomMemFree(request.data);
+        else RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+        return status;
+    }
+    const auto last = static_cast<std::uint16_t>(image->moduleCount - 1);
+    ModuleRecord appended;
+    status = GetModuleRecordByIndex(image, last, &appended);
+    if (status != rom_status::kOk) return status;
+
+    // The copy goes in front of the old module before the old one is deleted, so a failed
+    // insert leaves the old module where it was. With no free entry for that, replace in place.
+    if (image->moduleCount < kRomMaxModules) {
+        status = RomInsertModule(index, appended);
+        if (status != rom_status::kOk) {
+            RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+            return status;
+        }
+        status = RomDeleteModule(static_cast<std::uint16_t>(index + 1));
+    } else {
+        status = RomReplaceModule(index, appended);
+    }
+    // The appended entry goes whatever happened above; it releases the handed-in body.
+    const RomStatus removed = RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+    return status != rom_status::kOk ? status : removed;
+}
+
+RomStatus ExpandModule(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
+                       std::uint32_t* size) {
+    *size = LzhDecompress(destination, source);
+    return rom_status::kOk;
+}
+
+RomImage* CRomInfo::WorkImage() const {
+    return m_ppWorkImage != nullptr ? *m_ppWorkImage : RomGetCurrent();
+}
+
+void CRomInfo::FindLogoModules() {
+    RomImage* image = WorkImage();
+    ModuleRecord record{};
+    m_bOemLogo = GetModuleRecordByType(image, LOGO_TYPE_OEM, 0, 0, &record) == rom_status::kOk;
+    m_bSmallLogo =
+        GetModuleRecordByType(image, LOGO_TYPE_SMALL, 0, 0, &record) == rom_status::kOk;
+}
+
+bool CRomInfo::LoadLogoModule(std::uint8_t type) {
+    m_pLogo = std::make_unique<LogoBody>();
+    m_pLogo->type = type;
+    ModuleRecord record{};
+    if (GetModuleRecordByType(WorkImage(), type, 0, 0, &record) != rom_status::kOk) return false;
+    if (record.data == nullptr) {
+        Warn(kNotValidLogo);
+        return false;
+    }
+
+    if (record.isCompressed != 0) {
+        if (record.unpackedSize > 0xFFFFFFFFu - kExpandSpare) {
+            Warn(kNotValidLogo);
+            return false;
+        }
+        const std::uint32_t capacity = record.unpackedSize + kExpandSpare;
+        m_pLogo->expanded.reset(RomMemAlloc(capacity, 0));
+        if (!m_pLogo->expanded) {
+            Warn(kNotValidLogo);
+            return false;
+        }
+        const std::uint32_t streamBytes =
+            record.dataCapacity != 0 ? record.dataCapacity : record.header.size;
+        std::uint32_t size = 0;
+        ExpandModule({m_pLogo->expanded.get(), capacity}, {record.data, streamBytes}, &size);
+        // The stream's size field is not to be trusted beyond the buffer it was expanded into.
+        if (size > capacity) {
+            m_pLogo->expanded.reset();
+            Warn(kNotValidLogo);
+            return false;
+        }
+        m_pLogo->body = m_pLogo->expanded.get();
+        m_pLogo->size = size;
+    } else {
+        m_pLogo->body = record.data;
+        m_pLogo->size = BufferBytes(record, record.header.size);
+    }
+
+    const LogoFormat format = DetectFormat(m_pLogo->body, m_pLogo->size);
+    if (format == LOGO_NONE) {
+        Warn(kNotValidLogo);
+        return false;
+    }
+    m_pLogo->format = format;
+    return true;
+}
+
+bool CRomInfo::SetNewLogo(std::uint8_t* body, std::uint32_t size) {
+    if (!m_pLogo) return false;
+    m_pLogo->body = body;
+    m_pLogo->size = size;
+    m_pLogo->expanded.reset();
+    return true;
+}
+
+bool CRomInfo::ReplaceLogoModule() {
+    if (!m_pLogo || m_pLogo->body == nullptr) return false;
+    const std::uint8_t type = m_pLogo->type;
+    RomImage* image = WorkImage();
+
+    ModuleRecord old{};
+    GetModuleRecordByType(image, type, 0, 0, &old);
+
+    ModuleRequest request{};
+    request.type = type;
+    // The library takes over the body it is given; it gets its own copy, so the caller's
+    // buffer stays the caller's whatever happens.
+    request.data = RomMemAlloc(m_pLogo->size, 0);
+    if (request.data == nullptr) return false;
+    std::memcpy(request.data, m_pLogo->body, m_pLogo->size);
+    request.dataSize = m_pLogo->size;
+    request.compressRequest = old.compressRequest;
+    if (old.blockName[0] != '\0') std::memcpy(request.blockName, old.blockName, sizeof old.blockName);
+    request.blockName[kRomBlockNameChars] = '\0';
+
+    return ReplaceModuleByType(image, type, 0, 0, request) == rom_status::kOk;
+}
+
+LogoFormat CRomInfo::GetLogoFormat() const { return m_pLogo ? m_pLogo->format : LOGO_NONE; }
+
+void CRomInfo::SaveOriginalLogo(const char* path) {
+    if (!m_pLogo || m_pLogo->body == nullptr || m_pLogo->format == LOGO_NONE) return;
+    const LogoFormat format = m_pLogo->format;
+    if (format == LOGO_BMP || format == LOGO_JPEG || format == LOGO_PCX) {
+        if (RomWriteFile(path, m_pLogo->body, m_pLogo->size) != rom_status::kOk)
+            Warn(kCannotCreate);
+        return;
+    }
+    std::vector<std::uint8_t> bmp;
+    bool built = false;
+    try {
+        built = grfx::GrfxToBmp({m_pLogo->body, m_pLogo->size}, bmp);
+    } catch (const std::bad_alloc&) {
+        built = false;
+    }
+    if (!built) {
+        Warn(kUnableToSave);
+        return;
+    }
+    if (RomWriteFile(path, bmp.data(), static_cast<std::uint32_t>(bmp.size())) != rom_status::kOk)
+        Warn(kCannotCreate);
+}

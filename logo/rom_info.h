@@ -1,0 +1,87 @@
+// The logo modules of the controller's ROM image: which of the two exist, the body of the logo
+// being worked on (expanded when stored compressed) and its picture format, its replacement
+// through the ROM library, and saving it as a picture file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "romlib/romlib.h"
+
+// Picture format of a logo body (loaded from the ROM) or of a new picture.
+using LogoFormat = std::uint8_t;
+inline constexpr LogoFormat LOGO_GRFX = 0;   // GRFX body; a new 16-colour BMP to convert
+inline constexpr LogoFormat LOGO_BMP = 1;    // BMP body; a new 256-colour BMP
+inline constexpr LogoFormat LOGO_JPEG = 2;   // JPEG (JFIF)
+inline constexpr LogoFormat LOGO_PCX = 3;    // 256-colour PCX
+inline constexpr LogoFormat LOGO_BMP16 = 4;  // a new 16-colour BMP kept as BMP
+// No logo, or the last load found no known format: nothing to save.
+inline constexpr LogoFormat LOGO_NONE = 0xFF;
+
+inline constexpr std::uint8_t LOGO_TYPE_OEM = rom_layout::kTypeFullLogo;      // 0x0E
+inline constexpr std::uint8_t LOGO_TYPE_SMALL = rom_layout::kTypeSmallLogo;  // 0x1A
+
+struct RomBufferFree {
+    void operator()(std::uint8_t* p) const { RomMemFree(p); }
+};
+
+// The logo loaded last.
+struct LogoBody {
+    std::uint8_t type = 0;
+    // A stored module's data in the module table, the expanded buffer below, or the body given
+    // to SetNewLogo (owned by whoever gave it).
+    std::uint8_t* body = nullptr;
+    std::uint32_t size = 0;
+    LogoFormat format = LOGO_NONE;
+    // Owns the expansion of a compressed module while it is the body.
+    std::unique_ptr<std::uint8_t, RomBufferFree> expanded;
+};
+
+class CRomInfo {
+public:
+    // `workImage` names the controller's pointer to its working image, read at every call so a
+    // re-opened image is seen; null means the library's current image.
+    explicit CRomInfo(RomImage* const* workImage = nullptr) : m_ppWorkImage(workImage) {}
+    virtual ~CRomInfo() = default;
+    CRomInfo(const CRomInfo&) = delete;
+    CRomInfo& operator=(const CRomInfo&) = delete;
+
+    // Sets m_bOemLogo and m_bSmallLogo; each missing module shows its not-found box.
+    void FindLogoModules();
+    // Loads the body of module `type` (0x0E or 0x1A) into a new m_pLogo and detects its format.
+    bool LoadLogoModule(std::uint8_t type);
+    // Makes `body` (size bytes, still owned by the caller) the logo's body; type and format
+    // stay. False when no logo was loaded.
+    bool SetNewLogo(std::uint8_t* body, std::uint32_t size);
+    // Replaces the module of m_pLogo's type by one holding a library copy of m_pLogo's body.
+    bool ReplaceLogoModule();
+    // LOGO_NONE when the last load failed.
+    LogoFormat GetLogoFormat() const;
+    // Writes the logo as a picture file (a GRFX logo as a 16-colour BMP) through a temporary
+    // file. Nothing is shown or written when the last load failed.
+    void SaveOriginalLogo(const char* path);
+
+    std::unique_ptr<LogoBody> m_pLogo;
+    std::int32_t m_bOemLogo = 0;
+    std::int32_t m_bSmallLogo = 0;
+
+private:
+    RomImage* WorkImage() const;
+    RomImage* const* m_ppWorkImage;
+};
+
+// Copies the record of the first module of `type` (keys 0, 0: any ids) into `record`. Not
+// found: box "<kind>(<type>h) Module does not exist in this ROM.", 0x900001, record untouched.
+RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
+                                std::uint16_t keyA, ModuleRecord* record);
+// Replaces the module of `type` by one built from `request`, at the same table index; the
+// table keeps its count. The request's data buffer (from RomMemAlloc) is taken over whatever
+// the result: it ends in the table, or is released. A failure leaves the table as it was.
+RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
+                              std::uint16_t keyA, const ModuleRequest& request);
+// Copies the record at `index`; out of range: box "Error: Module Index is invalid.", 0x900002.
+RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record);
+// Expands the LZH stream `source` into `destination`; *size = the stream's expanded size.
+RomStatus ExpandModule(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
+                       std::uint32_t* size);
