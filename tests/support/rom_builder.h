@@ -4,11 +4,12 @@
 // chains) and uses no ROM library code, so a fault in the library cannot hide in a fixture.
 //
 // Usage:
-//   qmtest::RomBuilder b(512 * 1024);                       // size, fill byte 0xFF
-//   b.SetSlot({.offset = 0x70000});                          // segmented links (flags bit 0 clear)
-//   b.AddModule({.type = 0x0E, .idA = 1, .body = {1, 2, 3}}); // stored, packed below the slot
-//   b.AddModule({.type = 0x20, .body = ..., .at = 0x40000, .aliases = {{0x21, 5, 6}}});
-//   qmtest::BuiltRom rom = b.Build();                       // bytes plus the offsets chosen
+//   using namespace qmtest;
+//   RomBuilder b(512 * 1024);                       // size, fill byte 0xFF
+//   b.SetSlot(Slot(0x70000));                       // segmented links (slot flag bit 0 clear)
+//   b.AddModule(Module(0x0E, {1, 2, 3}).Ids(1, 0)); // stored, packed below the slot
+//   b.AddModule(Module(0x20, body).At(0x40000).Alias(0x21, 5, 6));
+//   BuiltRom rom = b.Build();                       // bytes plus the offsets chosen
 //
 // Main-chain entries are chained in the order they are added; a module's alias headers follow it
 // on the chain (highest first). Build() throws std::runtime_error when the description does not
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qmtest {
@@ -36,6 +38,9 @@ inline constexpr std::uint8_t kPart = 0x20;    // header flag: continues in the 
 inline constexpr std::uint8_t kSlotFlat = 0x01;  // slot flag: links are flat file offsets
 inline constexpr std::uint32_t kEnd = 0xFFFFFFFF;
 
+// Each description is a struct with public fields, plus chainable setters (capitalised) so a
+// fixture reads as one expression: Module(0x0E, {1, 2, 3}).Ids(1, 0).At(0x1000).
+
 struct SlotSpec {
     std::uint32_t offset = 0;                     // file offset of the 32-byte slot
     std::optional<std::uint8_t> fillComplement;   // byte 4; default: ~fill of the ROM
@@ -48,7 +53,18 @@ struct SlotSpec {
     std::uint16_t checkedLength = 0;              // bytes 22-23
     std::uint32_t checksum = 0;                   // bytes 24-27
     std::optional<std::uint32_t> firstLink;       // raw bytes 28-31 instead of the real link
+
+    SlotSpec& Flags(std::uint8_t v) { flags = v; return *this; }
+    SlotSpec& LayoutMode(std::uint8_t v) { layoutMode = v; return *this; }
+    SlotSpec& FillComplement(std::uint8_t v) { fillComplement = v; return *this; }
+    SlotSpec& Signature(std::string v) { signature = std::move(v); return *this; }
+    SlotSpec& FirstLink(std::uint32_t raw) { firstLink = raw; return *this; }
 };
+inline SlotSpec Slot(std::uint32_t offset) {
+    SlotSpec s;
+    s.offset = offset;
+    return s;
+}
 
 // An alias header: its own type and ids; size, size16 and flags (plus 0x40) come from the module.
 struct AliasSpec {
@@ -59,7 +75,7 @@ struct AliasSpec {
 
 struct ModuleSpec {
     std::uint8_t type = 0;
-    std::uint8_t flags = kStored;  // clear kStored when body is an LZH stream
+    std::uint8_t flags = kStored;                // clear kStored when body is an LZH stream
     std::uint16_t idA = 0;
     std::uint16_t idB = 0;
     Bytes body;                                  // written right behind the header
@@ -70,7 +86,27 @@ struct ModuleSpec {
                                                  // block); default: packed automatically
     std::vector<AliasSpec> aliases;              // alias headers 20, 40 ... bytes below the header
     std::optional<std::uint32_t> link;           // raw link value instead of the link to the next
+
+    ModuleSpec& Flags(std::uint8_t v) { flags = v; return *this; }
+    ModuleSpec& Compressed() { flags = static_cast<std::uint8_t>(flags & ~kStored); return *this; }
+    ModuleSpec& Ids(std::uint16_t a, std::uint16_t b) { idA = a; idB = b; return *this; }
+    ModuleSpec& Size(std::uint32_t v) { size = v; return *this; }
+    ModuleSpec& Size16(std::uint16_t v) { size16 = v; return *this; }
+    ModuleSpec& Checksum(std::uint32_t v) { checksum = v; return *this; }
+    ModuleSpec& At(std::uint32_t headerOffset) { at = headerOffset; return *this; }
+    ModuleSpec& Alias(std::uint8_t t, std::uint16_t a = 0, std::uint16_t b = 0) {
+        aliases.push_back({t, a, b});
+        return *this;
+    }
+    ModuleSpec& Link(std::uint32_t raw) { link = raw; return *this; }
 };
+// A stored module of `type` with `body` (use .Compressed() when body is an LZH stream).
+inline ModuleSpec Module(std::uint8_t type, Bytes body = {}) {
+    ModuleSpec m;
+    m.type = type;
+    m.body = std::move(body);
+    return m;
+}
 
 struct BlockSpec {
     std::uint32_t offset = 0;                    // file offset of the block
@@ -80,7 +116,20 @@ struct BlockSpec {
     std::vector<ModuleSpec> modules;             // packed upward from byte 24 unless `at` is set
     std::optional<std::uint32_t> firstModule;    // raw first-module field instead of the real one
     bool checksums = true;                       // header and block checksums as the rebuild does
+
+    BlockSpec& Name(std::string v) { name = std::move(v); return *this; }
+    BlockSpec& FillWith(std::uint8_t v) { fill = v; return *this; }
+    BlockSpec& Add(ModuleSpec m) { modules.push_back(std::move(m)); return *this; }
+    BlockSpec& FirstModule(std::uint32_t raw) { firstModule = raw; return *this; }
+    BlockSpec& NoChecksums() { checksums = false; return *this; }
 };
+// A block at file offset `offset` of `size` bytes; blocks claim only their header and modules.
+inline BlockSpec Block(std::uint32_t offset, std::uint32_t size) {
+    BlockSpec b;
+    b.offset = offset;
+    b.size = size;
+    return b;
+}
 
 struct BuiltBlock {
     std::uint32_t offset = 0;

@@ -1,0 +1,236 @@
+// Memory and file helpers, the image life cycle and the registry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "romlib/romlib.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temp folder, removed afterwards.
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quilmark-memory-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+using FileHelpers = TempDir;
+
+TEST_F(FileHelpers, ReadFileAddsFilledExtraBytes) {
+    const std::string path = Write("ten.bin", "0123456789");
+    EXPECT_EQ(RomFileSize(path.c_str()), 10u);
+    std::uint8_t* block = RomReadFile(path.c_str(), 4096, 0xFF);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::memcmp(block, "0123456789", 10), 0);
+    for (std::uint32_t i = 10; i < 10 + 4096; ++i) ASSERT_EQ(block[i], 0xFF) << i;
+    RomMemFree(block);
+}
+
+TEST_F(FileHelpers, ReadFileRefusesWhatIsNotAFileWithBytes) {
+    const std::string empty = Write("empty.bin", "");
+    const std::string missing = (dir_ / "missing.bin").string();
+    for (const std::string& path : {empty, missing, dir_.string()}) {
+        EXPECT_EQ(RomReadFile(path.c_str(), 16, 0), nullptr) << path;
+        EXPECT_EQ(RomFileSize(path.c_str()), 0u) << path;
+    }
+    // Size plus extra beyond 32 bits cannot be allocated as one block.
+    const std::string ten = Write("ten.bin", "0123456789");
+    EXPECT_EQ(RomReadFile(ten.c_str(), 0xFFFFFFFFu, 0), nullptr);
+}
+
+TEST_F(FileHelpers, WriteFileReplacesWholeAndLeavesNoTemporary) {
+    const std::string path = Write("rom.bin", std::string(1000, 'x'));
+    const std::string data = "new";
+    EXPECT_EQ(RomWriteFile(path.c_str(), reinterpret_cast<const std::uint8_t*>(data.data()), 3),
+              rom_status::kOk);
+    EXPECT_EQ(Slurp(path), "new");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"rom.bin"});
+}
+
+TEST_F(FileHelpers, WriteFileFailureKeepsTargetAndLeavesNoTemporary) {
+    const std::uint8_t data[4] = {1, 2, 3, 4};
+    const std::string missingFolder = (dir_ / "no-such-folder" / "rom.bin").string();
+    EXPECT_EQ(RomWriteFile(missingFolder.c_str(), data, 4), rom_status::kFileOpen);
+    EXPECT_TRUE(Entries().empty());
+
+    // A folder cannot be replaced by a file; the folder stays as it was.
+    fs::create_directory(dir_ / "folder");
+    EXPECT_EQ(RomWriteFile((dir_ / "folder").c_str(), data, 4), rom_status::kFileOpen);
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"folder"});
+
+    // A write that cannot complete leaves the existing file untouched.
+    const std::string path = Write("rom.bin", "old contents");
+    EXPECT_EQ(RomWriteFile(path.c_str(), nullptr, 4), rom_status::kFileShortWrite);
+    EXPECT_EQ(Slurp(path), "old contents");
+}
+
+struct BcdCase {
+    const char* text;
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST(RomPackBcd, PacksTwoDigitsPerByte) {
+    const BcdCase cases[] = {
+        {"20240131", {0x20, 0x24, 0x01, 0x31}},
+        {"123", {0x12, 0x30}},
+        {"235959", {0x23, 0x59, 0x59}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out(c.bytes.size() + 1, 0xAA);  // one guard byte
+        RomPackBcd(c.text, std::span(out).first(c.bytes.size()));
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end() - 1), c.bytes) << c.text;
+        EXPECT_EQ(out.back(), 0xAA) << c.text;
+    }
+    // An out buffer shorter than the text gets only what fits.
+    std::uint8_t small[2] = {0, 0xAA};
+    RomPackBcd("20240131", std::span(small, 1));
+    EXPECT_EQ(small[0], 0x20);
+    EXPECT_EQ(small[1], 0xAA);
+}
+
+TEST(RomMem, AllocFillsAndZeroSizeIsFreeable) {
+    std::uint8_t* block = RomMemAlloc(64, 0x5A);
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0x5A);
+    RomMemFree(block);
+    std::uint8_t* empty = RomMemAlloc(0, 0);
+    EXPECT_NE(empty, nullptr);
+    RomMemFree(empty);
+    RomMemFree(nullptr);
+}
+
+// ---- Life cycle -------------------------------------------------------------------------------
+
+class ImageLifeCycle : public ::testing::Test {
+protected:
+    void SetUp() override { RomSetCurrent(nullptr); }
+    void TearDown() override {
+        while (RomGetCurrent() != nullptr) RomClose();
+        RomRegistryReset();
+    }
+};
+
+TEST_F(ImageLifeCycle, CreateSetsDefaults) {
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    const RomImage* image = RomGetCurrent();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image->versionText, 4), "1.01");
+    EXPECT_EQ(image->options & 1u, 1u);
+    EXPECT_EQ(image->fillByte, 0xFF);
+    EXPECT_EQ(image->moduleCount, 0);
+    EXPECT_EQ(image->parsed, 0);
+    EXPECT_EQ(image->romData, nullptr);
+}
+
+TEST_F(ImageLifeCycle, CloseWithoutImageChangesNothing) {
+    EXPECT_EQ(RomClose(), rom_status::kNoCurrentImage);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+}
+
+TEST_F(ImageLifeCycle, CreateTwiceReplacesCurrentWithoutFailing) {
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* first = RomGetCurrent();
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* second = RomGetCurrent();
+    EXPECT_NE(first, second);
+    RomClose();
+    RomSetCurrent(first);  // the test still holds the first one; release it too
+    RomClose();
+}
+
+// Under the leak checker this catches any owned buffer RomClose forgets.
+TEST_F(ImageLifeCycle, CloseReleasesEverythingTheImageOwns) {
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* image = RomGetCurrent();
+    image->recordArea = RomMemAlloc(16, 0);
+    image->romData = RomMemAlloc(32, 0);
+    image->bootBlockCopy = RomMemAlloc(8, 0);
+    image->moduleCount = 3;
+    for (int i = 0; i < 3; ++i) image->modules[i].data = RomMemAlloc(10, 0xFF);
+    image->modules[1].data = nullptr;  // an alias has no body
+    image->areaCount = 2;
+    image->areas[0].data = RomMemAlloc(4, 0);
+    EXPECT_EQ(RomClose(), rom_status::kOk);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+}
+
+TEST_F(ImageLifeCycle, SetCurrentReturnsItsArgument) {
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* image = RomGetCurrent();
+    EXPECT_EQ(RomSetCurrent(nullptr), nullptr);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+    EXPECT_EQ(RomSetCurrent(image), image);
+    EXPECT_EQ(RomGetCurrent(), image);
+}
+
+TEST_F(ImageLifeCycle, CloseOfUnlistedImageLeavesRegistryAsItWas) {
+    RomRegistryReset();
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* image = RomGetCurrent();
+    EXPECT_EQ(RomCloseCurrentRegistered(image), rom_status::kOk);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+    EXPECT_EQ(RomRegistryCount(), 0);
+    // Closing again finds no current image and reports it.
+    EXPECT_EQ(RomCloseCurrentRegistered(image), rom_status::kNoCurrentImage);
+}
+
+TEST_F(ImageLifeCycle, OpenRegisteredFailureLeavesOutUntouched) {
+    RomRegistryReset();
+    RomImage* sentinel = reinterpret_cast<RomImage*>(0x1);
+    RomImage* out = sentinel;
+    EXPECT_NE(RomOpenRegistered("/nonexistent/quilmark.rom", &out), rom_status::kOk);
+    EXPECT_EQ(out, sentinel);
+    EXPECT_EQ(RomRegistryCount(), 0);
+}
+
+TEST_F(ImageLifeCycle, CopyInfoCopiesPathThroughSavedItem) {
+    ASSERT_EQ(RomCreate(), rom_status::kOk);
+    RomImage* image = RomGetCurrent();
+    std::strcpy(image->path, "/roms/board.rom");
+    image->romSize = 0x80000;
+    image->addressBias = 0x80000;
+    image->bootBlockSize = 0x4000;
+    image->flatLinks = 1;
+    std::memcpy(image->savedItem, "ABCDEFGH", 8);
+    RomInfoCopy info{};
+    EXPECT_EQ(RomCopyInfo(image, &info), rom_status::kOk);
+    EXPECT_STREQ(info.path, "/roms/board.rom");
+    EXPECT_EQ(info.romSize, 0x80000u);
+    EXPECT_EQ(info.addressBias, 0x80000u);
+    EXPECT_EQ(info.bootBlockSize, 0x4000u);
+    EXPECT_EQ(info.flatLinks, 1);
+    EXPECT_EQ(std::memcmp(info.savedItem, "ABCDEFGH", 8), 0);
+    EXPECT_NE(RomCopyInfo(nullptr, &info), rom_status::kOk);
+}
+
+}  // namespace
