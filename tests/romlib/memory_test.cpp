@@ -176,8 +176,9 @@ TEST_F(ImageLifeCycle, CloseReleasesEverythingTheImageOwns) {
     image->romData = RomMemAlloc(32, 0);
     image->bootBlockCopy = RomMemAlloc(8, 0);
     image->moduleCount = 3;
-    for (int i = 0; i < 3; ++i) image->modules[i].data = RomMemAlloc(10, 0xFF);
+    image->modules[0].data = RomMemAlloc(10, 0xFF);
     image->modules[1].data = nullptr;  // an alias has no body
+    image->modules[2].data = RomMemAlloc(10, 0xFF);
     image->areaCount = 2;
     image->areas[0].data = RomMemAlloc(4, 0);
     EXPECT_EQ(RomClose(), rom_status::kOk);
