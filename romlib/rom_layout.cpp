@@ -40,31 +40,26 @@ public:
         return visited_ != nullptr;
     }
 
-    // The link field offset `link` points at, when it is a header not reached before.
-    std::optional<std::uint32_t> Enter(const std::uint8_t* link) {
-        const std::uint32_t raw = LoadLe32(link);
-        if (raw == kEndOfChain) return std::nullopt;
-        const std::uint32_t target = RomNextModuleOffset(link, bias_, flat_ ? 1 : 0);
-        if (target < kHeaderLink || !InBounds(rom_.size(), target - kHeaderLink, kHeaderSize))
-            return std::nullopt;
-        std::uint8_t& bits = visited_[target / 8];
-        const auto bit = static_cast<std::uint8_t>(1u << (target % 8));
-        if ((bits & bit) != 0) return std::nullopt;
-        bits = static_cast<std::uint8_t>(bits | bit);
-        return target;
+    // Follows the link at `link`: stores the next header's link field offset in *target and
+    // returns nothing, or returns why the chain ends here.
+    std::optional<RomChainEnd> Enter(const std::uint8_t* link, std::uint32_t* target) {
+        if (LoadLe32(link) == kEndOfChain) return RomChainEnd::kEnd;
+        const std::uint32_t next = RomNextModuleOffset(link, bias_, flat_ ? 1 : 0);
+        if (next < kHeaderLink || !InBounds(rom_.size(), next - kHeaderLink, kHeaderSize))
+            return RomChainEnd::kOutside;
+        if (!Mark(next)) return RomChainEnd::kLoop;
+        *target = next;
+        return std::nullopt;
     }
 
-    // Marks a header as reached without entering it through a link.
+    // Marks a header inside the buffer as reached; false when it already was.
     bool Mark(std::uint32_t linkOffset) {
-        if (linkOffset < kHeaderLink ||
-            !InBounds(rom_.size(), linkOffset - kHeaderLink, kHeaderSize))
-            return false;
-        visited_[linkOffset / 8] =
-            static_cast<std::uint8_t>(visited_[linkOffset / 8] | (1u << (linkOffset % 8)));
+        std::uint8_t& bits = visited_[linkOffset / 8];
+        const auto bit = static_cast<std::uint8_t>(1u << (linkOffset % 8));
+        if ((bits & bit) != 0) return false;
+        bits = static_cast<std::uint8_t>(bits | bit);
         return true;
     }
-
-    const std::uint8_t* At(std::uint32_t linkOffset) const { return rom_.data() + linkOffset; }
 
 private:
     ByteSpan rom_;
@@ -101,38 +96,31 @@ std::uint32_t LinkTarget(const std::uint8_t* link, std::uint32_t bias, std::uint
 std::optional<std::uint32_t> FindModuleOffset(ByteSpan rom, std::uint8_t mode, std::uint8_t key,
                                               std::uint8_t instance) {
     if (mode > 1) return std::nullopt;
-    const auto form = FindChainForm(rom);
-    if (!form) return std::nullopt;
-    ChainWalker walker(rom, form->bias, form->flat);
-    if (!walker.Ready()) return std::nullopt;
-
+    std::optional<std::uint32_t> found;
     std::uint8_t position = 0;
     std::uint8_t instanceCount = 0;
     std::uint32_t partCount = 0;
     std::uint32_t firstPart = 0;
-    std::optional<std::uint32_t> current =
-        walker.Enter(rom.data() + form->signature + kSignatureToFirstLink);
-    while (current) {
-        const std::uint8_t* link = walker.At(*current);
-        const std::uint8_t type = link[kHeaderType - kHeaderLink];
-        const std::uint8_t flags = link[kHeaderFlags - kHeaderLink];
+    RomWalkChain(rom, [&](std::uint32_t link) {
+        const std::uint8_t type = rom[link - kHeaderLink + kHeaderType];
+        const std::uint8_t flags = rom[link - kHeaderLink + kHeaderFlags];
         if (mode == 1) {
-            if (position == key) return current;
+            if (position == key) found = link;
         } else if (type == key && (flags & kFlagAlias) == 0) {
             if ((flags & kFlagPart) != 0) {
-                if (partCount == 0) firstPart = *current;
+                if (partCount == 0) firstPart = link;
                 ++partCount;
             } else {
-                if (instanceCount == instance) return partCount != 0 ? firstPart : *current;
+                if (instanceCount == instance) found = partCount != 0 ? firstPart : link;
                 ++instanceCount;
                 partCount = 0;
                 firstPart = 0;
             }
         }
         ++position;
-        current = walker.Enter(link);
-    }
-    return std::nullopt;
+        return !found;
+    });
+    return found;
 }
 
 struct MemFreeDeleter {
@@ -155,11 +143,10 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
     std::uint32_t final = first;
     {
         ChainWalker walker(rom, form.bias, form.flat);
-        if (!walker.Ready() || !walker.Mark(first)) return std::nullopt;
+        if (!walker.Ready()) return std::nullopt;
+        walker.Mark(first);
         while ((rom[final + kHeaderFlags - kHeaderLink] & kFlagPart) != 0) {
-            const auto next = walker.Enter(rom.data() + final);
-            if (!next) return std::nullopt;
-            final = *next;
+            if (walker.Enter(rom.data() + final, &final)) return std::nullopt;
         }
     }
     const std::uint32_t total = LoadLe32(rom.data() + final - kHeaderLink + kHeaderSizeField);
@@ -173,7 +160,8 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
     std::uint32_t appended = 0;
     std::uint32_t part = first;
     ChainWalker walker(rom, form.bias, form.flat);
-    if (!walker.Ready() || !walker.Mark(first)) return std::nullopt;
+    if (!walker.Ready()) return std::nullopt;
+    walker.Mark(first);
     while (part != final) {
         const std::uint8_t* header = rom.data() + part - kHeaderLink;
         const std::uint32_t piece = LoadLe32(header + kHeaderSizeField);
@@ -181,9 +169,7 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
             return std::nullopt;
         std::memcpy(work + kHeaderSize + appended, header + kHeaderSize, piece);
         appended += piece;
-        const auto next = walker.Enter(rom.data() + part);
-        if (!next) return std::nullopt;
-        part = *next;
+        if (walker.Enter(rom.data() + part, &part)) return std::nullopt;
     }
     const std::uint32_t rest = total - appended;
     if (!InBounds(rom.size(), final + kLinkToBody, rest)) return std::nullopt;
@@ -253,6 +239,21 @@ std::uint32_t RomReadModule(std::span<const std::uint8_t> rom, std::span<std::ui
     const auto expanded = qm::ReadLe32(body.bytes, 4);
     if (body.bytes.size() < lzh::kHeaderSize || !expanded || *expanded > out.size()) return 0;
     return LzhDecompress(out.first(*expanded), body.bytes);
+}
+
+RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
+                         const std::function<bool(std::uint32_t linkOffset)>& visit) {
+    const auto form = FindChainForm(rom);
+    if (!form) return RomChainEnd::kNoSignature;
+    ChainWalker walker(rom, form->bias, form->flat);
+    if (!walker.Ready()) return RomChainEnd::kNoMemory;
+    std::uint32_t link = 0;
+    auto end = walker.Enter(rom.data() + form->signature + kSignatureToFirstLink, &link);
+    while (!end) {
+        if (!visit(link)) return RomChainEnd::kStopped;
+        end = walker.Enter(rom.data() + link, &link);
+    }
+    return *end;
 }
 
 std::uint32_t RomRoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }

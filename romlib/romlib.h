@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -50,9 +51,23 @@ const std::uint8_t* RomFindModule(std::span<const std::uint8_t> rom, std::uint8_
 // Writes the (joined, expanded) body into out; returns the bytes written, 0 on failure.
 std::uint32_t RomReadModule(std::span<const std::uint8_t> rom, std::span<std::uint8_t> out,
                             std::uint8_t mode, std::uint8_t key, std::uint8_t instance);
+// How a walk of the main chain ended.
+enum class RomChainEnd : std::uint8_t {
+    kEnd,          // a link of 0xFFFFFFFF
+    kNoSignature,  // no signature slot in the buffer
+    kOutside,      // a link names a header that is not wholly inside the buffer
+    kLoop,         // a link leads back to a header already visited
+    kStopped,      // the visitor asked to stop
+    kNoMemory,
+};
+// Visits the main chain as RomFindModule walks it (link form from the slot flag, bias from the
+// buffer size); visit gets each header's link field offset and returns false to stop.
+RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
+                         const std::function<bool(std::uint32_t linkOffset)>& visit);
 std::uint32_t RomRoundUp4(std::uint32_t n);
 std::uint32_t RomRoundUp16(std::uint32_t n);
-// Value that makes the 16-bit word sum (even offsets below data.size()) zero.
+// Value that makes the 16-bit word sum (even offsets below data.size()) zero. Only data is read:
+// a trailing partial word counts its missing bytes as zero in both checksums.
 std::uint16_t RomChecksum16(std::span<const std::uint8_t> data);
 // Value that makes the 32-bit word sum (offsets 0, 4, 8 ... below data.size()) zero.
 std::uint32_t RomChecksum32(std::span<const std::uint8_t> data);

@@ -204,6 +204,43 @@ TEST_P(ChainWalk, LinkBackToAnEarlierHeaderEndsTheWalk) {
     }
 }
 
+TEST_P(ChainWalk, WalkReportsHowTheChainEnds) {
+    RomBuilder b = Builder();
+    b.AddModule(Module(1, {1}));
+    b.AddModule(Module(2, {2}).Alias(0x21));
+    b.AddModule(Module(3, {3}));
+    const BuiltRom good = b.Build();
+    const std::vector<std::uint32_t> order = {good.linkOffsets[0], good.linkOffsets[1],
+                                              good.aliasLinkOffsets[1][0], good.linkOffsets[2]};
+    struct Case {
+        const char* what;
+        std::optional<std::uint32_t> lastLink;  // raw value for the last header's link
+        RomChainEnd end;
+    } const cases[] = {
+        {"end marker", std::nullopt, RomChainEnd::kEnd},
+        {"back to the first", RomBuilder::EncodeLink(order[0], flat(), good.bias), RomChainEnd::kLoop},
+        {"past the end", RomBuilder::EncodeLink(0x40000 - 4, flat(), good.bias), RomChainEnd::kOutside},
+    };
+    for (const auto& c : cases) {
+        BuiltRom rom = good;
+        if (c.lastLink) qm::StoreLe32(rom.bytes.data() + order.back(), *c.lastLink);
+        std::vector<std::uint32_t> seen;
+        EXPECT_EQ(RomWalkChain(View(rom), [&](std::uint32_t link) {
+                      seen.push_back(link);
+                      return true;
+                  }),
+                  c.end)
+            << c.what;
+        EXPECT_EQ(seen, order) << c.what;
+    }
+    std::size_t visits = 0;
+    EXPECT_EQ(RomWalkChain(View(good), [&](std::uint32_t) { return ++visits < 2; }),
+              RomChainEnd::kStopped);
+    EXPECT_EQ(visits, 2u);
+    EXPECT_EQ(RomWalkChain(Bytes(0x1000, 0xFF), [](std::uint32_t) { return true; }),
+              RomChainEnd::kNoSignature);
+}
+
 TEST_P(ChainWalk, HeaderPartlyOutsideTheBufferIsOutside) {
     constexpr std::uint32_t kSize = 0x40000;
     struct Case {
