@@ -27,47 +27,13 @@ head -c 1500 /usr/bin/env > "$work/rep1500"
 for _ in 1 2 3 4 5 6 7 8; do cat "$work/rep1500"; done > "$work/repeat.bin"
 rm "$work/rep1500"
 
-# Each original goes through a different LHA header level (0, 1, 2), so the cutter below is
-# checked on all three.
+# Each original goes through a different LHA header level (0, 1, 2), so the stream cutter
+# (scripts/lzh_cut_stream.py) is checked on all three.
 level=0
 for src in "$work"/*.bin; do
   name=$(basename "$src" .bin)
   (cd "$work" && jlha "a$level" "$name.lzh" "$name.bin" >/dev/null)
-  /usr/bin/python3 - "$work/$name.lzh" "$src" "$out/$name.lzs" <<'EOF'
-import struct, sys
-
-archive, original, target = sys.argv[1:4]
-a = open(archive, 'rb').read()
-size = len(open(original, 'rb').read())
-level = a[20]
-method = a[2:7]
-if method != b'-lh5-':
-    sys.exit(f'{archive}: method {method!r}, not -lh5- (input not compressible?)')
-packed, unpacked = struct.unpack_from('<II', a, 7)
-if level in (0, 1):
-    pos = a[0] + 2                       # the header size byte counts from offset 2
-    if level == 1:
-        # Extended headers follow, each ending in the size of the next; the packed size
-        # counts them too.
-        next_size = struct.unpack_from('<H', a, pos - 2)[0]
-        while next_size:
-            packed -= next_size
-            pos += next_size
-            next_size = struct.unpack_from('<H', a, pos - 2)[0]
-elif level == 2:
-    pos = struct.unpack_from('<H', a, 0)[0]  # whole header, extended headers included
-else:
-    sys.exit(f'{archive}: header level {level}')
-if unpacked != size:
-    sys.exit(f'{archive}: original size {unpacked}, expected {size}')
-bits = a[pos:pos + packed]
-if len(bits) != packed:
-    sys.exit(f'{archive}: member data cut short')
-total = len(bits) + 9
-with open(target, 'wb') as f:
-    f.write(struct.pack('<II', total, size) + bits + b'\0')
-print(f'{target}: {size} bytes -> {total}-byte stream (header level {level})')
-EOF
+  /usr/bin/python3 scripts/lzh_cut_stream.py "$work/$name.lzh" "$src" "$out/$name.lzs"
   cp "$src" "$out/$name.bin"
   level=$(( (level + 1) % 3 ))
 done

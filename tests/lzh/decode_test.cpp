@@ -333,7 +333,7 @@ const CorruptCase kCorruptCases[] = {
              w.Put(100, 16);
              w.Put(19, 5);
              for (int i = 0; i < 19; ++i) {
-                 PutLongLength(w, 12 + i);  // 19 .. 37
+                 PutLongLength(w, 100 - i);  // 107 .. 89: more bits than any buffer holds
                  if (i == 2) w.Put(0, 2);
              }
              w.Put(510, 9);
