@@ -34,6 +34,12 @@ bool RaiseAlignedCount(std::uint8_t& count) {
     return count != 0 && count <= 128;
 }
 
+// A block whose modules cannot all be loaded keeps those added and the parse goes on, except
+// when its chain leaves the ROM or memory runs out: those bytes are not a block at all.
+bool BlockLoadStops(RomStatus status) {
+    return status == rom_status::kOutsideRom || status == rom_status::kNoMemory;
+}
+
 }  // namespace
 
 bool RomCheckRecordLayout(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount) {
@@ -160,8 +166,8 @@ RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
         block.fillValue = 0xFF;
         std::memcpy(block.blockHeader, rom.data() + base, rom_layout::kBlockHeaderSize);
         const auto index = image->bootBlockCount++;
-        // A block whose modules cannot all be loaded keeps those added; the parse goes on.
-        (void)RomLoadBlockModules(index);
+        const RomStatus loaded = RomLoadBlockModules(index);
+        if (BlockLoadStops(loaded)) return loaded;
     }
     image->bootRegionSize = image->ebbSize + image->bootBlockSize;
     return rom_status::kOk;
@@ -259,7 +265,8 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
             block.fillValue = fill;
             std::memcpy(block.blockHeader, rom.data() + offset, rom_layout::kBlockHeaderSize);
             const auto index = image->bootBlockCount++;
-            (void)RomLoadBlockModules(index);
+            const RomStatus loaded = RomLoadBlockModules(index);
+            if (BlockLoadStops(loaded)) return loaded;
             if (inBootBlock) {
                 // "BBFS" goes to the front of the list.
                 const BootBlockRecord copy = image->bootBlocks[index];

@@ -1,0 +1,499 @@
+// Parsing whole fixture ROMs: the module table, boot blocks and areas a parse produces, and the
+// status each kind of damaged input gives (never a read outside a buffer).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <string>
+
+#include "romlib/romlib.h"
+#include "tests/support/rom_builder.h"
+#include "tests/support/rom_records.h"
+
+namespace {
+
+using namespace qmtest;
+
+std::string DataPath(const std::string& name) { return std::string(QUILMARK_TEST_DATA) + "/data/" + name; }
+
+class Parse : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (RomGetCurrent() != nullptr) RomClose();
+    }
+    RomStatus Run(const Bytes& bytes) {
+        if (RomGetCurrent() != nullptr) RomClose();
+        if (RomCreate() != rom_status::kOk) return rom_status::kNoMemory;
+        image = RomGetCurrent();
+        return RomParse(bytes);
+    }
+    RomImage* image = nullptr;
+};
+
+ModuleSpec Module(std::uint8_t type, Bytes body, std::uint16_t idA = 0, std::uint16_t idB = 0) {
+    ModuleSpec m;
+    m.type = type;
+    m.body = std::move(body);
+    m.idA = idA;
+    m.idB = idB;
+    return m;
+}
+
+TEST_F(Parse, PlainRomsOfEachSize) {
+    struct Case {
+        std::uint32_t size;
+        bool flat;
+        std::uint32_t bias;
+    };
+    const Case cases[] = {{0x40000, false, 0xC0000}, {0x40000, true, 0},  {0x80000, false, 0x80000},
+                          {0x100000, false, 0},      {0x200000, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.flat ? " flat" : " segmented"));
+        RomBuilder b = BasicRom(c.size, c.flat);
+        b.AddModule(Module(0x0E, Bytes(16, 0x42), 1, 2));
+        b.AddModule(StoredRecordModule(RecordList(BasicRecords(c.flat))));
+        b.Put(c.size - 0x10000 + 0xFFE0, {1, 2, 3, 4, 5, 6, 7, 8});
+        const BuiltRom rom = b.Build();
+        ASSERT_EQ(Run(rom.bytes), rom_status::kOk);
+        EXPECT_EQ(image->parsed, 1);
+        EXPECT_EQ(image->romSize, c.size);
+        EXPECT_EQ(image->addressBias, c.bias);
+        EXPECT_EQ(image->flatLinks, c.flat ? 1 : 0);
+        EXPECT_EQ(image->fillByte, 0xFF);
+        EXPECT_EQ(image->bootBlockSize, 0x10000u);
+        EXPECT_EQ(image->bootBlockCopySize, 0x10000u);
+        EXPECT_EQ(image->savedItem[7], 8);
+        EXPECT_EQ(image->extendedLayout, 0);
+        ASSERT_EQ(image->moduleCount, 2);
+        const ModuleRecord& logo = image->modules[0];
+        EXPECT_EQ(logo.romOffset, rom.linkOffsets[0]);
+        EXPECT_EQ(logo.header.idB, 2);
+        EXPECT_EQ(logo.data[15], 0x42);
+        EXPECT_EQ(logo.unpackedSize, 16u);
+        EXPECT_EQ(logo.space, 36u);
+        EXPECT_EQ(logo.placed, 0);
+        EXPECT_EQ(image->modules[1].header.type, 0x80);
+        EXPECT_EQ(image->modules[1].placed, 1);
+    }
+}
+
+TEST_F(Parse, CompressedBuildRecordModuleAndDoubledImage) {
+    RomBuilder b = BasicRom(0x40000, false);
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    b.AddModule(CompressedRecordModule(ReadFileBytes(DataPath("romlib/records.lzs"))));
+    const BuiltRom rom = b.Build();
+    for (const Bytes& bytes : {rom.bytes, Doubled(rom.bytes)}) {
+        ASSERT_EQ(Run(bytes), rom_status::kOk);
+        EXPECT_EQ(image->romSize, 0x40000u);
+        EXPECT_EQ(image->recordAreaSize, 311u);
+        EXPECT_EQ(std::memcmp(image->versionText, "1.01", 4), 0);
+        EXPECT_EQ(image->bootChecksumOffset, 0xFFF0u);
+        EXPECT_EQ(image->bcdTimeOffset, 0xFF04u);
+        EXPECT_EQ(image->bootBlockSize, 0x10000u);
+        ASSERT_EQ(image->moduleCount, 2);
+        EXPECT_EQ(image->modules[1].isCompressed, 1);
+        EXPECT_EQ(image->modules[1].unpackedSize, 311u);
+    }
+}
+
+// 512 KiB, segmented links: an extended boot block with two modules, NCB blocks, a BBFS block
+// inside the boot block, a uniform and a non-uniform area, listed modules (one fixed, one
+// aligned), a tag-0x41 alignment, a three-part compressed logo and an aliased module.
+class ExtendedRom : public Parse {
+protected:
+    void SetUp() override {
+        stream = ReadFileBytes(DataPath("lzh/text.lzs"));
+        RomBuilder b(0x80000);
+        SlotSpec slot;
+        slot.offset = 0x5FFE0;
+        b.SetSlot(slot);
+        auto block = [](std::uint32_t offset, const char* name, int modules) {
+            BlockSpec s;
+            s.offset = offset;
+            s.size = 0x1000;
+            s.name = name;
+            for (int i = 0; i < modules; ++i) s.modules.push_back(Module(0x50 + i, Bytes(8, 0x50 + i)));
+            return s;
+        };
+        BlockSpec ebb = block(0x60000, "ZOQEBBLK", 2);
+        ebb.size = 0x10000;
+        b.AddBlock(ebb);
+        b.AddBlock(block(0x40000, "ZOQNCBLK", 2));
+        b.AddBlock(block(0x41000, "ZOQNCBLK", 1));
+        b.AddBlock(block(0x78000, "ZOQNCBLK", 1));
+        b.Put(0x43FFF, {0x00});
+
+        b.AddModule(Module(0x01, Bytes(12, 1)));
+        b.AddModule(Module(0x02, Bytes(12, 2)));
+        ModuleSpec fixed = Module(0x03, Bytes(12, 3));
+        fixed.at = 0x50000;
+        b.AddModule(fixed);
+        ModuleSpec logo = Module(0x0E, {});
+        logo.flags = 0;
+        b.AddMultiPart(logo, {Bytes(stream.begin(), stream.begin() + 500),
+                              Bytes(stream.begin() + 500, stream.begin() + 1000),
+                              Bytes(stream.begin() + 1000, stream.end())});
+        ModuleSpec aliased = Module(0x20, Bytes(8, 0x20), 3, 4);
+        aliased.aliases = {{0x21, 5, 6}};
+        b.AddModule(aliased);
+
+        std::vector<RecordSpec> records = {
+            VersionRecord("1.01"), LayoutRecord(0, 0), TopItemsRecord(0xFFE0, 0xFFF0),
+            NcbAreaRecord(0x8000, 0x1000), StampRecord(0xFF00, 0xFF04),
+            BootRegionRecord(0x20000, 0),
+            ListedModulesRecord({{1, 16, 0xFFFFFFFF}, {0, 0, 0xD0014}}),
+            BlockAlignRecord({{1, 1, 16}}),
+            BlockListRecord({{kListBlock, 0xFF, 0x40000, 0x1000},
+                             {0, 0xFF, 0x42000, 0x1000},
+                             {kListBlock, 0xEE, 0x78000, 0x1000},
+                             {kListBlock, 0xFF, 0x41000, 0x1000},
+                             {0, 0xFF, 0x43000, 0x1000}})};
+        b.AddModule(StoredRecordModule(RecordList(records)));
+        rom = b.Build();
+        ASSERT_EQ(Run(rom.bytes), rom_status::kOk);
+    }
+    Bytes stream;
+    BuiltRom rom;
+};
+
+TEST_F(ExtendedRom, ModuleTableOrderAndFields) {
+    // Handler entries first (EBB, listed, blocks), then the chain; the aligned listed module
+    // moved to the end when the chain reached it.
+    struct Expect {
+        std::uint8_t type;
+        const char* block;
+        std::uint8_t partState;
+    };
+    const Expect order[] = {{0x50, "EBB", 0},   {0x51, "EBB", 0},   {0x03, "", 0},
+                            {0x50, "NCB00", 0}, {0x51, "NCB00", 0}, {0x50, "BBFS", 0},
+                            {0x50, "NCB01", 0}, {0x01, "", 0},      {0x02, "", 0},
+                            {0x0E, "", 1},      {0x0E, "", 1},      {0x0E, "", 2},
+                            {0x20, "", 0},      {0x21, "", 0},      {0x80, "", 0}};
+    ASSERT_EQ(image->moduleCount, std::size(order));
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        const ModuleRecord& m = image->modules[i];
+        EXPECT_EQ(m.header.type, order[i].type) << i;
+        EXPECT_STREQ(m.blockName, order[i].block) << i;
+        EXPECT_EQ(m.partState, order[i].partState) << i;
+    }
+    const ModuleRecord& fixed = image->modules[2];
+    EXPECT_EQ(fixed.fixedAddress, 0xD0014u);
+    EXPECT_EQ(fixed.romOffset, 0x50008u);
+    EXPECT_EQ(fixed.placementGroup, 1);
+    EXPECT_EQ(fixed.space, 48u);
+    const ModuleRecord& aligned = image->modules[8];
+    EXPECT_EQ(aligned.alignment, 16);
+    EXPECT_EQ(aligned.listIndex, 1);
+    EXPECT_EQ(aligned.romOffset, rom.linkOffsets[1]);
+    EXPECT_EQ(image->modules[4].alignment, 16);
+    EXPECT_EQ(image->modules[4].listIndex, 1);
+    EXPECT_EQ(image->fixedModuleCount, 1);
+    EXPECT_EQ(image->alignedModuleCount, 1);
+    EXPECT_EQ(image->alignedBlockModuleCount, 1);
+    EXPECT_EQ(image->extendedLayout, 1);
+    EXPECT_EQ(image->modules[14].placed, 1);
+
+    // The three parts: pieces kept, the final part holds the joined stream.
+    EXPECT_EQ(image->modules[9].placed, 1);
+    EXPECT_EQ(image->modules[10].placed, 1);
+    const ModuleRecord& logo = image->modules[11];
+    EXPECT_EQ(logo.header.size, stream.size());
+    EXPECT_EQ(logo.streamSize, stream.size());
+    EXPECT_EQ(logo.unpackedSize, 3000u);
+    EXPECT_EQ(logo.isCompressed, 1);
+    EXPECT_EQ(std::memcmp(logo.data, stream.data(), stream.size()), 0);
+
+    EXPECT_EQ(image->modules[12].aliasCount, 1);
+    const ModuleRecord& alias = image->modules[13];
+    EXPECT_EQ(alias.isAlias, 1);
+    EXPECT_EQ(alias.aliasTargetIdA, 3);
+    EXPECT_EQ(alias.aliasTargetIdB, 4);
+}
+
+TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
+    EXPECT_EQ(image->ebbSize, 0x10000u);
+    EXPECT_EQ(image->bootBlockSize, 0x10000u);
+    EXPECT_EQ(image->bootRegionSize, 0x20000u);
+    const char* names[] = {"BBFS", "EBB", "NCB00", "NCB01"};
+    const std::uint8_t kinds[] = {2, 1, 0, 0};
+    const std::uint8_t counts[] = {1, 2, 2, 1};
+    ASSERT_EQ(image->bootBlockCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(image->bootBlocks[i].name, names[i]);
+        EXPECT_EQ(image->bootBlocks[i].kind, kinds[i]) << names[i];
+        EXPECT_EQ(image->bootBlocks[i].moduleCount, counts[i]) << names[i];
+    }
+    EXPECT_EQ(image->bootBlocks[0].fillValue, 0xEE);
+    EXPECT_EQ(image->bootBlocks[0].offset, 0x78000u);
+
+    ASSERT_EQ(image->areaCount, 2);
+    EXPECT_EQ(image->areas[0].data, nullptr);
+    ASSERT_NE(image->areas[1].data, nullptr);
+    EXPECT_EQ(image->areas[1].data[0xFFF], 0x00);
+    EXPECT_EQ(image->areas[1].data[0], 0xFF);
+
+    // The NCB area begins with the block name: exactly its size is cleared.
+    EXPECT_EQ(image->ncbAreaState, 2);
+    EXPECT_EQ(image->bootBlockCopy[0x7FFF], 0xFF);
+    EXPECT_EQ(image->bootBlockCopy[0x8000], 0x00);
+    EXPECT_EQ(image->bootBlockCopy[0x8FFF], 0x00);
+    EXPECT_EQ(image->bootBlockCopy[0x9000], 0xFF);
+}
+
+TEST_F(Parse, NcbAreaWithoutNameClearsEightBytesMore) {
+    RomBuilder b = BasicRom(0x40000, false);
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.push_back(NcbAreaRecord(0x9008, 0x100));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    EXPECT_EQ(image->ncbAreaState, 1);
+    EXPECT_EQ(image->bootBlockCopy[0x8FFF], 0xFF);
+    EXPECT_EQ(image->bootBlockCopy[0x9000], 0x00);
+    EXPECT_EQ(image->bootBlockCopy[0x9107], 0x00);
+    EXPECT_EQ(image->bootBlockCopy[0x9108], 0xFF);
+}
+
+TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
+    RomBuilder b = BasicRom(0x40000, false);
+    BlockSpec block;
+    block.offset = 0x20000;
+    block.size = 0x1000;
+    for (int i = 0; i < 17; ++i) block.modules.push_back(Module(0x40, Bytes(4, i)));
+    b.AddBlock(block);
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.push_back(BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x1000}}));
+    records.push_back(VersionRecord("3.50"));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    EXPECT_EQ(std::memcmp(image->versionText, "3.50", 4), 0);
+    EXPECT_EQ(image->bootBlocks[0].moduleCount, 17);
+    ASSERT_EQ(image->moduleCount, 19);
+    EXPECT_STREQ(image->modules[16].blockName, "NCB00");
+    EXPECT_EQ(image->modules[16].data[0], 16);
+}
+
+// ---- Damaged input -------------------------------------------------------------------------
+
+struct BadInput {
+    const char* what;
+    std::function<Bytes()> make;
+    RomStatus status;
+};
+
+// A 256 KiB ROM: what `before` adds, the build-record module with the basic records and
+// `extraRecords` (unless withRecords is false), then what `after` adds.
+Bytes MakeRom(const std::function<void(RomBuilder&)>& before,
+              const std::vector<RecordSpec>& extraRecords,
+              const std::function<void(RomBuilder&)>& after = {}, bool withRecords = true) {
+    RomBuilder b = BasicRom(0x40000, false);
+    if (before) before(b);
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.insert(records.end(), extraRecords.begin(), extraRecords.end());
+    if (withRecords) b.AddModule(StoredRecordModule(RecordList(records)));
+    if (after) after(b);
+    return b.Build().bytes;
+}
+
+void One(RomBuilder& b) { b.AddModule(Module(0x01, Bytes(8, 1))); }
+
+Bytes WithRecords(const std::vector<RecordSpec>& records) {
+    RomBuilder b = BasicRom(0x40000, false);
+    One(b);
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+std::vector<BadInput> BadInputs() {
+    std::vector<BadInput> cases = {
+        {"empty", [] { return Bytes{}; }, rom_status::kBadRomSize},
+        {"100000 bytes",
+         [] {
+             Bytes b(100000);
+             std::iota(b.begin(), b.end(), 0);
+             return b;
+         },
+         rom_status::kBadRomSize},
+        {"no signature",
+         [] {
+             RomBuilder b(0x40000);
+             SlotSpec slot;
+             slot.offset = 0x2FFE0;
+             slot.signature = "ZOQBIOSX";
+             b.SetSlot(slot);
+             One(b);
+             return b.Build().bytes;
+         },
+         rom_status::kNoSignature},
+        {"no build-record module", [] { return MakeRom(One, {}, {}, false); },
+         rom_status::kNoBuildRecords},
+        {"unknown tag 0x22",
+         [] {
+             RecordSpec r;
+             r.tag = 0x22;
+             r.entrySize = 1;
+             r.entries = {{0}};
+             return MakeRom(One, {r});
+         },
+         rom_status::kUnknownRecordTag},
+        {"tag 0x40 count above 128",
+         [] {
+             RecordSpec r = ListedModulesRecord({});
+             r.entryCount = 129;
+             return MakeRom(One, {r});
+         },
+         rom_status::RecordLayout(0x40)},
+        {"tag 0x50 entries past the list end",
+         [] {
+             RecordSpec r = BlockListRecord({{0, 0xFF, 0x1000, 4}});
+             r.entryCount = 3;
+             return MakeRom(One, {r});
+         },
+         rom_status::RecordLayout(0x50)},
+        {"next offset not moving forward",
+         [] {
+             std::vector<RecordSpec> records = BasicRecords(false);
+             records[1].next = 0;
+             return WithRecords(records);
+         },
+         rom_status::RecordLayout(0x10)},
+        {"boot region larger than the ROM",
+         [] { return MakeRom(One, {BootRegionRecord(0x80000, 0)}); }, rom_status::kOutsideRom},
+        {"full module table",
+         [] {
+             return MakeRom(
+                 [](RomBuilder& b) {
+                     for (std::size_t i = 0; i <= kRomMaxModules; ++i) b.AddModule(Module(1, {}));
+                 },
+                 {});
+         },
+         rom_status::kModuleTableFull},
+        {"link outside the file",
+         [] {
+             return MakeRom({}, {}, [](RomBuilder& b) {
+                 ModuleSpec m = Module(0x01, Bytes(8, 1));
+                 m.link = 0xFFFFFFFE;  // FFFF:FFFE lies above a 256 KiB ROM
+                 b.AddModule(m);
+             });
+         },
+         rom_status::kOutsideRom},
+        {"body outside the file",
+         [] {
+             return MakeRom({}, {}, [](RomBuilder& b) {
+                 ModuleSpec m = Module(0x01, Bytes(8, 1));
+                 m.size = 0x30000;
+                 b.AddModule(m);
+             });
+         },
+         rom_status::kOutsideRom},
+        {"block offset outside the file",
+         [] { return MakeRom(One, {BlockListRecord({{kListBlock, 0xFF, 0x3FFF0, 0x10}})}); },
+         rom_status::kOutsideRom},
+        {"block-relative link outside the file",
+         [] {
+             return MakeRom(
+                 [](RomBuilder& b) {
+                     BlockSpec s;
+                     s.offset = 0x20000;
+                     s.size = 0x100;
+                     s.firstModule = 0x100000;
+                     b.AddBlock(s);
+                     One(b);
+                 },
+                 {BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x100}})});
+         },
+         rom_status::kOutsideRom},
+        {"listed module outside the file",
+         [] { return MakeRom(One, {ListedModulesRecord({{0, 0, 0x50000}})}); },
+         rom_status::kOutsideRom},
+        {"listed chain position without module",
+         [] { return MakeRom(One, {ListedModulesRecord({{200, 16, 0xFFFFFFFF}})}); },
+         rom_status::kListedModuleMissing},
+        {"area outside the file",
+         [] { return MakeRom(One, {BlockListRecord({{0, 0xFF, 0x3F000, 0x2000}})}); },
+         rom_status::kOutsideRom},
+        {"NCB area outside the boot block copy",
+         [] { return MakeRom(One, {NcbAreaRecord(0x20000, 0x10)}); },
+         rom_status::kNcbAreaOutside},
+        {"parts without a final part",
+         [] {
+             return MakeRom({}, {}, [](RomBuilder& b) {
+                 ModuleSpec m = Module(0x05, Bytes(8, 5));
+                 m.flags = kStored | kPart;
+                 b.AddModule(m);
+             });
+         },
+         rom_status::kPartRunBroken},
+        {"pieces above the final total",
+         [] {
+             return MakeRom(
+                 [](RomBuilder& b) {
+                     ModuleSpec m = Module(0x05, {});
+                     b.AddMultiPart(m, {Bytes(8, 1), Bytes(8, 2), Bytes(8, 3)}, 10);
+                 },
+                 {});
+         },
+         rom_status::kPartRunBroken},
+    };
+    // Each record with an entry size its handler does not take.
+    for (std::uint8_t tag : {0x10, 0x20, 0x21, 0x2F, 0x30, 0x40, 0x41, 0x50, 0x60}) {
+        cases.push_back({"layout of a record", [tag] {
+                             RecordSpec r;
+                             r.tag = tag;
+                             r.entrySize = 11;
+                             r.entries = {Bytes(11, 0)};
+                             return MakeRom(One, {r});
+                         },
+                         rom_status::RecordLayout(tag)});
+    }
+    return cases;
+}
+
+TEST_F(Parse, DamagedInputGivesItsStatus) {
+    for (const BadInput& c : BadInputs()) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = c.make();
+        EXPECT_EQ(Run(bytes), c.status) << std::hex << "0x" << c.status;
+        EXPECT_EQ(image->parsed, 0);
+    }
+}
+
+TEST_F(Parse, CyclicChainAndAliasRunPastTheEnd) {
+    // Built once to learn the offsets, then patched: the last module links back to the first.
+    RomBuilder b = BasicRom(0x40000, false);
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    const BuiltRom built = b.Build();
+    Bytes cyclic = built.bytes;
+    const std::uint32_t back = RomBuilder::EncodeLink(built.linkOffsets[0], false, built.bias);
+    for (int i = 0; i < 4; ++i) cyclic[built.linkOffsets[1] + i] = static_cast<std::uint8_t>(back >> (8 * i));
+    EXPECT_EQ(Run(cyclic), rom_status::kChainCycle);
+
+    // An alias header in the last 20 bytes: the run looks for its module above the ROM.
+    Bytes alias = built.bytes;
+    const std::uint32_t header = 0x40000 - 20;
+    std::fill(alias.begin() + header, alias.end(), 0);
+    alias[header + 14] = 0x21;
+    alias[header + 15] = 0xC0;
+    std::fill(alias.begin() + header + 8, alias.begin() + header + 12, 0xFF);
+    const std::uint32_t toAlias = RomBuilder::EncodeLink(header + 8, false, built.bias);
+    for (int i = 0; i < 4; ++i) alias[built.linkOffsets[1] + i] = static_cast<std::uint8_t>(toAlias >> (8 * i));
+    EXPECT_EQ(Run(alias), rom_status::kAliasRunOutside);
+}
+
+TEST_F(Parse, OpenReportsFileProblems) {
+    EXPECT_EQ(RomOpen("/nonexistent/quilmark.rom"), rom_status::kFileOpen);
+    RomClose();
+    const std::string empty = ::testing::TempDir() + "quilmark_empty.rom";
+    { std::FILE* f = std::fopen(empty.c_str(), "wb"); std::fclose(f); }
+    EXPECT_EQ(RomOpen(empty.c_str()), rom_status::kFileOpen);
+    RomClose();
+    std::remove(empty.c_str());
+    const std::string longPath(kRomPathChars + 1, 'a');
+    EXPECT_EQ(RomOpen(longPath.c_str()), rom_status::kPathTooLong);
+}
+
+}  // namespace
