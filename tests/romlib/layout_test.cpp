@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,58 @@ TEST_F(BuildRecords, NoAreaOrNoImageFindsNothing) {
     RomSetCurrent(nullptr);
     EXPECT_TRUE(RomFindBuildRecord(0x10).empty());
     RomSetCurrent(image);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture builder's own structures, read back by hand and with the library's checksums.
+TEST(FixtureBuilder, WritesBlocksAndChecksumsThatCancel) {
+    RomBuilder b(0x40000);
+    b.SetSlot(Slot(0x2FFE0));
+    b.AddModule(Module(0x20, {1, 2, 3, 4, 5}).Alias(0x21, 9, 9));
+    b.AddMultiPart(Module(0x0E), {{1, 2, 3}, {4, 5, 6, 7, 8}, {9, 10}});
+    b.AddBlock(qmtest::Block(0x38000, 0x1000)
+                   .FillWith(0x00)
+                   .Add(Module(0x50, {7, 7, 7}))
+                   .Add(Module(0x51, {8}).Alias(0x52)));
+    const BuiltRom rom = b.Build();
+    const std::uint8_t* base = rom.bytes.data();
+
+    // Module and alias header sums are zero; a non-final part carries 0xFFFFFFFF.
+    const std::uint32_t m = rom.linkOffsets[0] - 8;
+    EXPECT_EQ(RomChecksum32(std::span(base + m, 20 + 5)), 0u);
+    EXPECT_EQ(RomChecksum32(std::span(base + rom.aliasLinkOffsets[0][0] - 8, 20)), 0u);
+    EXPECT_EQ(qm::LoadLe32(base + rom.linkOffsets[1] - 4), 0xFFFFFFFFu);
+    EXPECT_EQ(base[rom.aliasLinkOffsets[0][0] + 7], 0x80 | 0x40);
+
+    // The block: header fields, its own block-relative chain, sums that cancel.
+    const std::uint8_t* block = base + 0x38000;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 8), "ZOQNCBLK");
+    EXPECT_EQ(qm::LoadLe16(block + 8), 24);
+    EXPECT_EQ(qm::LoadLe32(block + 12), 0x1000u);
+    const auto& links = rom.blocks[0].linkOffsets;
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(qm::LoadLe32(block + 20), links[0]);
+    EXPECT_EQ(qm::LoadLe32(block + links[0]), links[1]);
+    EXPECT_EQ(qm::LoadLe32(block + links[1]), links[1] - 20);  // then its alias below it
+    EXPECT_EQ(qm::LoadLe32(block + links[1] - 20), 0xFFFFFFFFu);
+    EXPECT_EQ(RomChecksum16(std::span(block, 24)), 0u);
+    Bytes copy(block, block + 0x1000);  // the block sum counts the header checksum as 0
+    qm::StoreLe16(copy.data() + 10, 0);
+    EXPECT_EQ(RomChecksum32(copy), 0u);
+
+    // Descriptions that do not fit are refused, not written half.
+    RomBuilder tooBig(0x8000);
+    tooBig.SetSlot(Slot(0x100));
+    tooBig.AddModule(Module(1, Bytes(0x200)));
+    EXPECT_THROW(tooBig.Build(), std::runtime_error);
+    RomBuilder overlap(0x8000);
+    overlap.SetSlot(Slot(0x7000));
+    overlap.AddModule(Module(1, Bytes(64)).At(0x1000));
+    overlap.AddModule(Module(2, Bytes(64)).At(0x1020));
+    EXPECT_THROW(overlap.Build(), std::runtime_error);
 }
 
 }  // namespace
