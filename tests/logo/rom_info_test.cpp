@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "logo/grfx.h"
+#include "logo/rom_info.h"
+#include "platform/headless_message_box.h"
+#include "tests/logo/picture_files.h"
+#include "tests/support/rom_records.h"
+
+namespace {
+
+using logotest::Bytes;
+using qmtest::Module;
+
+const char kSmallMissing[] = "Small Logo(1Ah) Module does not exist in this ROM.";
+const char kOemMissing[] = "Quilmark(0Eh) Module does not exist in this ROM.";
+const char kNotValid[] = "This Rom file doesn't contain valid Logo module";
+const char kCannotFind[] = "Error: Module cannot be found in this ROM.";
+
+Bytes LogoStream() { return logotest::Picture("bmp4_100x80_cu2.lzs"); }
+Bytes LogoPicture() { return logotest::Picture("bmp4_100x80_cu2.bmp"); }
+
+std::vector<std::string> Texts(const platform::HeadlessMessageBox& box) {
+    std::vector<std::string> out;
+    for (const auto& shown : box.Shown()) {
+        EXPECT_EQ(shown.request.buttons, platform::MessageButtons::kOk);
+        EXPECT_EQ(shown.request.icon, platform::MessageIcon::kWarning);
+        out.push_back(shown.request.text);
+    }
+    return out;
+}
+
+// Each test works on a current image of its own, closed at the end.
+class RomInfoTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (RomGetCurrent() != nullptr) RomClose();
+    }
+
+    // Parses a ROM holding `modules` in its main chain (plus the build-record module).
+    RomImage* Parse(const std::vector<qmtest::ModuleSpec>& modules) {
+        qmtest::RomBuilder b = qmtest::BasicRom(0x40000, true);
+        for (const auto& m : modules) b.AddModule(m);
+        b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(true))));
+        const qmtest::BuiltRom rom = b.Build();
+        EXPECT_EQ(RomCreate(), rom_status::kOk);
+        EXPECT_EQ(RomParse(rom.bytes), rom_status::kOk);
+        return RomGetCurrent();
+    }
+
+    // An image made through the table operations, for what a parse fixture cannot easily
+    // hold: a compressed logo in a boot block.
+    RomImage* Blank() {
+        EXPECT_EQ(RomCreate(), rom_status::kOk);
+        RomImage* image = RomGetCurrent();
+        image->romSize = 0x40000;
+        return image;
+    }
+    static void Add(std::uint8_t type, const Bytes& body, const char* block = "",
+                    bool compressed = false, std::uint32_t unpacked = 0) {
+        ModuleRequest r{};
+        r.type = type;
+        r.data = RomMemAlloc(static_cast<std::uint32_t>(body.size()), 0);
+        std::memcpy(r.data, body.data(), body.size());
+        r.dataSize = static_cast<std::uint32_t>(body.size());
+        r.compressRequest = compressed ? 1 : 0;
+        r.isCompressed = compressed ? 1 : 0;
+        std::snprintf(r.blockName, sizeof r.blockName, "%s", block);
+        ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+        RomImage* image = RomGetCurrent();
+        image->modules[image->moduleCount - 1].unpackedSize = unpacked;
+    }
+
+    platform::HeadlessMessageBox box_;
+    platform::ScopedMessageBox scope_{box_};
+};
+
+TEST_F(RomInfoTest, FindLogoModulesSetsBothFlagsAndReportsEachMissingOne) {
+    struct Case {
+        std::vector<std::uint8_t> types;
+        int oem, small;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{0x0E, 0x1A}, 1, 1, {}},
+        {{0x0E}, 1, 0, {kSmallMissing}},
+        {{0x1A}, 0, 1, {kOemMissing}},
+        {{0x33}, 0, 0, {kOemMissing, kSmallMissing}},
+    };
+    for (const Case& c : cases) {
+        std::vector<qmtest::ModuleSpec> modules;
+        for (std::uint8_t t : c.types) modules.push_back(Module(t, {'B', 'M', 0, 0}));
+        RomImage* image = Parse(modules);
+        box_.Clear();
+        CRomInfo info(&image);
+        info.FindLogoModules();
+        EXPECT_EQ(info.m_bOemLogo, c.oem);
+        EXPECT_EQ(info.m_bSmallLogo, c.small);
+        EXPECT_EQ(Texts(box_), c.texts);
+        RomClose();
+    }
+}
+
+TEST_F(RomInfoTest, RecordLookupsByTypeAndIndex) {
+    RomImage* image = Parse({Module(0x0E, {'B', 'M', 1, 2})});
+    ModuleRecord record{};
+    record.rawSize = 77;
+    EXPECT_EQ(GetModuleRecordByType(image, 0x33, 0, 0, &record), rom_status::kLogoModuleMissing);
+    EXPECT_EQ(record.rawSize, 77u);  // left as it was
+    EXPECT_EQ(GetModuleRecordByType(image, 0x0E, 0, 0, &record), rom_status::kOk);
+    EXPECT_EQ(record.header.type, 0x0E);
+
+    const auto count = image->moduleCount;
+    EXPECT_EQ(GetModuleRecordByIndex(image, count, &record), rom_status::kLogoIndexRange);
+    EXPECT_EQ(GetModuleRecordByIndex(image, static_cast<std::uint16_t>(count - 1), &record),
+              rom_status::kOk);
+    EXPECT_EQ(Texts(box_), (std::vector<std::string>{
+                               "Small Logo(33h) Module does not exist in this ROM.",
+                               "Error: Module Index is invalid."}));
+}
+
+TEST_F(RomInfoTest, FormatDetectionOrder) {
+    struct Case {
+        const char* what;
+        Bytes body;
+        bool loads;
+        LogoFormat format;
+    };
+    const Case cases[] = {
+        {"JFIF before BM", {'B', 'M', 0, 0, 0, 0, 'J', 'F', 'I', 'F'}, true, LOGO_JPEG},
+        {"GRFX", {'G', 'R', 'F', 'X', 0, 0}, true, LOGO_GRFX},
+        {"BM", {'B', 'M', 0, 0}, true, LOGO_BMP},
+        {"PCX, byte 1 not looked at", {0x0A, 0x05, 0x01, 0x08}, true, LOGO_PCX},
+        {"PCX without RLE byte", {0x0A, 0x05, 0x00, 0x08}, false, LOGO_NONE},
+        // The ROM's 0xFF slack behind a short body is not looked at.
+        {"JFIF cut by the body end", {'x', 0xD8, 0, 0, 0, 0, 'J', 'F', 'I', 'F'}, true, LOGO_JPEG},
+        {"too short for any test", {0x0A, 0x05}, false, LOGO_NONE},
+    };
+    for (const Case& c : cases) {
+        RomImage* image = Parse({Module(0x0E, c.body)});
+        box_.Clear();
+        CRomInfo info(&image);
+        EXPECT_EQ(info.LoadLogoModule(0x0E), c.loads) << c.what;
+        EXPECT_EQ(info.GetLogoFormat(), c.format) << c.what;
+        EXPECT_EQ(Texts(box_), c.loads ? std::vector<std::string>{}
+                                       : std::vector<std::string>{kNotValid})
+            << c.what;
+        RomClose();
+    }
+}
+
+TEST_F(RomInfoTest, StoredLogoIsTheModulesOwnData) {
+    const Bytes picture = LogoPicture();
+    RomImage* image = Parse({Module(0x0E, picture), Module(0x1A, {'G', 'R', 'F', 'X'})});
+    CRomInfo info(&image);
+    ASSERT_TRUE(info.LoadLogoModule(0x0E));
+    const std::uint16_t index = RomFindModuleIndex(image, 0x0E, 0, 0);
+    EXPECT_EQ(info.m_pLogo->body, image->modules[index].data);
+    EXPECT_EQ(info.m_pLogo->size, picture.size());
+    EXPECT_EQ(info.m_pLogo->type, 0x0E);
+    EXPECT_FALSE(info.m_pLogo->expanded);
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+}
+
+TEST_F(RomInfoTest, CompressedLogoIsExpandedWithSpareZeros) {
+    const Bytes picture = LogoPicture();
+    RomImage* image = Parse({Module(0x1A, LogoStream()).Compressed()});
+    CRomInfo info(&image);
+    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    ASSERT_EQ(info.m_pLogo->size, picture.size());
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), info.m_pLogo->body));
+    EXPECT_EQ(info.m_pLogo->body, info.m_pLogo->expanded.get());
+    EXPECT_EQ(Bytes(info.m_pLogo->body + picture.size(), info.m_pLogo->body + picture.size() + 50),
+              Bytes(50, 0));
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+}
+
+TEST_F(RomInfoTest, ExpandModuleGivesTheStreamsExpandedSize) {
+    const Bytes stream = LogoStream();
+    const Bytes picture = LogoPicture();
+    Bytes out(picture.size() + 50, 0);
+    std::uint32_t size = 0;
+    EXPECT_EQ(ExpandModule(out, stream, &size), rom_status::kOk);
+    EXPECT_EQ(size, picture.size());
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), out.begin()));
+}
+
+TEST_F(RomInfoTest, CompressedSizeFieldLargerThanTheRecordSaysIsRefused) {
+    Blank();
+    Bytes stream = LogoStream();
+    Add(0x0E, stream, "", true, 100);  // the record's expanded size is far too small
+    RomImage* image = RomGetCurrent();
+    CRomInfo info(&image);
+    EXPECT_FALSE(info.LoadLogoModule(0x0E));
+    EXPECT_EQ(Texts(box_), std::vector<std::string>{kNotValid});
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
+}
+
+TEST_F(RomInfoTest, ReplaceKeepsIndexCountBlockAndCompression) {
+    RomImage* image = Blank();
+    Add(0x01, {1, 2, 3, 4});
+    Add(0x0E, {'B', 'M', 0, 0});
+    Add(0x1A, LogoStream(), "EBB", true, static_cast<std::uint32_t>(LogoPicture().size()));
+    Add(0x02, {5, 6, 7, 8});
+    const auto count = image->moduleCount;
+
+    CRomInfo info(&image);
+    ASSERT_TRUE(info.LoadLogoModule(0x1A));  // compressed, in a boot block
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+    Bytes body = logotest::Picture("bmp4_640x80.bmp");
+    ASSERT_TRUE(info.SetNewLogo(body.data(), static_cast<std::uint32_t>(body.size())));
+    EXPECT_FALSE(info.m_pLogo->expanded);  // the expansion is no longer needed
+    ASSERT_TRUE(info.ReplaceLogoModule());
+
+    EXPECT_EQ(image->moduleCount, count);
+    const ModuleRecord& e = image->modules[2];
+    EXPECT_EQ(e.header.type, 0x1A);
+    EXPECT_EQ(e.compressRequest, 1);
+    EXPECT_EQ(e.isCompressed, 0);
+    EXPECT_STREQ(e.blockName, "EBB");
+    ASSERT_NE(e.data, nullptr);
+    EXPECT_NE(e.data, body.data());
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), e.data));
+    EXPECT_EQ(image->modules[0].header.type, 0x01);
+    EXPECT_EQ(image->modules[1].header.type, 0x0E);
+    EXPECT_EQ(image->modules[3].header.type, 0x02);
+    EXPECT_TRUE(Texts(box_).empty());
+
+    // The caller's buffer is still its own: changing it changes nothing in the table.
+    body[0] = 'X';
+    EXPECT_EQ(e.data[0], 'B');
+}
+
+TEST_F(RomInfoTest, ReplaceOfAMissingModuleShowsBothMessagesAndChangesNothing) {
+    RomImage* image = Blank();
+    Add(0x0E, {'B', 'M', 0, 0});
+    CRomInfo info(&image);
+    ASSERT_TRUE(info.LoadLogoModule(0x0E));
+    // The module goes away behind the loaded logo's back.
+    ASSERT_EQ(RomDeleteModule(0), rom_status::kOk);
+    Bytes body{'B', 'M', 9, 9};
+    info.SetNewLogo(body.data(), 4);
+    EXPECT_FALSE(info.ReplaceLogoModule());
+    EXPECT_EQ(image->moduleCount, 0);
+    EXPECT_EQ(Texts(box_), (std::vector<std::string>{kOemMissing, kCannotFind}));
+}
+
+TEST_F(RomInfoTest, ReplaceWhenTheTableCannotTakeTheNewRecord) {
+    RomImage* image = Blank();
+    Add(0x0E, {'B', 'M', 0, 0});
+    while (image->moduleCount < kRomMaxModules) Add(0x05, {0, 0, 0, 0});
+    ModuleRequest request{};
+    request.type = 0x0E;
+    request.data = RomMemAlloc(4, 0x42);
+    request.dataSize = 4;
+    // The append fails; the handed-in body is released (the sanitizer build checks that).
+    EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kModuleTableFull);
+    EXPECT_EQ(image->moduleCount, kRomMaxModules);
+    EXPECT_EQ(image->modules[0].data[0], 'B');
+
+    // One entry free: the new record fits only when replaced in place.
+    ASSERT_EQ(RomDeleteModule(static_cast<std::uint16_t>(kRomMaxModules - 1)), rom_status::kOk);
+    request.data = RomMemAlloc(4, 0x42);
+    EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kOk);
+    EXPECT_EQ(image->moduleCount, kRomMaxModules - 1);
+    EXPECT_EQ(image->modules[0].header.type, 0x0E);
+    EXPECT_EQ(image->modules[0].data[0], 0x42);
+    EXPECT_EQ(image->modules[1].header.type, 0x05);
+}
+
+TEST_F(RomInfoTest, RepeatedLoadsAndReplacementsKeepNoStaleBuffers) {
+    RomImage* image = Blank();
+    Add(0x1A, LogoStream(), "", true, static_cast<std::uint32_t>(LogoPicture().size()));
+    CRomInfo info(&image);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(info.LoadLogoModule(0x1A)) << round;
+        Bytes body = LogoPicture();
+        body[6] = static_cast<std::uint8_t>(round);
+        ASSERT_TRUE(info.SetNewLogo(body.data(), static_cast<std::uint32_t>(body.size())));
+        ASSERT_TRUE(info.ReplaceLogoModule()) << round;
+        ASSERT_TRUE(info.LoadLogoModule(0x1A));  // now stored, not yet compressed
+        EXPECT_EQ(info.m_pLogo->body[6], round);
+        image->modules[0].isCompressed = 1;      // as a rebuild and parse would leave it
+        image->modules[0].unpackedSize = static_cast<std::uint32_t>(body.size());
+        RomMemFree(image->modules[0].data);
+        const Bytes stream = LogoStream();
+        image->modules[0].data = RomMemAlloc(static_cast<std::uint32_t>(stream.size()), 0);
+        std::memcpy(image->modules[0].data, stream.data(), stream.size());
+        image->modules[0].dataCapacity = static_cast<std::uint32_t>(stream.size());
+        image->modules[0].header.size = static_cast<std::uint32_t>(stream.size());
+    }
+    EXPECT_TRUE(Texts(box_).empty());
+}
+
+class SaveLogoTest : public RomInfoTest {
+protected:
+    logotest::TempDir dir_;
+};
+
+TEST_F(SaveLogoTest, PictureLogosAreWrittenByteForByte) {
+    for (const char* file : {"jpeg_640x480.jpg", "pcx8_100x80.pcx", "bmp8_100x80.bmp"}) {
+        const Bytes picture = logotest::Picture(file);
+        RomImage* image = Parse({Module(0x0E, picture)});
+        CRomInfo info(&image);
+        ASSERT_TRUE(info.LoadLogoModule(0x0E)) << file;
+        const std::string out = dir_.File(file);
+        info.SaveOriginalLogo(out.c_str());
+        EXPECT_EQ(logotest::ReadBytes(out), picture) << file;
+        RomClose();
+    }
+    EXPECT_TRUE(Texts(box_).empty());
+}
+
+TEST_F(SaveLogoTest, GrfxLogoBecomesA16ColourBmp) {
+    grfx::BmpSource source;
+    const Bytes bmp = logotest::Picture("bmp4_100x80_cu2.bmp");
+    source.file = bmp;
+    source.paletteOffset = 54;
+    source.pixelOffset = 62;
+    source.width = 100;
+    source.height = 80;
+    source.colors = 2;
+    Bytes body;
+    ASSERT_TRUE(grfx::BuildGrfxBody(source, {}, body));
+    RomImage* image = Parse({Module(0x1A, body)});
+    CRomInfo info(&image);
+    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_GRFX);
+    const std::string out = dir_.File("small.bmp");
+    info.SaveOriginalLogo(out.c_str());
+    Bytes expected;
+    ASSERT_TRUE(grfx::GrfxToBmp(body, expected));
+    EXPECT_EQ(logotest::ReadBytes(out), expected);
+    // The colours lose their two low bits only; everything else is the source file's.
+    EXPECT_EQ(expected.size(), bmp.size());
+    EXPECT_TRUE(std::equal(bmp.begin() + 62, bmp.end(), expected.begin() + 62));
+}
+
+TEST_F(SaveLogoTest, FailuresShowOneBoxOrNoneAndWriteNothing) {
+    struct Case {
+        const char* what;
+        Bytes body;        // of module 0x0E; empty: no logo module
+        bool cutGrfx;      // a GRFX body shorter than its header says
+        bool badPath;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"load failed: module missing", {}, false, false, {kOemMissing}},
+        {"load failed: unknown format", {0x0A, 0x05, 0x00, 0x00}, false, false, {kNotValid}},
+        {"short GRFX body", {}, true, false, {"Unable to save original logo"}},
+        {"file cannot be created", {'B', 'M', 1, 2}, false, true, {"Couldn't create the file!"}},
+    };
+    for (const Case& c : cases) {
+        Bytes body = c.body;
+        if (c.cutGrfx) {
+            body = {'G', 'R', 'F', 'X'};
+            body.resize(40, 0);
+            body[18] = 100;  // 100 x 80 pixels, 2 colours: far more than 40 bytes
+            body[20] = 80;
+            body[26] = 2;
+        }
+        RomImage* image = body.empty() ? Parse({Module(0x1A, {'B', 'M'})}) : Parse({Module(0x0E, body)});
+        box_.Clear();
+        CRomInfo info(&image);
+        info.LoadLogoModule(0x0E);
+        const std::string out = c.badPath ? dir_.File("no/such/folder/logo.bmp") : dir_.File("logo.bmp");
+        info.SaveOriginalLogo(out.c_str());
+        const std::vector<std::string> shown = Texts(box_);
+        ASSERT_FALSE(shown.empty()) << c.what;
+        // The load's own message comes first; saving adds at most one.
+        EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(c.texts.size()), shown.end()), c.texts) << c.what;
+        EXPECT_EQ(shown.size(), c.texts.size()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+        RomClose();
+    }
+}
+
+TEST_F(SaveLogoTest, NothingLoadedNothingSaved) {
+    CRomInfo info;
+    EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
+    EXPECT_FALSE(info.SetNewLogo(nullptr, 0));
+    EXPECT_FALSE(info.ReplaceLogoModule());
+    const std::string out = dir_.File("logo.bmp");
+    info.SaveOriginalLogo(out.c_str());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(Texts(box_).empty());
+}
+
+}  // namespace
