@@ -1,0 +1,225 @@
+#include "app/ccl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "common/bytes.h"
+#include "logo/logo_check.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "platform/file_read.h"
+#include "platform/message_box.h"
+#include "rebuild/rebuild.h"
+#include "romlib/romlib.h"
+
+RomImage* g_pWorkImage = nullptr;
+std::vector<std::uint8_t> g_pRomCopy;
+
+namespace {
+
+void Warn(const char* text) { platform::ShowMessage(text); }
+
+void WarnHex(const char* format, std::uint32_t value) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    platform::ShowMessage(text);
+}
+
+// The last three characters of `path` (the whole path when shorter), lower-cased.
+std::string LowerEnding(const std::string& path) {
+    std::string ending = path.size() > 3 ? path.substr(path.size() - 3) : path;
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending;
+}
+
+// Statuses of a rebuild that ran out of room; overflowBytes then holds the shortfall.
+bool IsOverflow(RomStatus status) {
+    return status == rom_status::kRomFull || status == rom_status::kBlockOverflow;
+}
+
+}  // namespace
+
+CCL::CCL()
+    : m_pRomInfo(std::make_unique<CRomInfo>(&g_pWorkImage)),
+      m_pNewLogo(std::make_unique<CLogo>()),
+      m_pBmpView(std::make_unique<BmpView>()) {}
+
+CCL::~CCL() = default;
+
+bool CCL::HasOemLogo() const { return m_pRomInfo->m_bOemLogo == 1; }
+bool CCL::HasSmallLogo() const { return m_pRomInfo->m_bSmallLogo == 1; }
+
+bool CCL::OpenRom(const std::string& path) {
+    RomRegistryReset();
+    if (g_pWorkImage != nullptr) {
+        RomCloseRegistered(g_pWorkImage);
+        g_pWorkImage = nullptr;
+    }
+    m_pRomInfo->m_bOemLogo = 0;
+    m_pRomInfo->m_bSmallLogo = 0;
+    m_strRomFile = path;
+
+    RomImage* const before = RomGetCurrent();
+    RomImage* image = nullptr;
+    if (RomOpenRegistered(path.c_str(), &image) != rom_status::kOk) {
+        // A failed open leaves its partly filled image current; nothing else will free it.
+        if (RomGetCurrent() != nullptr && RomGetCurrent() != before) RomClose();
+        return false;
+    }
+    g_pWorkImage = image;
+    RomInfoCopy info{};
+    RomCopyInfo(image, &info);
+    m_nRomSize = info.romSize;
+
+    g_pRomCopy.assign(m_nRomSize, 0);
+    if (m_nRomSize != 0 && info.romData != nullptr)
+        std::memcpy(g_pRomCopy.data(), info.romData, m_nRomSize);
+    if (m_nRomSize == 0) {
+        Warn(kMsgImproperRomSize);
+        return false;
+    }
+    m_pRomInfo->FindLogoModules();
+    return true;
+}
+
+bool CCL::SelectLogo(std::uint8_t moduleType) {
+    if (g_pWorkImage == nullptr) return false;
+    m_bLogoStale = false;
+    return m_pRomInfo->LoadLogoModule(moduleType);
+}
+
+std::uint8_t CCL::GetCurrentFormat() const { return m_pRomInfo->GetLogoFormat(); }
+
+void CCL::SaveLogo(const std::string& path) {
+    if (m_bLogoStale && m_pRomInfo->m_pLogo != nullptr && !SelectLogo(m_pRomInfo->m_pLogo->type))
+        return;
+    m_pRomInfo->SaveOriginalLogo(path.c_str());
+}
+
+bool CCL::PeekBmpDepth(const std::string& path) {
+    m_pBmpView->Reset();
+    switch (platform::ReadWholeFile(path.c_str(), m_pBmpBytes)) {
+        case platform::FileReadStatus::kOk:
+            break;
+        case platform::FileReadStatus::kOpenFailed:
+            Warn(kMsgUnableToOpenImage);
+            return false;
+        case platform::FileReadStatus::kEmpty:
+            Warn(kMsgErrorOpeningBmp);
+            return false;
+        case platform::FileReadStatus::kTooLarge:
+        case platform::FileReadStatus::kReadFailed:
+            Warn(kMsgErrorReadingBmp);
+            return false;
+    }
+    const auto fileSize = static_cast<std::uint32_t>(m_pBmpBytes.size());
+    // The file in a zero-padded buffer rounded up to whole 32-bit words, with room to spare.
+    m_pBmpBytes.resize((static_cast<std::size_t>(fileSize) / 4 + 1) * 4, 0);
+
+    // The view covers the file's own bytes, not the zero padding behind them.
+    m_pBmpView->Attach(qm::ByteSpan(m_pBmpBytes.data(), fileSize));
+    const auto bitCount = m_pBmpView->BitCount();
+    if (!m_pBmpView->HasSignature() || !bitCount) {
+        Warn(kMsgNotValidBmp);
+        return false;
+    }
+    if (*bitCount == 8) {
+        m_nNewFormat = LOGO_BMP;
+    } else if (*bitCount == 4) {
+        m_nNewFormat = g_bNoConvert == 1 ? LOGO_BMP16 : LOGO_GRFX;
+    } else {
+        Warn(kMsgNotValidBmp);
+        return false;
+    }
+    return true;
+}
+
+bool CCL::ClassifyPicture(const std::string& path) {
+    const std::string ending = LowerEnding(path);
+    if (ending == "jpg") {
+        m_nNewFormat = LOGO_JPEG;
+        return true;
+    }
+    if (ending == "bmp") return PeekBmpDepth(path);
+    if (ending == "pcx") {
+        m_nNewFormat = LOGO_PCX;
+        return true;
+    }
+    // Any other name would be checked with whatever format the previous picture had.
+    Warn(kMsgUnknownPictureType);
+    return false;
+}
+
+bool CCL::ReloadRomCopy() {
+    // The library's current image is the working image: release it and parse the copy into a
+    // fresh one.
+    RomSetCurrent(g_pWorkImage);
+    if (g_pWorkImage != nullptr) RomClose();
+    g_pWorkImage = nullptr;
+    if (RomCreate() != rom_status::kOk) {
+        Warn(kMsgOpenBiosError);
+        return false;
+    }
+    g_pWorkImage = RomGetCurrent();
+    const std::size_t pathLength = std::min(m_strRomFile.size(), kRomPathChars);
+    std::memcpy(g_pWorkImage->path, m_strRomFile.data(), pathLength);
+    g_pWorkImage->path[pathLength] = '\0';
+    if (RomParse(qm::ByteSpan(g_pRomCopy.data(), std::min<std::size_t>(g_pRomCopy.size(),
+                                                                       m_nRomSize))) !=
+        rom_status::kOk) {
+        Warn(kMsgRebuildRomError);
+        return false;
+    }
+    return true;
+}
+
+bool CCL::ReplaceLogo(const std::string& picturePath) {
+    if (g_pWorkImage == nullptr) {
+        Warn(kMsgNoRomLoaded);
+        return false;
+    }
+    // Stage A: the picture's format, by its name (and a BMP's bit depth).
+    if (!ClassifyPicture(picturePath)) return false;
+
+    // Stage B: check the picture, build its body and put it in place of the current logo.
+    m_bLogoStale = true;
+    if (!m_pNewLogo->CheckPicture(picturePath.c_str(), *m_nNewFormat)) return false;
+    if (!m_pNewLogo->BuildGrfx()) return false;
+    m_pRomInfo->SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
+    if (!m_pRomInfo->ReplaceLogoModule()) return false;
+
+    // Stage C: rebuild the working image.
+    RomSetCurrent(g_pWorkImage);
+    g_pWorkImage->parsed = 1;
+    const RomStatus status = RomRebuild();
+    bool rebuilt = status == rom_status::kOk;
+    if (!rebuilt) {
+        // g_pRomCopy still holds the last good bytes; stage D loads them again.
+        if (IsOverflow(status))
+            WarnHex(kMsgRomSpaceFormat, g_pWorkImage->overflowBytes);
+        else
+            WarnHex(kMsgRebuildFailedFormat, status);
+    } else if (g_pWorkImage->romData == nullptr || g_pWorkImage->romSize != m_nRomSize) {
+        // A rebuilt image of another size cannot stand in for the ROM that was opened.
+        WarnHex(kMsgRebuildFailedFormat, status);
+        rebuilt = false;
+    } else {
+        std::memcpy(g_pRomCopy.data(), g_pWorkImage->romData, m_nRomSize);
+    }
+
+    // Stage D: the working image becomes the parse of g_pRomCopy.
+    if (!ReloadRomCopy()) return false;
+    return rebuilt;
+}
+
+void CclReleaseWorkImage() {
+    if (g_pWorkImage != nullptr) {
+        RomSetCurrent(g_pWorkImage);
+        RomClose();
+        g_pWorkImage = nullptr;
+    }
+    g_pRomCopy.clear();
+    g_pRomCopy.shrink_to_fit();
+}

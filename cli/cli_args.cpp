@@ -1,0 +1,108 @@
+#include "cli/cli_args.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace cli {
+
+bool ParsedArgs::Has(std::string_view name) const {
+    return values.find(name) != values.end() ||
+           std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+const std::string* ParsedArgs::Value(std::string_view name) const {
+    const auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> ParseArgs(std::span<const std::string> args,
+                                     std::span<const OptionSpec> specs, ParsedArgs* out) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            out->positionals.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "-h" || word == "--help") {
+            out->help = true;
+            continue;
+        }
+        std::string_view name = word;
+        std::optional<std::string> inlineValue;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+            inlineValue = std::string(name.substr(eq + 1));
+            name = name.substr(0, eq);
+        }
+        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) {
+            return s.name == name || (!s.shortName.empty() && s.shortName == name);
+        });
+        if (spec == specs.end()) return "unknown option '" + std::string(name) + "'";
+        const std::string canonical(spec->name);
+        if (out->Has(canonical)) return "option " + canonical + " given twice";
+        if (!spec->takesValue) {
+            if (inlineValue) return "option " + canonical + " takes no value";
+            out->flags.push_back(canonical);
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return "option " + canonical + " needs a value";
+            inlineValue = args[++i];
+        }
+        out->values.emplace(canonical, *inlineValue);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool Digits(std::string_view text, std::size_t pos, std::size_t count, int* value) {
+    if (pos + count > text.size()) return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<platform::LocalDateTime> ParseStampTime(std::string_view text) {
+    // 0123456789012345678
+    // YYYY-MM-DD HH:MM:SS
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    platform::LocalDateTime t;
+    if (!Digits(text, 0, 4, &t.year) || !Digits(text, 5, 2, &t.month) ||
+        !Digits(text, 8, 2, &t.day) || !Digits(text, 11, 2, &t.hour) ||
+        !Digits(text, 14, 2, &t.minute) || !Digits(text, 17, 2, &t.second))
+        return std::nullopt;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month) ||
+        t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    return t;
+}
+
+std::optional<unsigned> ParseIndex(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace cli

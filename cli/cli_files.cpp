@@ -1,0 +1,115 @@
+#include "cli/cli_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/file_read.h"
+#include "romlib/romlib.h"
+
+namespace cli {
+namespace {
+
+std::string ErrnoText(int code) { return std::strerror(code); }
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+    switch (platform::ReadWholeFile(path.c_str(), *bytes)) {
+        case platform::FileReadStatus::kOk:
+            return true;
+        case platform::FileReadStatus::kEmpty:
+            return true;  // an empty file is read as no bytes; each command decides
+        case platform::FileReadStatus::kOpenFailed:
+            *error = PathExists(path) ? path + ": cannot open the file" : path + ": no such file";
+            return false;
+        case platform::FileReadStatus::kTooLarge:
+            *error = path + ": file larger than 4 GiB";
+            return false;
+        case platform::FileReadStatus::kReadFailed:
+            break;
+    }
+    *error = path + ": read error";
+    return false;
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::string TemporaryPathBeside(const std::string& path) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    for (;;) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".qmcli-%016llx.tmp",
+                      static_cast<unsigned long long>(rng()));
+        std::string candidate = path + suffix;
+        if (!PathExists(candidate)) return candidate;
+    }
+}
+
+bool PublishFile(const std::string& temp, const std::string& path, bool replace,
+                 std::string* error) {
+    std::error_code ec;
+    if (replace) {
+        std::filesystem::rename(temp, path, ec);
+        if (!ec) return true;
+        *error = path + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    // Publish without replacing, atomically: the kernel refuses when the target exists, so a
+    // file that appears between any check and the move is still never overwritten.
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
+        if (::link(temp.c_str(), path.c_str()) == 0) {
+            std::filesystem::remove(temp, ec);
+            return true;
+        }
+        code = errno;
+    }
+    *error = code == EEXIST ? path + ": file exists (use --force to replace it)"
+                            : path + ": " + ErrnoText(code);
+    std::filesystem::remove(temp, ec);
+    return false;
+}
+
+bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
+                     std::string* error) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        *error = path + ": output larger than 4 GiB";
+        return false;
+    }
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    if (replace) {
+        // The library writer already goes through a temporary file and keeps the permissions
+        // of a file it replaces.
+        if (RomWriteFile(path.c_str(), bytes.data(), size) == rom_status::kOk) return true;
+        *error = path + ": cannot write the file";
+        return false;
+    }
+    if (PathExists(path)) {
+        *error = path + ": file exists (use --force to replace it)";
+        return false;
+    }
+    const std::string temp = TemporaryPathBeside(path);
+    if (RomWriteFile(temp.c_str(), bytes.data(), size) != rom_status::kOk) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        *error = path + ": cannot write the file";
+        return false;
+    }
+    return PublishFile(temp, path, false, error);
+}
+
+}  // namespace cli

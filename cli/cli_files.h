@@ -1,0 +1,31 @@
+// File input and output of quilmark-cli. Every output is written to a temporary file beside its
+// target and then renamed into place, so a failure never leaves a half-written or truncated
+// file; an existing target is replaced only when the caller allows it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Reads a whole regular file. False, with a reason in `error`, when it cannot.
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error);
+
+// True when `path` names an existing file system entry (a dangling link counts).
+bool PathExists(const std::string& path);
+
+// A fresh name in the folder of `path` that no file has yet (the file is not created).
+std::string TemporaryPathBeside(const std::string& path);
+
+// Moves the finished file `temp` to `path`. Without `replace` an existing `path` is left alone
+// and the move fails. `temp` is removed whenever the move fails.
+bool PublishFile(const std::string& temp, const std::string& path, bool replace,
+                 std::string* error);
+
+// Writes `bytes` to `path` atomically, replacing an existing file only with `replace`.
+bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
+                     std::string* error);
+
+}  // namespace cli

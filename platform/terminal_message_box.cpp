@@ -1,0 +1,111 @@
+#include "platform/terminal_message_box.h"
+
+#include <cctype>
+#include <cstring>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// The button that declines: what a box answers when nobody can be asked.
+MessageResult RefusingButton(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::kOk:
+            return MessageResult::kOk;
+        case MessageButtons::kOkCancel:
+        case MessageButtons::kYesNoCancel:
+            return MessageResult::kCancel;
+        case MessageButtons::kYesNo:
+            return MessageResult::kNo;
+    }
+    return MessageResult::kCancel;
+}
+
+const char* Choices(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::kOkCancel:
+            return "continue? [o]k / [c]ancel: ";
+        case MessageButtons::kYesNo:
+            return "[y]es / [n]o: ";
+        case MessageButtons::kYesNoCancel:
+            return "[y]es / [n]o / [c]ancel: ";
+        case MessageButtons::kOk:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+TerminalMessageBox::TerminalMessageBox(std::string program, bool assumeYes, bool interactive,
+                                       std::FILE* input, std::FILE* output)
+    : program_(std::move(program)),
+      assumeYes_(assumeYes),
+      interactive_(interactive),
+      input_(input),
+      output_(output) {}
+
+TerminalMessageBox TerminalMessageBox::ForProcess(std::string program, bool assumeYes) {
+    return TerminalMessageBox(std::move(program), assumeYes, ::isatty(STDIN_FILENO) == 1, stdin,
+                              stderr);
+}
+
+std::string TerminalMessageBox::OneLine(std::string_view text) {
+    std::string line;
+    bool pendingSpace = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            pendingSpace = !line.empty();
+            continue;
+        }
+        if (pendingSpace) line += ' ';
+        pendingSpace = false;
+        line += c;
+    }
+    return line;
+}
+
+MessageResult TerminalMessageBox::Show(const MessageRequest& request) {
+    std::fprintf(output_, "%s: %s\n", program_.c_str(), OneLine(request.text).c_str());
+    std::fflush(output_);
+    if (request.buttons == MessageButtons::kOk) return MessageResult::kOk;
+    if (assumeYes_) return FirstButton(request.buttons);
+    if (!interactive_ || input_ == nullptr) return RefusingButton(request.buttons);
+    return Ask(request.buttons);
+}
+
+MessageResult TerminalMessageBox::Ask(MessageButtons buttons) {
+    for (;;) {
+        std::fprintf(output_, "%s: %s", program_.c_str(), Choices(buttons));
+        std::fflush(output_);
+        char line[64];
+        if (std::fgets(line, sizeof line, input_) == nullptr) {
+            // End of input: nobody is left to answer.
+            std::fputc('\n', output_);
+            return RefusingButton(buttons);
+        }
+        // Drop the rest of an overlong line so it is not taken as the next answer.
+        if (std::strchr(line, '\n') == nullptr) {
+            int c;
+            while ((c = std::fgetc(input_)) != EOF && c != '\n') {
+            }
+        }
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        const int answer = std::tolower(static_cast<unsigned char>(*p));
+        MessageResult result;
+        switch (answer) {
+            case 'o': result = MessageResult::kOk; break;
+            case 'y':
+                result = buttons == MessageButtons::kOkCancel ? MessageResult::kOk
+                                                              : MessageResult::kYes;
+                break;
+            case 'n': result = MessageResult::kNo; break;
+            case 'c': result = MessageResult::kCancel; break;
+            default: continue;
+        }
+        if (HasButton(buttons, result)) return result;
+    }
+}
+
+}  // namespace platform

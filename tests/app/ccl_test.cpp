@@ -1,0 +1,358 @@
+// The logo-change controller driven with a scripted message box: every failure it reports, in
+// order, what it returns, and what the working image and the ROM copy hold afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/ccl.h"
+#include "logo/logo_check.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "platform/headless_message_box.h"
+#include "romlib/romlib.h"
+#include "tests/support/rom_builder.h"
+#include "tests/support/rom_records.h"
+
+namespace {
+
+using qmtest::Bytes;
+using platform::MessageResult;
+
+std::string Picture(const std::string& name) {
+    return std::string(QUILMARK_TEST_DATA) + "/data/pictures/" + name;
+}
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A ROM with a stored full-screen logo (a small 256-colour BMP) and, unless left out, a stored
+// small logo (a GRFX body), plus a text module and the build-record module.
+Bytes MakeRom(std::uint32_t romSize, bool smallLogo) {
+    qmtest::RomBuilder b = qmtest::BasicRom(romSize, false);
+    b.AddModule(qmtest::Module(rom_layout::kTypeText, qmtest::TextBytes("QUILMARK TEST ROM")));
+    b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, ReadAll(Picture("bmp8_100x80.bmp"))));
+    if (smallLogo) {
+        Bytes grfx = qmtest::TextBytes("GRFX");
+        grfx.resize(64, 0);
+        b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, grfx));
+    }
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    return b.Build().bytes;
+}
+
+class CclTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qm_app_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        g_nLogoKind = 0;
+        g_bNoConvert = 0;
+    }
+    void TearDown() override {
+        ccl_.reset();
+        CclReleaseWorkImage();
+        RomRegistryReset();
+        g_nLogoKind = -1;
+        g_bNoConvert = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::string CopyPicture(const std::string& from, const std::string& to) {
+        return Write(to, ReadAll(Picture(from)));
+    }
+
+    // Opens a ROM with both logos and selects the full-screen one.
+    std::string OpenSample(std::uint32_t romSize = 0x100000) {
+        const std::string rom = Write("in.rom", MakeRom(romSize, true));
+        ccl_ = std::make_unique<CCL>();
+        EXPECT_TRUE(ccl_->OpenRom(rom));
+        EXPECT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+        box_.Clear();
+        return rom;
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : box_.Shown()) texts.push_back(shown.request.text);
+        return texts;
+    }
+
+    // What Save As would write now.
+    static Bytes SaveAsBytes() {
+        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return {};
+        return Bytes(g_pWorkImage->romData, g_pWorkImage->romData + g_pWorkImage->romSize);
+    }
+
+    // The current logo body as loaded from the working image.
+    Bytes LoadedLogo(std::uint8_t type) {
+        EXPECT_TRUE(ccl_->SelectLogo(type));
+        const LogoBody* logo = ccl_->RomInfo().m_pLogo.get();
+        if (logo == nullptr || logo->body == nullptr) return {};
+        return Bytes(logo->body, logo->body + logo->size);
+    }
+
+    std::filesystem::path dir_;
+    platform::HeadlessMessageBox box_;
+    platform::ScopedMessageBox scope_{box_};
+    std::unique_ptr<CCL> ccl_;
+};
+
+TEST_F(CclTest, OpenRomFindsBothLogosAndKeepsTheBytes) {
+    const Bytes rom = MakeRom(0x40000, true);
+    const std::string path = Write("both.rom", rom);
+    CCL ccl;
+    ASSERT_TRUE(ccl.OpenRom(path));
+    EXPECT_TRUE(box_.Shown().empty());
+    EXPECT_TRUE(ccl.HasOemLogo());
+    EXPECT_TRUE(ccl.HasSmallLogo());
+    EXPECT_EQ(ccl.RomSize(), rom.size());
+    EXPECT_EQ(g_pRomCopy, rom);
+    ASSERT_NE(g_pWorkImage, nullptr);
+    EXPECT_EQ(RomGetCurrent(), g_pWorkImage);
+    EXPECT_EQ(RomRegistryCount(), 1);
+}
+
+TEST_F(CclTest, OpenRomReportsAMissingSmallLogoOnce) {
+    CCL ccl;
+    ASSERT_TRUE(ccl.OpenRom(Write("oem.rom", MakeRom(0x40000, false))));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Small Logo(1Ah) Module does not exist in this ROM."});
+    EXPECT_TRUE(ccl.HasOemLogo());
+    EXPECT_FALSE(ccl.HasSmallLogo());
+}
+
+TEST_F(CclTest, RefusedRomShowsNothingAndLeavesNoImage) {
+    Bytes garbage(0x8000, 0x11);
+    for (const std::string& path : {Write("garbage.rom", garbage), (dir_ / "missing.rom").string()}) {
+        CCL ccl;
+        EXPECT_FALSE(ccl.OpenRom(path)) << path;
+        EXPECT_TRUE(box_.Shown().empty()) << path;
+        EXPECT_EQ(g_pWorkImage, nullptr);
+        EXPECT_EQ(RomGetCurrent(), nullptr);  // the partly parsed image is released too
+        EXPECT_FALSE(ccl.HasOemLogo());
+        EXPECT_FALSE(ccl.HasSmallLogo());
+    }
+}
+
+TEST_F(CclTest, SecondOpenThatFailsStillClosesTheFirstImage) {
+    OpenSample(0x40000);
+    ASSERT_NE(g_pWorkImage, nullptr);
+    CCL second;
+    EXPECT_FALSE(second.OpenRom((dir_ / "missing.rom").string()));
+    EXPECT_EQ(g_pWorkImage, nullptr);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+    EXPECT_EQ(RomRegistryCount(), 0);
+    EXPECT_TRUE(box_.Shown().empty());
+}
+
+TEST_F(CclTest, ClassifiesTheNewPictureByNameAndBitDepth) {
+    OpenSample();
+    struct Case {
+        const char* source;  // picture fixture, or null for a file of text
+        const char* name;
+        int noConvert;
+        std::optional<LogoFormat> format;
+    };
+    const Case cases[] = {
+        {"bmp4_640x480.bmp", "a.bmp", 0, LOGO_GRFX},
+        {"bmp4_640x480.bmp", "b.BMP", 0, LOGO_GRFX},
+        {"bmp4_640x480.bmp", "c.Bmp", 1, LOGO_BMP16},
+        {"bmp8_640x480.bmp", "d.bmp", 0, LOGO_BMP},
+        {"bmp8_640x480.bmp", "e.bmp", 1, LOGO_BMP},
+        // By name alone: the contents are left to the picture check.
+        {nullptr, "f.JPG", 0, LOGO_JPEG},
+        {nullptr, "g.pcx", 0, LOGO_PCX},
+    };
+    for (const Case& c : cases) {
+        g_bNoConvert = c.noConvert;
+        const std::string path =
+            c.source != nullptr ? CopyPicture(c.source, c.name) : Write(c.name, qmtest::TextBytes("not a picture"));
+        ccl_->ReplaceLogo(path);
+        EXPECT_EQ(ccl_->NewFormat(), c.format) << c.name;
+    }
+}
+
+TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
+    OpenSample();
+    const Bytes before = SaveAsBytes();
+    const Bytes copyBefore = g_pRomCopy;
+    Bytes notBm = ReadAll(Picture("bmp4_640x480.bmp"));
+    notBm[0] = 'X';
+    std::filesystem::create_directories(dir_ / "folder.bmp");
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {(dir_ / "missing.bmp").string(), "Unable to open image file"},
+        {(dir_ / "folder.bmp").string(), "Unable to open image file"},
+        {Write("empty.bmp", {}), "Error opening bmp file"},
+        {Write("notbm.bmp", notBm), "Error: Not a valid BMP file"},
+        {Write("short.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}),
+         "Error: Not a valid BMP file"},
+        // 24-bit and 1-bit pictures are refused here, before any check of their size.
+        {CopyPicture("bmp24_100x80.bmp", "deep.bmp"), "Error: Not a valid BMP file"},
+        {CopyPicture("bmp1_100x80.bmp", "mono.bmp"), "Error: Not a valid BMP file"},
+        {CopyPicture("jpeg_640x480.jpg", "photo.jpeg"), kMsgUnknownPictureType},
+        {CopyPicture("bmp4_640x480.bmp", "noname"), kMsgUnknownPictureType},
+    };
+    for (const Case& c : cases) {
+        box_.Clear();
+        EXPECT_FALSE(ccl_->ReplaceLogo(c.path)) << c.path;
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.path;
+        EXPECT_EQ(SaveAsBytes(), before) << c.path;
+        EXPECT_EQ(g_pRomCopy, copyBefore) << c.path;
+    }
+}
+
+TEST_F(CclTest, UnknownEndingIsRefusedEvenAfterAnEarlierReplace) {
+    OpenSample();
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    const Bytes before = SaveAsBytes();
+    box_.Clear();
+    // Without the refusal this name would be checked as the previous picture's format.
+    EXPECT_FALSE(ccl_->ReplaceLogo(CopyPicture("bmp8_640x480.bmp", "again.bmp8")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMsgUnknownPictureType});
+    EXPECT_EQ(SaveAsBytes(), before);
+}
+
+TEST_F(CclTest, PictureCheckFailureLeavesTheImage) {
+    OpenSample();
+    const Bytes before = SaveAsBytes();
+    struct Case {
+        const char* picture;
+        int noConvert;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bmp4_640x600.bmp", 0, "Error: The image wouldn't fit on the screen"},
+        {"bmp4_800x480.bmp", 1, "Error: Size of the image must be 640x480"},
+        {"bmp8_100x80_rle.bmp", 0, "Error: Only uncompressed bitmaps are supported"},
+    };
+    for (const Case& c : cases) {
+        box_.Clear();
+        g_bNoConvert = c.noConvert;
+        EXPECT_FALSE(ccl_->ReplaceLogo(Picture(c.picture))) << c.picture;
+        ASSERT_FALSE(Texts().empty()) << c.picture;
+        EXPECT_EQ(Texts().back(), c.message) << c.picture;
+        EXPECT_EQ(SaveAsBytes(), before) << c.picture;
+    }
+}
+
+TEST_F(CclTest, SizeWarningCancelledAbandonsTheReplace) {
+    OpenSample();
+    const Bytes before = SaveAsBytes();
+    box_.QueueAnswer(MessageResult::kCancel);
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_100x80.bmp")));
+    ASSERT_EQ(box_.Shown().size(), 1u);
+    EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kOkCancel);
+    EXPECT_EQ(SaveAsBytes(), before);
+}
+
+TEST_F(CclTest, ReplacePutsTheConvertedPictureIntoTheRebuiltRom) {
+    OpenSample();
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_TRUE(box_.Shown().empty());
+    EXPECT_EQ(g_pRomCopy, SaveAsBytes());
+    EXPECT_EQ(g_pRomCopy.size(), 0x100000u);
+    const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
+    EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), built);
+    EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
+    // The working image is a fresh parse of the copy, with the ROM's path, outside the registry.
+    EXPECT_STREQ(g_pWorkImage->path, (dir_ / "in.rom").c_str());
+    EXPECT_EQ(g_pWorkImage->parsed, 1);
+}
+
+TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
+    OpenSample();
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    const Bytes first = SaveAsBytes();
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    EXPECT_NE(SaveAsBytes(), first);
+    EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_640x480.bmp")));
+    EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_BMP);
+    // The small logo came through both rebuilds.
+    Bytes grfx = qmtest::TextBytes("GRFX");
+    grfx.resize(64, 0);
+    EXPECT_EQ(LoadedLogo(LOGO_TYPE_SMALL), grfx);
+}
+
+TEST_F(CclTest, SmallLogoTakesA640x80Picture) {
+    OpenSample();
+    g_nLogoKind = 1;
+    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_SMALL));
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x81.bmp")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Error: The image wouldn't fit on the screen"});
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x80.bmp")));
+    const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
+    EXPECT_EQ(LoadedLogo(LOGO_TYPE_SMALL), built);
+    EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
+}
+
+TEST_F(CclTest, OverflowShowsTheExcessAndRestoresTheRomBytes) {
+    OpenSample(0x20000);  // 64 KiB of module area: a 300 KB picture cannot fit
+    const Bytes before = SaveAsBytes();
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    ASSERT_EQ(box_.Shown().size(), 1u);
+    const std::string text = box_.Shown()[0].request.text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, std::regex(
+        R"(Error !! ROM space isn't enough \.It exceeded ([0-9A-F]+)h Bytes\.)"))) << text;
+    EXPECT_GT(std::stoul(m[1].str(), nullptr, 16), 0u);
+    EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kOk);
+    // What a later Save As writes is the ROM as it was, and the image works on.
+    EXPECT_EQ(SaveAsBytes(), before);
+    EXPECT_EQ(g_pRomCopy, before);
+    EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_100x80.bmp")));
+    box_.Clear();
+    EXPECT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_TRUE(box_.Shown().empty());
+}
+
+TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
+    OpenSample(0x20000);
+    // Damage the copy the controller falls back on: the reload after the overflow must fail.
+    const auto slot = static_cast<std::size_t>(g_pWorkImage->signature - g_pWorkImage->romData);
+    std::memset(g_pRomCopy.data() + slot, 0, 8);
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Error !! ROM space isn't enough .It exceeded ", 0), 0u);
+    EXPECT_EQ(texts[1], "ERROR !! Rebuild Rom error !!");
+}
+
+TEST_F(CclTest, ReplaceWithoutARomFails) {
+    CCL ccl;
+    EXPECT_FALSE(ccl.ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
+}
+
+TEST_F(CclTest, SavedLogoAfterAReplaceIsTheNewOne) {
+    OpenSample();
+    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    // No SelectLogo in between: the controller reads the logo again itself.
+    const std::string out = (dir_ / "saved.bmp").string();
+    ccl_->SaveLogo(out);
+    EXPECT_EQ(ReadAll(out), ReadAll(Picture("bmp8_640x480.bmp")));
+}
+
+}  // namespace
