@@ -47,6 +47,7 @@ inline constexpr RomStatus kModuleIndexRange = 0x100407;
 inline constexpr RomStatus kInsertNonFinalPart = 0x100408;
 inline constexpr RomStatus kPartRunBroken = 0x100409;       // parts without a final part, or pieces above its total
 inline constexpr RomStatus kAreaListFull = 0x100500;
+inline constexpr RomStatus kFreeRegionsFull = 0x100501;     // rebuild: fixed items exceed the free-region list
 inline constexpr RomStatus kRegionInverted = 0x100502;
 inline constexpr RomStatus kBlockListFull = 0x100600;
 inline constexpr RomStatus kBlockTooManyModules = 0x100601;

@@ -1,0 +1,322 @@
+// Rebuild steps with a fixed place: the boot block at the top of the ROM with its saved item,
+// build stamp and checksum placeholder, the extended boot block, the padding below the boot
+// region, the NCB marker, and (last in the extended layout) the data areas and NCB/BBFS blocks
+// with the chains of modules inside them.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_image.h"
+
+namespace {
+
+using namespace rebuild_detail;
+using namespace rom_layout;
+
+constexpr std::uint32_t kStampTextOffset = 0xFFF5;  // "MM/DD/YY" within the top 64 KiB
+constexpr std::uint32_t kStampTextLength = 8;
+constexpr char kNcbMarkerText[] = "$BBM";
+constexpr std::uint16_t kNcbMarkerValue = 0x709A;
+constexpr std::uint32_t kNcbMarkerSize = 8;
+
+RomStatus WriteStamp(RomImage& image) {
+    const platform::LocalDateTime now = platform::LocalNow();
+    char text[48];
+    std::uint8_t bcd[4];
+
+    std::snprintf(text, sizeof text, "%04d%02d%02d", now.year, now.month, now.day);
+    RomPackBcd(std::string_view(text, 8), bcd);
+    const auto date = TopOffset(image, image.bcdDateOffset, 4);
+    if (!date) return rom_status::kOutsideRom;
+    PutBytes(image, *date, bcd, 4);
+
+    std::snprintf(text, sizeof text, "%02d%02d%02d", now.hour, now.minute, now.second);
+    RomPackBcd(std::string_view(text, 6), std::span<std::uint8_t>(bcd, 3));
+    const auto time = TopOffset(image, image.bcdTimeOffset, 3);
+    if (!time) return rom_status::kOutsideRom;
+    PutBytes(image, *time, bcd, 3);
+
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+    const auto stamp = TopOffset(image, kStampTextOffset, kStampTextLength);
+    if (!stamp) return rom_status::kOutsideRom;
+    PutBytes(image, *stamp, reinterpret_cast<const std::uint8_t*>(text), kStampTextLength);
+    return rom_status::kOk;
+}
+
+// Finds the NCB area again in the new boot block: its offset is the 16-bit value at the boot
+// block's first non-zero byte, its size the run of zero bytes the parse left there.
+RomStatus FindNcbArea(RomImage& image) {
+    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == 2) RomDeleteBootBlock(0);
+
+    const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
+    const std::uint8_t* copy = image.bootBlockCopy;
+    std::uint32_t first = 0;
+    while (first < image.bootBlockCopySize && copy[first] == 0) ++first;
+    if (first + 2 > image.bootBlockCopySize) return rom_status::kNcbAreaOutside;
+
+    const std::uint32_t areaOffset = RomRoundUp4(qm::LoadLe16(copy + first));
+    const auto area = TopOffset(image, areaOffset, 1);
+    if (!area || *area < bootStart) return rom_status::kNcbAreaOutside;
+    std::uint32_t zeros = 0;
+    while (*area + zeros < image.romSize && image.romData[*area + zeros] == 0) ++zeros;
+    image.ncbAreaOffset = areaOffset;
+    image.ncbAreaSize = zeros;
+    if (image.ncbAreaState != 2) return rom_status::kOk;
+
+    // A named area holds the BBFS block, on a 16-byte boundary. The block keeps to the zero
+    // run: the bytes the rounding skips leave its size, so it never covers boot block code.
+    const std::uint32_t aligned = RomRoundUp16(areaOffset);
+    const std::uint32_t skipped = aligned - areaOffset;
+    image.ncbAreaOffset = aligned;
+    image.ncbAreaSize = zeros > skipped ? zeros - skipped : 0;
+
+    BlockRequest request{};
+    std::memcpy(request.name, "BBFS", 5);
+    request.address = aligned + image.addressBias + image.romSize - kTopSize;
+    request.size = image.ncbAreaSize;
+    request.fillValue = 0xFF;
+    RomStatus status = RomAddBootBlock(request);
+    if (status != rom_status::kOk) return status;
+    const BootBlockRecord added = image.bootBlocks[image.bootBlockCount - 1];
+    status = RomInsertBootBlock(0, added);
+    if (status != rom_status::kOk) return status;
+    status = RomDeleteBootBlock(static_cast<std::uint8_t>(image.bootBlockCount - 1));
+    if (status != rom_status::kOk) return status;
+    RomCountBlockModules();
+    return rom_status::kOk;
+}
+
+// Writes a block's header and its modules at blockStart, then its checksums; copies the
+// completed header back into the record.
+RomStatus WriteBlock(RomImage& image, std::uint8_t index, std::uint32_t blockStart) {
+    BootBlockRecord& record = image.bootBlocks[index];
+    if (record.size < kBlockHeaderSize || !Fits(image, blockStart, record.size))
+        return rom_status::kOutsideRom;
+    PutBytes(image, blockStart, record.blockHeader, kBlockHeaderSize);
+    if (record.moduleCount == 0) {
+        Put32(image, blockStart + kBlockFirstModule, kEndOfChain);
+    } else {
+        const RomStatus status = RebuildPackBlock(index, blockStart);
+        if (status != rom_status::kOk) return status;
+    }
+    const RomStatus status = RebuildBlockChecksums(blockStart, record.size);
+    if (status != rom_status::kOk) return status;
+    std::memcpy(record.blockHeader, image.romData + blockStart, kBlockHeaderSize);
+    return rom_status::kOk;
+}
+
+}  // namespace
+
+RomStatus RebuildBootBlock() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->bootBlockCopy == nullptr) return rom_status::kNoBootBlockCopy;
+    if (image->bootBlockSize % 16 != 0) return rom_status::kBootBlockSizeAlign;
+    if (image->bootBlockCopySize > image->bootBlockSize) return rom_status::kBootBlockCopyTooLarge;
+    if (image->bootBlockSize > image->placeOffset || image->bootBlockSize > image->romSize)
+        return rom_status::kOutsideRom;
+
+    image->placeOffset -= image->bootBlockSize;
+    PutBytes(*image, image->romSize - image->bootBlockCopySize, image->bootBlockCopy,
+             image->bootBlockCopySize);
+
+    const auto saved = TopOffset(*image, image->savedItemOffset, sizeof image->savedItem);
+    if (!saved) return rom_status::kOutsideRom;
+    PutBytes(*image, *saved, image->savedItem, sizeof image->savedItem);
+
+    if ((image->options & 1u) != 0) {
+        const RomStatus status = WriteStamp(*image);
+        if (status != rom_status::kOk) return status;
+    }
+
+    // The checksum word must be a word of the boot block, or no value could make its sum zero.
+    const auto checksum = TopOffset(*image, image->bootChecksumOffset, 4);
+    const std::uint32_t bootStart = image->romSize - image->bootBlockSize;
+    if (!checksum || *checksum < bootStart || (*checksum - bootStart) % 4 != 0)
+        return rom_status::RecordLayout(0x20);
+    Put32(*image, *checksum, 0xFFFFFFFFu);
+
+    if (image->ncbAreaState != 0) return FindNcbArea(*image);
+    return rom_status::kOk;
+}
+
+RomStatus RebuildExtendedBootBlock() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->ebbSize == 0) return rom_status::kOk;
+    if (image->ebbSize > image->placeOffset) return rom_status::kOutsideRom;
+    image->placeOffset -= image->ebbSize;
+
+    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+        if (image->bootBlocks[k].kind != 1) continue;
+        if (image->bootBlocks[k].size > image->ebbSize) return rom_status::kOutsideRom;
+        return WriteBlock(*image, k, image->placeOffset);
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RebuildPadBelowBoot() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->padBelowBoot == 0) return rom_status::kOk;
+    if (image->padBelowBoot % 16 != 0) return rom_status::kPadBelowBootAlign;
+    if (image->padBelowBoot > image->placeOffset) return rom_status::kOutsideRom;
+    image->placeOffset -= image->padBelowBoot;
+    FillBytes(*image, image->placeOffset, image->padBelowBoot, 0xFF);
+    return rom_status::kOk;
+}
+
+RomStatus RebuildNcbMarker() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->ncbAreaState != 1) return rom_status::kOk;
+    const auto marker = TopOffset(*image, image->ncbAreaOffset, kNcbMarkerSize);
+    if (!marker) return rom_status::kOutsideRom;
+    PutBytes(*image, *marker + 2, reinterpret_cast<const std::uint8_t*>(kNcbMarkerText), 4);
+    Put16(*image, *marker + 6, kNcbMarkerValue);
+    image->ncbAreaOffset += kNcbMarkerSize;
+    // An area smaller than its own marker would give a region whose start lies above its end.
+    if (image->ncbAreaSize < kNcbMarkerSize) return rom_status::kRegionInverted;
+    image->ncbAreaSize -= kNcbMarkerSize;
+
+    if (image->freeRegionCount >= kRomMaxFreeRegions) return rom_status::kFreeRegionsFull;
+    const std::uint64_t start = std::uint64_t{image->ncbAreaOffset} + image->addressBias +
+                                image->romSize - kTopSize;
+    if (start + image->ncbAreaSize > 0xFFFFFFFFu) return rom_status::kRegionInverted;
+    FreeRegion& region = image->freeRegions[image->freeRegionCount];
+    region.start = static_cast<std::uint32_t>(start);
+    region.end = region.start + image->ncbAreaSize;
+    region.size = image->ncbAreaSize;
+    region.ncbArea = 1;
+    ++image->freeRegionCount;
+    RebuildSortRegions();
+    return rom_status::kOk;
+}
+
+RomStatus RebuildFixedBlocks() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
+        const AreaRecord& area = image->areas[a];
+        const bool written = area.data != nullptr
+                                 ? PutBytes(*image, area.offset, area.data, area.size)
+                                 : FillBytes(*image, area.offset, area.size, area.fillValue);
+        if (!written) return rom_status::kOutsideRom;
+    }
+    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+        const BootBlockRecord& block = image->bootBlocks[k];
+        if (block.kind == 1) continue;
+        if (!FillBytes(*image, block.offset, block.size, block.fillValue))
+            return rom_status::kOutsideRom;
+        const RomStatus status = WriteBlock(*image, k, block.offset);
+        if (status != rom_status::kOk) return status;
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RebuildBlockChecksums(std::uint32_t blockStart, std::uint32_t blockSize) {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
+        return rom_status::kOutsideRom;
+    std::uint8_t* header = image->romData + blockStart;
+    qm::StoreLe16(header + kBlockHeaderChecksum, 0);
+    qm::StoreLe32(header + kBlockChecksum, 0);
+    qm::StoreLe32(header + kBlockChecksum,
+                  RomChecksum32(std::span<const std::uint8_t>(header, blockSize)));
+    qm::StoreLe16(header + kBlockHeaderChecksum,
+                  RomChecksum16(std::span<const std::uint8_t>(header, kBlockHeaderSize)));
+    return rom_status::kOk;
+}
+
+RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (block >= image->bootBlockCount || block >= kRomMaxBootBlocks)
+        return rom_status::kBlockIndexRange;
+    BootBlockRecord& record = image->bootBlocks[block];
+    const std::uint32_t blockSize = record.size;
+    if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
+        return rom_status::kOutsideRom;
+    const qm::MutableByteSpan bytes(image->romData + blockStart, blockSize);
+
+    std::uint64_t offset = kBlockHeaderSize;
+    std::uint32_t headers = 0;
+    std::uint32_t fillLink = kBlockFirstModule;  // block-relative link field to fill next
+
+    // Alias headers are written with flat links and outside the main chain: the chain's link
+    // position and running number stay as they were.
+    const std::uint8_t savedFlat = image->flatLinks;
+    std::uint8_t* const savedLastLink = image->lastLink;
+    std::uint8_t* const savedSignature = image->rebuildSignature;
+    const std::uint8_t savedCounter = image->placeCounter;
+
+    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
+        ModuleRecord& m = image->modules[i];
+        if (m.placed != 0 || std::strncmp(m.blockName, record.name, sizeof m.blockName) != 0)
+            continue;
+        offset += 20ull * m.aliasCount;
+        if (m.alignment != 0)
+            offset = RebuildAlignBody(m.alignment, static_cast<std::uint32_t>(offset));
+        const std::uint64_t end = offset + m.space - 20ull * m.aliasCount;
+        if (end > blockSize) {
+            image->overflowBytes = static_cast<std::uint32_t>(end - blockSize);
+            return rom_status::kBlockOverflow;
+        }
+        // Only modules with an alignment carry a list position of their own (tag 0x41).
+        if (m.alignment != 0 && image->alignedBlockModuleCount != 0 && m.listIndex != headers)
+            return rom_status::kBlockHeaderCount;
+        headers += m.aliasCount + 1u;
+
+        const auto body = BodyOf(m);
+        if (!body || offset + kHeaderSize + body->size() > blockSize)
+            return rom_status::kOutsideRom;
+        const auto o = static_cast<std::uint32_t>(offset);
+        StoreHeader(bytes.data() + o, m.header);
+        if (!body->empty()) std::memcpy(bytes.data() + o + kHeaderSize, body->data(), body->size());
+        qm::StoreLe32(bytes.data() + fillLink, o + kHeaderLink);
+
+        image->flatLinks = 1;
+        image->lastLink = bytes.data() + o + kHeaderLink;
+        image->rebuildSignature = nullptr;
+        const RomStatus status =
+            RebuildWriteAliases(i, blockStart + o + kHeaderLink);
+        image->flatLinks = savedFlat;
+        image->lastLink = savedLastLink;
+        image->rebuildSignature = savedSignature;
+        image->placeCounter = savedCounter;
+        if (status != rom_status::kOk) return status;
+
+        // Relink inside the block: module, then its aliases from the highest to the lowest.
+        std::uint32_t link = o + kHeaderLink;
+        for (std::uint32_t a = 0; a < m.aliasCount; ++a) {
+            qm::StoreLe32(bytes.data() + link, link - kHeaderSize);
+            link -= kHeaderSize;
+        }
+        qm::StoreLe32(bytes.data() + link, kEndOfChain);
+        fillLink = link;
+
+        m.placed = 1;
+        offset = end;
+    }
+    if (headers != record.moduleCount) return rom_status::kBlockHeaderCount;
+
+    // Module checksums along the block's own chain.
+    std::uint32_t link = qm::LoadLe32(bytes.data() + kBlockFirstModule);
+    for (std::uint32_t visited = 0; link != kEndOfChain; ++visited) {
+        if (visited > headers || link < kHeaderLink ||
+            !qm::InBounds(blockSize, link - kHeaderLink, kHeaderSize))
+            return rom_status::kOutsideRom;
+        std::uint8_t* header = bytes.data() + link - kHeaderLink;
+        const bool alias = (header[kHeaderFlags] & kFlagAlias) != 0;
+        const std::uint32_t covered = alias ? kHeaderSize : kHeaderSize + qm::LoadLe32(header);
+        if (!qm::InBounds(blockSize, link - kHeaderLink, covered)) return rom_status::kOutsideRom;
+        qm::StoreLe32(header + kHeaderChecksum, 0);
+        qm::StoreLe32(header + kHeaderChecksum,
+                      RomChecksum32(std::span<const std::uint8_t>(header, covered)));
+        link = qm::LoadLe32(header + kHeaderLink);
+    }
+    return rom_status::kOk;
+}

@@ -1,0 +1,133 @@
+// The rebuild driver: the new image, the compress pass and the two step tables.
+#include <cstring>
+
+#include "lzh/lzh.h"
+#include "lzh/lzh_format.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_image.h"
+
+namespace {
+
+using namespace rebuild_detail;
+
+using Step = RomStatus (*)();
+
+RomStatus PlaceGroup1() { return RebuildPlaceGroupModules(1); }
+RomStatus PlaceGroup0() { return RebuildPlaceGroupModules(0); }
+
+// Simple layout: all floating modules packed in one run below the signature slot.
+constexpr Step kSimpleSteps[] = {
+    RebuildBootBlock,       RebuildExtendedBootBlock, RebuildPadBelowBoot,
+    RebuildFreeRegions,     RebuildSignatureSlot,     RebuildPackModules,
+    RebuildBuildRecords,    RebuildModuleChecksums,   RebuildSignatureChecksum,
+    RebuildBootChecksum,
+};
+
+// Extended layout: fixed modules first, then best fit by group, then splitting; the data areas
+// and NCB blocks are written last, after the boot block checksum.
+constexpr Step kExtendedSteps[] = {
+    RebuildBootBlock,        RebuildExtendedBootBlock, RebuildPadBelowBoot,
+    RebuildFreeRegions,      RebuildNcbMarker,         RebuildSignatureSlot,
+    RebuildPlaceFixedModules, PlaceGroup1,             PlaceGroup0,
+    RebuildSplitModules,     RebuildBuildRecords,      RebuildModuleChecksums,
+    RebuildSignatureChecksum, RebuildBootChecksum,     RebuildFixedBlocks,
+};
+
+// Compresses one record's body. The result replaces the body only when the stream is complete
+// and, for request 2, not larger than the body; otherwise the body stays stored.
+RomStatus CompressRecord(ModuleRecord& record) {
+    const auto body = BodyOf(record);
+    if (!body) return rom_status::kOutsideRom;
+    const std::uint32_t size = record.header.size;
+    if (size > 0xFFFFFFFFu - kRomBodySlack) return rom_status::kNoMemory;
+    const std::uint32_t capacity = size + kRomBodySlack;
+    std::uint8_t* out = RomMemAlloc(capacity, 0xFF);
+    if (out == nullptr) return rom_status::kNoMemory;
+
+    const std::uint32_t total = LzhCompress(std::span<std::uint8_t>(out, capacity), *body);
+    const bool complete = total <= size + lzh::kHeaderSize;
+    const bool keep = !complete || (record.compressRequest == 2 && total > size);
+    std::uint32_t stored = total;
+    if (keep) {
+        // The body stays as it is; it moves into the new buffer so the rounded size below is
+        // backed by 0xFF bytes whatever the old buffer's slack.
+        if (size != 0) std::memcpy(out, body->data(), size);
+        stored = size;
+    }
+    const std::uint32_t rounded = RomRoundUp4(stored);
+    std::memset(out + stored, 0xFF, capacity - stored);
+
+    RomMemFree(record.data);
+    record.data = out;
+    record.dataCapacity = capacity;
+    record.header.size = rounded;
+    record.header.size16 = rounded == 0x10000u ? 0 : Size16(rounded);
+    if (keep) {
+        record.isCompressed = 0;
+        record.header.flags = static_cast<std::uint8_t>(record.header.flags | rom_layout::kFlagStored);
+        record.streamSize = 0;
+        record.unpackedSize = rounded;
+    } else {
+        record.isCompressed = 1;
+        record.header.flags =
+            static_cast<std::uint8_t>(record.header.flags & ~rom_layout::kFlagStored);
+        record.streamSize = total;
+        record.unpackedSize = size;
+    }
+    return rom_status::kOk;
+}
+
+}  // namespace
+
+RomStatus RebuildCompressModules() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
+        ModuleRecord& record = image->modules[i];
+        if (record.isCompressed != 0 || record.compressRequest == 0 || record.isAlias != 0)
+            continue;
+        const RomStatus status = CompressRecord(record);
+        if (status != rom_status::kOk) return status;
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RomRebuild() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (image->parsed == 0) return rom_status::kNotParsed;
+    if (image->romSize == 0) return rom_status::kNoRom;
+
+    std::uint8_t* fresh = RomMemAlloc(image->romSize, image->fillByte);
+    if (fresh == nullptr) return rom_status::kNoMemory;
+    RomMemFree(image->romData);
+    image->romData = fresh;
+    // Pointers into the old bytes are gone with them.
+    image->signature = nullptr;
+    image->rebuildSignature = nullptr;
+    image->lastLink = nullptr;
+
+    image->placeOffset = image->romSize;
+    image->placeCounter = 0;
+    if (image->layoutMode != 0 && image->flatBelow1M != 0) {
+        image->flatLinks = 1;
+        image->addressBias = 0;
+    }
+
+    RomStatus status = RebuildCompressModules();
+    if (status != rom_status::kOk) return status;
+
+    RomCountAliases();
+    RomCountBlockModules();
+    RomComputeSpaces();
+    RomUpdateLayoutFlag();
+
+    const std::span<const Step> steps =
+        image->extendedLayout != 0 ? std::span<const Step>(kExtendedSteps)
+                                   : std::span<const Step>(kSimpleSteps);
+    for (const Step step : steps) {
+        status = step();
+        if (status != rom_status::kOk) return status;
+    }
+    return rom_status::kOk;
+}

@@ -1,0 +1,128 @@
+// Shared helpers of the rebuild steps: bounded access to the new image, the module header in its
+// byte form, and the small address rules the steps have in common.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "common/bytes.h"
+#include "romlib/rom_image.h"
+#include "romlib/rom_layout.h"
+#include "romlib/romlib.h"
+
+namespace rebuild_detail {
+
+// The current image when it holds a ROM buffer; null otherwise.
+inline RomImage* CurrentWithRom() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr || image->romData == nullptr || image->romSize == 0) return nullptr;
+    return image;
+}
+
+// Status for a step called without a usable current image.
+inline RomStatus NoImageStatus() {
+    const RomImage* image = RomGetCurrent();
+    return image == nullptr ? rom_status::kNoCurrentImage : rom_status::kNoRom;
+}
+
+inline qm::MutableByteSpan NewImage(RomImage& image) {
+    return qm::MutableByteSpan(image.romData, image.romSize);
+}
+
+inline bool Fits(const RomImage& image, std::uint64_t offset, std::uint64_t count) {
+    return qm::InBounds(image.romSize, offset, count);
+}
+
+// Bounded writes into the new image: false (nothing written) when the bytes do not fit.
+inline bool PutBytes(RomImage& image, std::uint64_t offset, const std::uint8_t* bytes,
+                     std::uint64_t count) {
+    if (!Fits(image, offset, count)) return false;
+    if (count != 0) std::memmove(image.romData + offset, bytes, count);
+    return true;
+}
+inline bool FillBytes(RomImage& image, std::uint64_t offset, std::uint64_t count,
+                      std::uint8_t value) {
+    if (!Fits(image, offset, count)) return false;
+    if (count != 0) std::memset(image.romData + offset, value, count);
+    return true;
+}
+inline bool Put32(RomImage& image, std::uint64_t offset, std::uint32_t value) {
+    return qm::WriteLe32(NewImage(image), offset, value);
+}
+inline bool Put16(RomImage& image, std::uint64_t offset, std::uint16_t value) {
+    return qm::WriteLe16(NewImage(image), offset, value);
+}
+
+// File offset of `offset` within the top 64 KiB when `count` bytes from there lie inside the
+// image.
+inline std::optional<std::uint32_t> TopOffset(const RomImage& image, std::uint32_t offset,
+                                              std::uint32_t count) {
+    const std::int64_t file =
+        static_cast<std::int64_t>(image.romSize) - rom_layout::kTopSize + offset;
+    if (file < 0 || !Fits(image, static_cast<std::uint64_t>(file), count)) return std::nullopt;
+    return static_cast<std::uint32_t>(file);
+}
+
+// File offset of a pointer into the new image, when `count` bytes from it lie inside.
+inline std::optional<std::uint32_t> OffsetOf(const RomImage& image, const std::uint8_t* p,
+                                             std::uint32_t count) {
+    if (p == nullptr || image.romData == nullptr) return std::nullopt;
+    const auto base = reinterpret_cast<std::uintptr_t>(image.romData);
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    if (at < base || !Fits(image, at - base, count)) return std::nullopt;
+    return static_cast<std::uint32_t>(at - base);
+}
+
+// A fixed address: neither floating (0) nor listed without an address (0xFFFFFFFF).
+inline bool IsFixedAddress(std::uint32_t address) {
+    return address != 0 && address != 0xFFFFFFFFu;
+}
+
+// What a fixed address loses to become a file offset on top of addressBias: with flat links in a
+// ROM of at most 1 MiB the address still counts the ROM as ending at 0xFFFFF.
+inline std::uint32_t FlatFixedBias(const RomImage& image) {
+    return image.flatLinks != 0 && image.romSize <= 0x100000u ? 0x100000u - image.romSize : 0u;
+}
+
+// Bias of segmented links: the ROM's last byte sits at linear address 0xFFFFF.
+inline std::uint32_t SegmentBias(std::uint32_t romSize) {
+    return (0x100000u - romSize) % 0x100000u;
+}
+
+inline bool HasBlockName(const ModuleRecord& record) { return record.blockName[0] != '\0'; }
+
+inline std::uint16_t Size16(std::uint32_t size) {
+    return size <= 0x10000u ? static_cast<std::uint16_t>(size) : std::uint16_t{0xFFFF};
+}
+
+// The 20 header bytes of a record as they go into a ROM.
+inline void StoreHeader(std::uint8_t* out, const ModuleHeaderFields& h) {
+    using namespace rom_layout;
+    qm::StoreLe32(out + kHeaderSizeField, h.size);
+    qm::StoreLe32(out + kHeaderChecksum, h.checksum);
+    qm::StoreLe32(out + kHeaderLink, h.link);
+    qm::StoreLe16(out + kHeaderSize16, h.size16);
+    out[kHeaderType] = h.type;
+    out[kHeaderFlags] = h.flags;
+    qm::StoreLe16(out + kHeaderIdA, h.idA);
+    qm::StoreLe16(out + kHeaderIdB, h.idB);
+}
+
+// A record's body as `size` bytes of its buffer; nothing when the buffer is missing or shorter.
+// A capacity of 0 means the owner did not say; the header's size is trusted then.
+inline std::optional<std::span<std::uint8_t>> BodyOf(ModuleRecord& record) {
+    const std::uint32_t size = record.header.size;
+    if (size == 0) return std::span<std::uint8_t>();
+    if (record.data == nullptr) return std::nullopt;
+    if (record.dataCapacity != 0 && record.dataCapacity < size) return std::nullopt;
+    return std::span<std::uint8_t>(record.data, size);
+}
+
+// The 32-bit word sum of bytes (a trailing partial word counts its missing bytes as zero).
+inline std::uint32_t WordSum(std::span<const std::uint8_t> bytes) {
+    return 0u - RomChecksum32(bytes);
+}
+
+}  // namespace rebuild_detail

@@ -1,0 +1,315 @@
+// The fresh build-record list and its module, and the checksums of the main chain, the boot block
+// and the signature slot.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_image.h"
+
+namespace {
+
+using namespace rebuild_detail;
+using namespace rom_layout;
+
+constexpr std::uint32_t kRecordBufferSize = 13108;
+constexpr std::uint8_t kMaxListedEntries = 128;  // what the parse accepts for 0x40 and 0x41
+constexpr std::uint8_t kMaxBlockListEntries = 64;
+
+// Appends records to the work buffer; the previous record's next offset is chained to each new
+// one, and the last one keeps 0xFFFF.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::uint8_t* buffer) : buffer_(buffer) {}
+
+    // Starts a record and returns where its entries go.
+    std::uint8_t* Begin(std::uint8_t tag, std::uint8_t entrySize, std::uint8_t count) {
+        if (last_ != nullptr) qm::StoreLe16(last_ + kRecordNext, static_cast<std::uint16_t>(length_));
+        last_ = buffer_ + length_;
+        qm::StoreLe16(last_ + kRecordNext, 0xFFFF);
+        last_[kRecordTag] = tag;
+        last_[kRecordEntrySize] = entrySize;
+        last_[kRecordEntryCount] = count;
+        length_ += kRecordPayload + std::uint32_t{entrySize} * count;
+        return last_ + kRecordPayload;
+    }
+    std::uint32_t Length() const { return length_; }
+
+private:
+    std::uint8_t* buffer_;
+    std::uint8_t* last_ = nullptr;
+    std::uint32_t length_ = 0;
+};
+
+void Put8x2(std::uint8_t* p, std::uint32_t a, std::uint32_t b) {
+    qm::StoreLe32(p, a);
+    qm::StoreLe32(p + 4, b);
+}
+
+bool Listed(const ModuleRecord& m) {
+    return m.isAlias == 0 && !HasBlockName(m) && (IsFixedAddress(m.fixedAddress) || m.alignment != 0);
+}
+
+int BlockIndexOf(const RomImage& image, const char* name) {
+    for (std::uint8_t k = 0; k < image.bootBlockCount && k < kRomMaxBootBlocks; ++k)
+        if (std::strncmp(image.bootBlocks[k].name, name, kRomBlockNameChars + 1) == 0) return k;
+    return -1;
+}
+
+// Block modules get their position in the block: the count of headers before them.
+void NumberBlockModules(RomImage& image) {
+    for (std::uint8_t k = 0; k < image.bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+        std::uint32_t position = 0;
+        for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
+            ModuleRecord& m = image.modules[i];
+            if (m.isAlias != 0 ||
+                std::strncmp(m.blockName, image.bootBlocks[k].name, kRomBlockNameChars + 1) != 0)
+                continue;
+            m.listIndex = static_cast<std::uint8_t>(position);
+            position += m.aliasCount + 1u;
+        }
+    }
+}
+
+// Writes the list into buffer; returns its length, or a status through *status.
+std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* status) {
+    RecordWriter w(buffer);
+    std::memcpy(w.Begin(0x60, 4, 1), image.versionText, 4);
+
+    std::uint8_t* e = w.Begin(0x10, 2, 1);
+    e[0] = image.layoutMode;
+    e[1] = image.rebuildSignature[kSlotFlags - kSlotSignature];
+
+    Put8x2(w.Begin(0x20, 8, 1), image.savedItemOffset, image.bootChecksumOffset);
+    if (image.ncbAreaState != 0)
+        Put8x2(w.Begin(0x21, 8, 1), image.ncbAreaOffset, image.ncbAreaSize);
+    Put8x2(w.Begin(0x2F, 8, 1), image.bcdDateOffset, image.bcdTimeOffset);
+    Put8x2(w.Begin(0x30, 8, 1), image.bootRegionSize, image.padBelowBoot);
+
+    // The entry counts are those of the elements written, so a record always matches its count.
+    const std::uint16_t modules = std::min<std::uint16_t>(image.moduleCount, kRomMaxModules);
+    const auto listed = std::count_if(image.modules, image.modules + modules, Listed);
+    if (listed > kMaxListedEntries) {
+        *status = rom_status::RecordLayout(0x40);
+        return 0;
+    }
+    if (listed != 0) {
+        e = w.Begin(0x40, 6, static_cast<std::uint8_t>(listed));
+        for (std::uint16_t i = 0; i < modules; ++i) {
+            const ModuleRecord& m = image.modules[i];
+            if (!Listed(m)) continue;
+            e[0] = m.listIndex;
+            e[1] = m.alignment;
+            qm::StoreLe32(e + 2, m.alignment != 0 ? 0xFFFFFFFFu : m.fixedAddress - FlatFixedBias(image));
+            e += 6;
+        }
+    }
+
+    NumberBlockModules(image);
+    const auto inBlock = [](const ModuleRecord& m) {
+        return m.isAlias == 0 && HasBlockName(m) && m.alignment != 0;
+    };
+    const auto aligned = std::count_if(image.modules, image.modules + modules, inBlock);
+    if (aligned > kMaxListedEntries) {
+        *status = rom_status::RecordLayout(0x41);
+        return 0;
+    }
+    if (aligned != 0) {
+        e = w.Begin(0x41, 3, static_cast<std::uint8_t>(aligned));
+        for (std::uint16_t i = 0; i < modules; ++i) {
+            const ModuleRecord& m = image.modules[i];
+            if (!inBlock(m)) continue;
+            const int block = BlockIndexOf(image, m.blockName);
+            if (block >= 0) {
+                e[0] = static_cast<std::uint8_t>(block);
+                e[1] = m.listIndex;
+                e[2] = m.alignment;
+            }
+            e += 3;
+        }
+    }
+
+    const std::uint8_t areas = std::min<std::uint8_t>(image.areaCount, kRomMaxAreas);
+    const std::uint8_t blocks = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
+    const auto fixedBlocks = std::count_if(image.bootBlocks, image.bootBlocks + blocks,
+                                           [](const BootBlockRecord& b) { return b.kind != 1; });
+    const auto fixedItems = areas + fixedBlocks;
+    if (fixedItems > kMaxBlockListEntries) {
+        *status = rom_status::RecordLayout(0x50);
+        return 0;
+    }
+    if (fixedItems != 0) {
+        e = w.Begin(0x50, 10, static_cast<std::uint8_t>(fixedItems));
+        for (std::uint8_t a = 0; a < areas; ++a, e += 10) {
+            const AreaRecord& area = image.areas[a];
+            e[0] = area.data != nullptr ? 1 : 0;
+            e[1] = area.fillValue;
+            Put8x2(e + 2, area.offset, area.size);
+        }
+        for (std::uint8_t k = 0; k < blocks; ++k) {
+            const BootBlockRecord& block = image.bootBlocks[k];
+            if (block.kind == 1) continue;
+            e[0] = 2;
+            e[1] = block.fillValue;
+            Put8x2(e + 2, block.offset, block.size);
+            e += 10;
+        }
+    }
+    *status = rom_status::kOk;
+    return w.Length();
+}
+
+// Header offset of the last header entered into the main chain, or the slot's offset when none.
+std::optional<std::uint32_t> LowestHeaderTop(const RomImage& image) {
+    if (image.lastLink == image.rebuildSignature)
+        return OffsetOf(image, image.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto link = OffsetOf(image, image.lastLink, 4);
+    if (!link || *link < kHeaderLink) return std::nullopt;
+    return *link - kHeaderLink;
+}
+
+}  // namespace
+
+RomStatus RebuildBuildRecords() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->rebuildSignature == nullptr) return rom_status::kOutsideRom;
+
+    std::uint8_t* buffer = RomMemAlloc(kRecordBufferSize, 0xFF);
+    if (buffer == nullptr) return rom_status::kNoMemory;
+    RomStatus status = rom_status::kOk;
+    const std::uint32_t length = WriteRecordList(*image, buffer, &status);
+    if (status != rom_status::kOk) {
+        RomMemFree(buffer);
+        return status;
+    }
+    RomMemFree(image->recordArea);
+    image->recordArea = buffer;
+    image->recordAreaSize = length;
+
+    const std::uint32_t moduleSize = RomRoundUp4(length);
+    const std::uint32_t extent = moduleSize + kHeaderSize;
+    if (image->extendedLayout != 0) {
+        bool found = false;
+        for (std::uint16_t k = 0; k < image->freeRegionCount && k < kRomMaxFreeRegions; ++k) {
+            FreeRegion& region = image->freeRegions[image->freeRegionOrder[k]];
+            if (region.size < extent) continue;
+            image->placeOffset = region.start - image->addressBias;
+            region.start += extent;
+            region.size -= extent;
+            RebuildSortRegions();
+            found = true;
+            break;
+        }
+        if (!found) {
+            std::uint32_t largest = 0;
+            for (std::uint16_t k = 0; k < image->freeRegionCount && k < kRomMaxFreeRegions; ++k)
+                largest = std::max(largest, image->freeRegions[k].size);
+            image->overflowBytes = extent - largest;
+            return rom_status::kRomFull;
+        }
+    } else {
+        // Directly below the lowest header placed, on a multiple of 8.
+        const auto top = LowestHeaderTop(*image);
+        if (!top) return rom_status::kOutsideRom;
+        if (*top < extent) {
+            image->overflowBytes = extent - *top;
+            return rom_status::kRomFull;
+        }
+        image->placeOffset = (*top - extent) & ~7u;
+    }
+
+    const std::uint32_t at = image->placeOffset;
+    if (!Fits(*image, at, extent)) return rom_status::kOutsideRom;
+    ModuleHeaderFields header;
+    header.size = moduleSize;
+    header.size16 = moduleSize < 0x10000u ? static_cast<std::uint16_t>(moduleSize) : 0xFFFF;
+    header.type = kTypeBuildRecords;
+    header.flags = kFlagStored;
+    StoreHeader(image->romData + at, header);
+    std::memcpy(image->romData + at + kHeaderSize, buffer, length);
+    return RebuildLinkModule(at + kHeaderLink);
+}
+
+RomStatus RebuildModuleChecksums() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    const auto signature = OffsetOf(*image, image->rebuildSignature, kSlotSize - kSlotSignature);
+    if (!signature) return rom_status::kOutsideRom;
+
+    const std::uint32_t bias = image->flatLinks != 0 ? 0 : SegmentBias(image->romSize);
+    const qm::MutableByteSpan rom = NewImage(*image);
+    std::uint32_t sum = 0;     // words of the pieces before the final part
+    std::uint32_t length = 0;  // their bytes: non-zero marks the next whole header a final part
+    const std::uint8_t* link = rom.data() + *signature + kSignatureToFirstLink;
+    // Every header is at least 20 bytes, so a chain longer than this has a loop.
+    for (std::uint32_t visited = 0; qm::LoadLe32(link) != kEndOfChain; ++visited) {
+        const std::uint32_t at = RomNextModuleOffset(link, bias, image->flatLinks);
+        if (visited > image->romSize / kHeaderSize || at < kHeaderLink ||
+            !Fits(*image, at - kHeaderLink, kHeaderSize))
+            return rom_status::kOutsideRom;
+        std::uint8_t* header = rom.data() + at - kHeaderLink;
+        const std::uint32_t size = qm::LoadLe32(header + kHeaderSizeField);
+        const std::uint8_t flags = header[kHeaderFlags];
+        qm::StoreLe32(header + kHeaderChecksum, 0);
+        std::uint32_t checksum = 0;
+        if ((flags & kFlagPart) != 0) {
+            if (!Fits(*image, at + kLinkToBody, size)) return rom_status::kOutsideRom;
+            checksum = 0xFFFFFFFFu;
+            sum += WordSum(rom.subspan(at + kLinkToBody, size));
+            length += size;
+        } else if (length != 0) {
+            if (size < length || !Fits(*image, at - kHeaderLink, std::uint64_t{size} + kHeaderSize - length))
+                return rom_status::kPartRunBroken;
+            sum += WordSum(rom.subspan(at - kHeaderLink, size + kHeaderSize - length));
+            checksum = 0u - sum;
+            sum = 0;
+            length = 0;
+        } else {
+            const std::uint64_t covered =
+                (flags & kFlagAlias) != 0 ? kHeaderSize : std::uint64_t{size} + kHeaderSize;
+            if (!Fits(*image, at - kHeaderLink, covered)) return rom_status::kOutsideRom;
+            checksum = RomChecksum32(rom.subspan(at - kHeaderLink, covered));
+        }
+        qm::StoreLe32(header + kHeaderChecksum, checksum);
+        link = header + kHeaderLink;
+    }
+    return rom_status::kOk;
+}
+
+RomStatus RebuildBootChecksum() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    const auto at = TopOffset(*image, image->bootChecksumOffset, 4);
+    if (!at || image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
+    Put32(*image, *at, 0);
+    const qm::MutableByteSpan rom = NewImage(*image);
+    Put32(*image, *at, RomChecksum32(rom.last(image->bootBlockSize)));
+    return rom_status::kOk;
+}
+
+RomStatus RebuildSignatureChecksum() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+    if (image->rebuildSignature == nullptr) return rom_status::kOutsideRom;
+    const auto slot = OffsetOf(*image, image->rebuildSignature - kSlotSignature, kSlotSize);
+    if (!slot) return rom_status::kOutsideRom;
+    std::uint8_t* p = image->romData + *slot;
+    qm::StoreLe32(p + kSlotChecksum, 0);
+    const std::uint32_t end = *slot + kSlotSize;
+
+    std::uint32_t length = end;
+    if (image->extendedLayout == 0) {
+        const auto last = LowestHeaderTop(*image);
+        if (!last || *last > end) return rom_status::kOutsideRom;
+        length = end - (*last & ~7u);
+    }
+    const std::uint16_t units = length < 0x80000u ? static_cast<std::uint16_t>(length / 8) : 0xFFFF;
+    const std::uint32_t covered = std::uint32_t{units} * 8;
+    if (covered > end) return rom_status::kOutsideRom;
+    qm::StoreLe16(p + kSlotCheckedLength, units);
+    qm::StoreLe32(p + kSlotChecksum,
+                  RomChecksum32(NewImage(*image).subspan(end - covered, covered)));
+    std::memcpy(image->signatureSlot, p, kSlotSize);
+    return rom_status::kOk;
+}

@@ -1,0 +1,181 @@
+// Free regions of the module area (the gaps between fixed modules, data areas and NCB blocks),
+// their index by size, taking space from them, and the signature slot at the top of the highest
+// one.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_image.h"
+
+namespace {
+
+using namespace rebuild_detail;
+using namespace rom_layout;
+
+// One occupied item of the module area, as addresses; 64-bit so no sum can wrap.
+struct Item {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+}  // namespace
+
+RomStatus RebuildFreeRegions() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (image->parsed == 0) return rom_status::kNotParsed;
+    std::memset(image->freeRegions, 0, sizeof image->freeRegions);
+    std::memset(image->freeRegionOrder, 0, sizeof image->freeRegionOrder);
+    image->freeRegionCount = 0;
+
+    // Entry 0 stays empty (start 0) and sorts first; the items follow from entry 1.
+    std::array<Item, kRomMaxFreeRegions> items{};
+    std::size_t count = 1;
+    const auto add = [&](std::uint64_t start, std::uint64_t size) {
+        if (count >= items.size()) return false;
+        items[count++] = Item{start, start + size};
+        return true;
+    };
+
+    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
+        const ModuleRecord& m = image->modules[i];
+        if (!IsFixedAddress(m.fixedAddress)) continue;
+        const std::int64_t start = std::int64_t{RomRoundUp16(m.fixedAddress)} -
+                                   RomRoundUp16(20u * (m.aliasCount + 1u)) - FlatFixedBias(*image);
+        // A module whose headers would start below address 0 cannot be placed.
+        if (start < 0) return rom_status::kRegionInverted;
+        if (!add(static_cast<std::uint64_t>(start), m.space)) return rom_status::kFreeRegionsFull;
+    }
+    for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
+        const AreaRecord& area = image->areas[a];
+        if (!add(std::uint64_t{area.offset} + image->addressBias, area.size))
+            return rom_status::kFreeRegionsFull;
+    }
+    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+        const BootBlockRecord& block = image->bootBlocks[k];
+        if (block.kind != 0) continue;
+        if (!add(std::uint64_t{block.offset} + image->addressBias, block.size))
+            return rom_status::kFreeRegionsFull;
+    }
+    // The first 8 bytes of the ROM never receive modules.
+    const bool atBottom = std::any_of(items.begin() + 1, items.begin() + count,
+                                      [&](const Item& item) { return item.start == image->addressBias; });
+    if (!atBottom && !add(0, std::uint64_t{image->addressBias} + 8))
+        return rom_status::kFreeRegionsFull;
+
+    std::stable_sort(items.begin(), items.begin() + count,
+                     [](const Item& a, const Item& b) { return a.start < b.start; });
+
+    const std::uint64_t below = std::uint64_t{image->padBelowBoot} + image->bootRegionSize;
+    std::uint64_t limit = 0;
+    if (image->flatLinks != 0) {
+        if (below > image->romSize) return rom_status::kRegionInverted;
+        limit = image->romSize - below;
+    } else {
+        limit = (0u - static_cast<std::uint32_t>(below)) & 0xFFFFFu;
+    }
+
+    std::uint16_t kept = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uint64_t start = items[k].end;
+        const std::uint64_t end = k + 1 < count ? items[k + 1].start : limit;
+        if (start > end) return rom_status::kRegionInverted;
+        if (start == end) continue;
+        FreeRegion& region = image->freeRegions[kept++];
+        region.start = static_cast<std::uint32_t>(start);
+        region.end = static_cast<std::uint32_t>(end);
+        region.size = static_cast<std::uint32_t>(end - start);
+        region.ncbArea = 0;
+    }
+    image->freeRegionCount = kept;
+    RebuildSortRegions();
+    return rom_status::kOk;
+}
+
+void RebuildSortRegions() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return;
+    const std::uint16_t count =
+        std::min<std::uint16_t>(image->freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
+    for (std::uint16_t k = 0; k < count; ++k) image->freeRegionOrder[k] = k;
+    std::stable_sort(image->freeRegionOrder, image->freeRegionOrder + count,
+                     [image](std::uint16_t a, std::uint16_t b) {
+                         return image->freeRegions[a].size < image->freeRegions[b].size;
+                     });
+}
+
+std::uint32_t RebuildTakeRegion(std::uint32_t minimum, std::uint32_t wanted) {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return 0;
+    const std::uint16_t count =
+        std::min<std::uint16_t>(image->freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
+    for (std::uint16_t k = 0; k < count; ++k) {
+        FreeRegion& region = image->freeRegions[k];
+        if (region.size < minimum) continue;
+        image->placeOffset = region.start - image->addressBias;
+        std::uint32_t taken = 0;
+        if (region.size > wanted) {
+            region.start += wanted;
+            region.size -= wanted;
+            taken = wanted;
+        } else {
+            taken = region.size;
+            region.start = region.end;
+            region.size = 0;
+        }
+        RebuildSortRegions();
+        return taken;
+    }
+    return 0;
+}
+
+RomStatus RebuildSignatureSlot() {
+    RomImage* image = CurrentWithRom();
+    if (image == nullptr) return NoImageStatus();
+
+    // The slot goes at the top of the highest region outside the NCB area, on a multiple of 32
+    // (the only places a signature scan looks at).
+    std::uint32_t largest = 0;
+    bool placed = false;
+    for (std::uint16_t k = image->freeRegionCount; k-- > 0;) {
+        if (k >= kRomMaxFreeRegions) continue;
+        FreeRegion& region = image->freeRegions[k];
+        if (region.ncbArea != 0) continue;
+        largest = std::max(largest, region.size);
+        if (region.size < kSlotSize || region.end < image->addressBias + kSlotSize) continue;
+        const std::uint32_t slot = (region.end - image->addressBias - kSlotSize) & ~(kSlotSize - 1);
+        if (std::uint64_t{slot} + image->addressBias < region.start) continue;
+        region.end = slot + image->addressBias;
+        region.size = region.end - region.start;
+        image->placeOffset = slot;
+        placed = true;
+        break;
+    }
+    if (!placed) {
+        image->overflowBytes = kSlotSize - std::min(largest, kSlotSize - 1);
+        return rom_status::kRomFull;
+    }
+    RebuildSortRegions();
+
+    const std::uint32_t slot = image->placeOffset;
+    if (!Fits(*image, slot, kSlotSize)) return rom_status::kOutsideRom;
+    std::uint8_t* p = image->romData + slot;
+    std::memcpy(p, image->signatureSlot, kSlotSize);
+    image->rebuildSignature = p + kSlotSignature;
+    image->signature = image->rebuildSignature;
+    image->lastLink = image->rebuildSignature;
+
+    std::uint8_t flags = 0;
+    if (RomUpdateLayoutFlag() != 0) flags |= kSlotFlagExtraBlocks;
+    if (image->flatLinks != 0) flags |= kSlotFlagFlatLinks;
+    p[kSlotFillComplement] = static_cast<std::uint8_t>(~image->fillByte);
+    p[kSlotLayoutMode] = image->layoutMode;
+    p[kSlotFlags] = flags;
+    p[8] = 0x08;
+    p[9] = 0x0A;
+    std::memcpy(p + kSlotSignature, kSignatureText, kSignatureLength);
+    std::memcpy(p + kSlotVersion, "0800", 4);
+    std::memset(p + kSlotCheckedLength, 0, kSlotSize - kSlotCheckedLength);
+    return rom_status::kOk;
+}

@@ -1,0 +1,25 @@
+// The checksum checker: walks a ROM held in a buffer and verifies every checksum it carries, each
+// as the rebuild computes it. Backs `quilmark-cli verify`.
+//
+// Checked: every header of the main chain (single modules and alias headers sum to zero, non-final
+// parts carry 0xFFFFFFFF, a final part sums to zero with the pieces before it), the boot block
+// (with a BBFS block inside it read as the zeros it held when the sum was taken), the signature
+// slot's range (with the data areas and NCB blocks read as the fill byte they held when the sum
+// was taken), and every block listed in the build records plus the extended boot block: header
+// checksum, block checksum and the modules on the block's own chain.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct RomCheckReport {
+    std::vector<std::string> failures;  // one human-readable line per failure
+    std::uint32_t sumsChecked = 0;      // checksums looked at, held or not
+
+    bool Ok() const { return failures.empty(); }
+};
+
+// Reads only inside `rom`; damaged structures are reported as failures.
+RomCheckReport RomCheckSums(std::span<const std::uint8_t> rom);
