@@ -35,6 +35,22 @@ LogoFormat DetectFormat(const std::uint8_t* body, std::uint32_t size) {
     return LOGO_NONE;
 }
 
+// The counters the table operations keep beside the entries. A failed insert may leave one
+// raised; a replacement that gives up puts them back as they were.
+struct TableCounters {
+    std::uint8_t fixed, aligned, alignedInBlock;
+    explicit TableCounters(const RomImage& image)
+        : fixed(image.fixedModuleCount),
+          aligned(image.alignedModuleCount),
+          alignedInBlock(image.alignedBlockModuleCount) {}
+    void Restore(RomImage& image) const {
+        image.fixedModuleCount = fixed;
+        image.alignedModuleCount = aligned;
+        image.alignedBlockModuleCount = alignedInBlock;
+        RomUpdateLayoutFlag();
+    }
+};
+
 // Bytes the record's data buffer holds: its capacity when the library recorded one.
 std::uint32_t BufferBytes(const ModuleRecord& record, std::uint32_t wanted) {
     if (record.dataCapacity != 0 && record.dataCapacity < wanted) return record.dataCapacity;
@@ -77,11 +93,13 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
     }
 
     const std::uint16_t countBefore = image->moduleCount;
+    const TableCounters counters(*image);
     RomStatus status = RomAddModule(request);
     if (status != rom_status::kOk) {
         // The table did not take the entry, so the handed-in body is still ours to release.
         if (image->moduleCount == countBefore) RomMemFree(request.data);
         else RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+        counters.Restore(*image);
         return status;
     }
     const auto last = static_cast<std::uint16_t>(image->moduleCount - 1);
@@ -95,6 +113,7 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
         status = RomInsertModule(index, appended);
         if (status != rom_status::kOk) {
             RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+            counters.Restore(*image);
             return status;
         }
         status = RomDeleteModule(static_cast<std::uint16_t>(index + 1));

@@ -271,6 +271,34 @@ TEST_F(RomInfoTest, ReplaceWhenTheTableCannotTakeTheNewRecord) {
     EXPECT_EQ(image->modules[1].header.type, 0x05);
 }
 
+TEST_F(RomInfoTest, ReplaceThatFailsAfterTheAppendPutsTheTableBack) {
+    RomImage* image = Blank();
+    Add(0x0E, {'B', 'M', 0, 0});
+    // 127 aligned modules: the appended record is the 128th, its copy would be the 129th.
+    for (int i = 0; i < 127; ++i) {
+        ModuleRequest r{};
+        r.type = 0x05;
+        r.data = RomMemAlloc(4, 0);
+        r.dataSize = 4;
+        r.alignment = 16;
+        ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+    }
+    const std::uint16_t count = image->moduleCount;
+    std::uint8_t* oldData = image->modules[0].data;
+
+    ModuleRequest request{};
+    request.type = 0x0E;
+    request.data = RomMemAlloc(4, 0x42);
+    request.dataSize = 4;
+    request.alignment = 16;
+    EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kAlignedCountRange);
+    EXPECT_EQ(image->moduleCount, count);
+    EXPECT_EQ(image->modules[0].header.type, 0x0E);
+    EXPECT_EQ(image->modules[0].data, oldData);
+    EXPECT_EQ(image->modules[count - 1].header.type, 0x05);
+    EXPECT_EQ(image->alignedModuleCount, 127);
+}
+
 TEST_F(RomInfoTest, RepeatedLoadsAndReplacementsKeepNoStaleBuffers) {
     RomImage* image = Blank();
     Add(0x1A, LogoStream(), "", true, static_cast<std::uint32_t>(LogoPicture().size()));
