@@ -1,0 +1,238 @@
+// quilmark-cli as a program: exit status, what it writes and what it leaves alone. Standard
+// input is never a terminal here, so a size warning without --yes is answered Cancel.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadText(const fs::path& path) {
+    const Bytes b = ReadAll(path);
+    return std::string(b.begin(), b.end());
+}
+
+std::string Quote(const std::string& word) {
+    std::string q = "'";
+    for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The sample ROM and pictures, made once for the whole program.
+class CliTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sampleDir_ = fs::temp_directory_path() / ("qm_cli_sample_" + std::to_string(::getpid()));
+        const std::string make = Quote(QUILMARK_SAMPLE) + " " + Quote(sampleDir_.string()) + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(sampleDir_, ec);
+    }
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qm_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::string command = Quote(QUILMARK_CLI);
+        for (const std::string& a : args) command += " " + Quote(a);
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = ReadText(out);
+        r.err = ReadText(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    static std::string Sample(const std::string& name) { return (sampleDir_ / name).string(); }
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+    // Everything in the test's folder, so a stray temporary file shows.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static inline fs::path sampleDir_;
+    fs::path dir_;
+};
+
+// The pixel rows of a 4-bit BMP with the width and height it claims.
+Bytes Pixels(const Bytes& bmp) {
+    const auto offset = qm::ReadLe32(bmp, 10);
+    if (!offset || *offset > bmp.size()) return {};
+    return Bytes(bmp.begin() + *offset, bmp.end());
+}
+
+TEST_F(CliTest, ReplacedRomVerifiesAndGivesBackTheNewPicture) {
+    const std::string stamp = "2026-03-04 05:06:07";
+    Result r = Run({"replace", Sample("sample.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
+                    "-o", In("new.rom"), "--stamp-time", stamp});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(In("new.rom")), fs::file_size(Sample("sample.rom")));
+
+    r = Run({"verify", In("new.rom")});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+    r = Run({"save-logo", In("new.rom"), "--kind", "oem", "-o", In("back.bmp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes back = ReadAll(In("back.bmp"));
+    const Bytes put = ReadAll(Sample("logo_640x480.bmp"));
+    EXPECT_EQ(qm::ReadLe32(back, 18), qm::ReadLe32(put, 18));
+    EXPECT_EQ(qm::ReadLe32(back, 22), qm::ReadLe32(put, 22));
+    EXPECT_EQ(Pixels(back), Pixels(put));
+
+    // The small logo goes in the same way, on top of the first replace.
+    r = Run({"replace", In("new.rom"), "--kind", "small", Sample("logo_640x80.bmp"), "-o",
+             In("both.rom"), "--stamp-time", stamp});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Run({"verify", In("both.rom")}).status, 0);
+    ASSERT_EQ(Run({"save-logo", In("both.rom"), "--kind", "small", "-o", In("small.bmp")}).status, 0);
+    EXPECT_EQ(Pixels(ReadAll(In("small.bmp"))), Pixels(ReadAll(Sample("logo_640x80.bmp"))));
+
+    // A fixed stamp makes the build reproducible.
+    ASSERT_EQ(Run({"replace", Sample("sample.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
+                   "-o", In("again.rom"), "--stamp-time", stamp})
+                  .status,
+              0);
+    EXPECT_EQ(ReadAll(In("again.rom")), ReadAll(In("new.rom")));
+}
+
+TEST_F(CliTest, SizeWarningWithoutYesIsCancelledAndWritesNothing) {
+    const std::string picture = std::string(QUILMARK_TEST_DATA) + "/data/pictures/bmp8_100x80.bmp";
+    Result r = Run({"replace", Sample("sample.rom"), "--kind", "oem", picture, "-o", In("out.rom")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quilmark-cli: Warning: It may be generated unexpected error because the "
+                         "image Size not be 640x480 .\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Files().empty());
+
+    r = Run({"replace", Sample("sample.rom"), "--kind", "oem", picture, "-o", In("out.rom"), "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.rom"});
+}
+
+TEST_F(CliTest, ExistingOutputIsReplacedOnlyWithForce) {
+    const Bytes keep = {'k', 'e', 'e', 'p'};
+    std::ofstream(In("out.rom"), std::ios::binary).write("keep", 4);
+    std::ofstream(In("out.lzs"), std::ios::binary).write("keep", 4);
+    const std::vector<std::vector<std::string>> commands = {
+        {"replace", Sample("sample.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o", In("out.rom")},
+        {"save-logo", Sample("sample.rom"), "--kind", "oem", "-o", In("out.rom")},
+        {"extract", Sample("sample.rom"), "--index", "1", "-o", In("out.rom")},
+        {"lzh", "compress", Sample("logo_640x480.bmp"), In("out.lzs")},
+    };
+    for (auto args : commands) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("file exists (use --force to replace it)"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(args.back()), keep) << args[0];
+        args.push_back("--force");
+        EXPECT_EQ(Run(args).status, 0) << args[0];
+        EXPECT_NE(ReadAll(args[args.size() - 2]), keep) << args[0];
+        std::ofstream(args[args.size() - 2], std::ios::binary).write("keep", 4);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"out.lzs", "out.rom"}));
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"info"},
+        {"info", rom, rom},
+        {"info", rom, "--jsn"},
+        {"replace", rom, "--kind", "oem", pic},
+        {"replace", rom, "--kind", "big", pic, "-o", In("x.rom")},
+        {"replace", rom, "--kind", "oem", pic, "-o", In("x.rom"), "--stamp-time", "2026-02-30 10:00:00"},
+        {"replace", rom, "--kind", "oem", pic, "-o", In("x.rom"), "--stamp-time"},
+        {"replace", rom, "--kind", "oem", "--kind", "small", pic, "-o", In("x.rom")},
+        {"extract", rom, "--index", "one", "-o", In("x.rom")},
+        {"save-logo", rom, "-o", In("x.rom")},
+        {"lzh", "squash", pic, In("x.rom")},
+        {"verify", rom, "--yes"},
+    };
+    for (const auto& args : cases) {
+        const Result r = Run(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << line;
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(CliTest, HelpForTheProgramAndEachCommand) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"info", "--help"}, {"extract", "-h"}, {"save-logo", "--help"},
+             {"replace", "--help"}, {"verify", "--help"}, {"lzh", "--help"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("Usage: quilmark-cli", 0), 0u) << r.out;
+    }
+}
+
+TEST_F(CliTest, InfoListsTheSampleAndLzhRoundTrips) {
+    Result r = Run({"info", Sample("sample.rom"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"rom_size\":1048576"), std::string::npos);
+    EXPECT_NE(r.out.find("\"logos\":{\"oem\":{\"present\":true,\"format\":\"GRFX\"},"
+                         "\"small\":{\"present\":true,\"format\":\"GRFX\"}}"),
+              std::string::npos)
+        << r.out;
+    r = Run({"info", Sample("sample.rom")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("EBB"), std::string::npos);
+
+    ASSERT_EQ(Run({"lzh", "compress", Sample("logo_640x480.bmp"), In("l.lzs")}).status, 0);
+    ASSERT_EQ(Run({"lzh", "decompress", In("l.lzs"), In("l.bmp")}).status, 0);
+    EXPECT_EQ(ReadAll(In("l.bmp")), ReadAll(Sample("logo_640x480.bmp")));
+    // A stream cut short is refused, not expanded into wrong bytes.
+    Bytes cut = ReadAll(In("l.lzs"));
+    cut.resize(cut.size() / 2);
+    std::ofstream(In("cut.lzs"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    r = Run({"lzh", "decompress", In("cut.lzs"), In("cut.bin")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(fs::exists(In("cut.bin")));
+}
+
+}  // namespace
