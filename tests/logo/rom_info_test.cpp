@@ -41,9 +41,16 @@ protected:
     }
 
     // Parses a ROM holding `modules` in its main chain (plus the build-record module).
-    RomImage* Parse(const std::vector<qmtest::ModuleSpec>& modules) {
+    RomImage* Parse(const std::vector<qmtest::ModuleSpec>& modules,
+                    const std::vector<qmtest::ModuleSpec>& inBootBlock = {}) {
         qmtest::RomBuilder b = qmtest::BasicRom(0x40000, true);
         for (const auto& m : modules) b.AddModule(m);
+        if (!inBootBlock.empty()) {
+            // The extended boot block at the bottom of the top 64 KiB.
+            qmtest::BlockSpec block = qmtest::Block(0x40000 - 0x10000, 0x8000).Name("ZOQEBBLK");
+            for (const auto& m : inBootBlock) block.Add(m);
+            b.AddBlock(block);
+        }
         b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(true))));
         const qmtest::BuiltRom rom = b.Build();
         EXPECT_EQ(RomCreate(), rom_status::kOk);
@@ -176,6 +183,23 @@ TEST_F(RomInfoTest, CompressedLogoIsExpandedWithSpareZeros) {
     EXPECT_EQ(Bytes(info.m_pLogo->body + picture.size(), info.m_pLogo->body + picture.size() + 50),
               Bytes(50, 0));
     EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+}
+
+TEST_F(RomInfoTest, CompressedLogoInTheBootBlockIsFoundAndLoaded) {
+    const Bytes picture = LogoPicture();
+    RomImage* image = Parse({Module(0x0E, {'B', 'M', 0, 0})},
+                            {Module(0x1A, LogoStream()).Compressed()});
+    CRomInfo info(&image);
+    info.FindLogoModules();
+    EXPECT_EQ(info.m_bOemLogo, 1);
+    EXPECT_EQ(info.m_bSmallLogo, 1);
+    const std::uint16_t index = RomFindModuleIndex(image, 0x1A, 0, 0);
+    ASSERT_NE(index, 0xFFFF);
+    EXPECT_STREQ(image->modules[index].blockName, "EBB");
+    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    ASSERT_EQ(info.m_pLogo->size, picture.size());
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), info.m_pLogo->body));
+    EXPECT_TRUE(Texts(box_).empty());
 }
 
 TEST_F(RomInfoTest, ExpandModuleGivesTheStreamsExpandedSize) {
