@@ -3,6 +3,7 @@
 // of a 16-colour BMP that goes into the ROM as GRFX.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
