@@ -105,8 +105,8 @@ private:
     }
 
     // T or P lengths of an alphabet of n symbols, with a zero-run field after symbol
-    // `special - 1` (-1: none). Builds the T/P table.
-    void ReadPTLengths(unsigned n, unsigned count_bits, int special) {
+    // `zero_run_slot - 1` (-1: none). Builds the T/P table.
+    void ReadPTLengths(unsigned n, unsigned count_bits, int zero_run_slot) {
         auto& len = g_dec.pt_len;
         const std::span<std::uint8_t> lengths(len.data(), n);
         const unsigned count = in_.Read(count_bits);
@@ -127,7 +127,7 @@ private:
             }
             // A length above 16 cannot be a code: the symbol is taken as unused.
             len[i++] = static_cast<std::uint8_t>(k <= kMaxCodeBits ? k : 0);
-            if (static_cast<int>(i) == special) {
+            if (static_cast<int>(i) == zero_run_slot) {
                 for (unsigned z = in_.Read(2); z > 0 && i < n; --z) len[i++] = 0;
             }
         }
