@@ -145,7 +145,7 @@ inline std::vector<Case> StreamCorpus() {
         {"empty", {}, true},
         {"one_byte", {0x41}, true},
         {"equal_256", Bytes(256, 0x41), false},
-        {"text", Text(50000), false},
+        {"text", Text(100000), false},
         {"binary", Binary(70000), false},
         {"zeros", Bytes(100000, 0), false},
         {"random", Random(30000), true},
