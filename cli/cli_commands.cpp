@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/headless_message_box.h"
 #include "platform/terminal_message_box.h"
+#include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 
 namespace cli {
@@ -355,9 +356,16 @@ int RunReplace(const ParsedArgs& args) {
 
 int RunVerify(const ParsedArgs& args) {
     if (!OpenImage(args.positionals[0])) return kExitFailed;
+    const RomImage& image = *RomGetCurrent();
+    const RomCheckReport report = RomCheckSums(qm::ByteSpan(image.romData, image.romSize));
     RomClose();
-    Error("verify: the checksum checker is not built in yet");
-    return kExitFailed;
+    for (const std::string& failure : report.failures) std::printf("FAIL %s\n", failure.c_str());
+    const std::size_t failed = report.failures.size();
+    if (failed == 0)
+        std::printf("verify: all %u checksums hold\n", report.sumsChecked);
+    else
+        std::printf("verify: %zu of %u checksums fail\n", failed, report.sumsChecked);
+    return report.Ok() ? kExitOk : kExitFailed;
 }
 
 int RunLzh(const ParsedArgs& args) {
