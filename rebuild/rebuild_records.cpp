@@ -50,9 +50,24 @@ bool Listed(const ModuleRecord& m) {
     return m.isAlias == 0 && !HasBlockName(m) && (IsFixedAddress(m.fixedAddress) || m.alignment != 0);
 }
 
+// The index a parse gives the block named `name` while it loads the block's modules: the
+// extended boot block comes first (tag 0x30), then the tag-0x50 blocks in the order written
+// below. A BBFS block moves to the front only after its modules are loaded.
 int BlockIndexOf(const RomImage& image, const char* name) {
-    for (std::uint8_t k = 0; k < image.bootBlockCount && k < kRomMaxBootBlocks; ++k)
-        if (std::strncmp(image.bootBlocks[k].name, name, kRomBlockNameChars + 1) == 0) return k;
+    const std::uint8_t count = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
+    const bool hasEbb = std::any_of(image.bootBlocks, image.bootBlocks + count,
+                                    [](const BootBlockRecord& b) { return b.kind == 1; });
+    int listed = hasEbb ? 1 : 0;
+    for (std::uint8_t k = 0; k < count; ++k) {
+        const BootBlockRecord& block = image.bootBlocks[k];
+        const bool match = std::strncmp(block.name, name, kRomBlockNameChars + 1) == 0;
+        if (block.kind == 1) {
+            if (match) return 0;
+            continue;
+        }
+        if (match) return listed;
+        ++listed;
+    }
     return -1;
 }
 
@@ -78,7 +93,7 @@ std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* 
 
     std::uint8_t* e = w.Begin(0x10, 2, 1);
     e[0] = image.layoutMode;
-    e[1] = image.rebuildSignature[kSlotFlags - kSlotSignature];
+    e[1] = (image.rebuildSignature - kSlotSignature)[kSlotFlags];
 
     Put8x2(w.Begin(0x20, 8, 1), image.savedItemOffset, image.bootChecksumOffset);
     if (image.ncbAreaState != 0)

@@ -1,0 +1,143 @@
+// Parse, rebuild unchanged, parse again: the same modules, bodies and blocks, every checksum
+// holding, exactly romSize bytes, and fill wherever nothing was written. One fixture per shape.
+#include "tests/rebuild/rebuild_harness.h"
+
+namespace {
+
+using namespace qmtest;
+using namespace rebuild_test;
+
+std::string DataPath(const std::string& name) {
+    return std::string(QUILMARK_TEST_DATA) + "/data/" + name;
+}
+
+Bytes Pattern(std::size_t n, std::uint8_t seed) {
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 5));
+    return b;
+}
+
+// A simple-layout ROM: a stored logo, a compressed module, a type-0x20 module with two aliases,
+// a small multi-part module, and optionally an aligned listed module.
+Bytes SimpleRom(std::uint32_t size, bool flat, bool aligned) {
+    RomBuilder b = BasicRom(size, flat);
+    b.AddModule(Module(0x0E, Pattern(101, 1)).Ids(1, 2));
+    b.AddModule(Module(0x30, ReadFileBytes(DataPath("lzh/text.lzs"))).Compressed().Ids(3, 0));
+    b.AddModule(Module(0x20, Pattern(40, 2)).Ids(7, 8).Alias(0x21, 9, 1).Alias(0x22, 9, 2));
+    b.AddModule(Module(0x31, Pattern(64, 3)));  // chain position 5 (aliases count): aligned
+    b.AddMultiPart(Module(0x32).Ids(5, 5), {Pattern(24, 4), Pattern(12, 5), Pattern(30, 6)});
+    std::vector<RecordSpec> records = BasicRecords(flat);
+    if (aligned) records.push_back(ListedModulesRecord({{5, 16, 0xFFFFFFFF}}));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    b.Put(size - 0x10000, {0x11, 0x22, 0x33, 0x44});
+    b.Put(size - 0x10000 + 0xFFE0, {1, 2, 3, 4, 5, 6, 7, 8});
+    return b.Build().bytes;
+}
+
+// Simple layout with an extended boot block holding two modules and padding below the boot
+// region.
+Bytes ExtendedBootBlockRom() {
+    RomBuilder b(0x80000);
+    b.SetSlot(Slot(0x6C000 - 0x100 - 32));
+    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK").Add(Module(0x50, Pattern(30, 7)))
+                   .Add(Module(0x51, Pattern(8, 8))));
+    b.AddModule(Module(0x0E, Pattern(300, 9)));
+    std::vector<RecordSpec> records = {VersionRecord("1.01"), LayoutRecord(0, 0),
+                                       TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
+                                       BootRegionRecord(0x14000, 0x100)};
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    b.Fill(0x6C000 - 0x100, 0x100, 0xFF);
+    return b.Build().bytes;
+}
+
+// Extended layout, 512 KiB segmented: an extended boot block with two modules, NCB blocks, a
+// BBFS block in the named NCB area of the boot block, a uniform and a non-uniform area, a fixed
+// module, an aligned module, an aligned block module, a three-part compressed logo and an
+// aliased module.
+Bytes ExtendedRom() {
+    const Bytes stream = ReadFileBytes(DataPath("lzh/text.lzs"));
+    RomBuilder b(0x80000);
+    b.SetSlot(Slot(0x5FFE0));
+    auto block = [](std::uint32_t offset, const char* name, int modules) {
+        BlockSpec s = Block(offset, 0x1000).Name(name);
+        for (int i = 0; i < modules; ++i)
+            s.Add(Module(static_cast<std::uint8_t>(0x50 + i), Bytes(8, static_cast<std::uint8_t>(0x50 + i))));
+        return s;
+    };
+    BlockSpec ebb = block(0x60000, "ZOQEBBLK", 2);
+    ebb.size = 0x10000;
+    b.AddBlock(ebb);
+    b.AddBlock(block(0x40000, "ZOQNCBLK", 2));
+    b.AddBlock(block(0x41000, "ZOQNCBLK", 1));
+    b.AddBlock(block(0x78000, "ZOQNCBLK", 1));
+    b.Put(0x43FFF, {0x00});
+    b.Put(0x70000, {0xFD, 0x7F});  // the boot block's first word names the NCB area
+
+    b.AddModule(Module(0x01, Bytes(12, 1)));
+    b.AddModule(Module(0x02, Bytes(12, 2)));
+    b.AddModule(Module(0x03, Bytes(12, 3)).At(0x50000));
+    b.AddMultiPart(Module(0x0E).Compressed(),
+                   {Bytes(stream.begin(), stream.begin() + 500),
+                    Bytes(stream.begin() + 500, stream.begin() + 1000),
+                    Bytes(stream.begin() + 1000, stream.end())});
+    b.AddModule(Module(0x20, Bytes(8, 0x20)).Ids(3, 4).Alias(0x21, 5, 6));
+    std::vector<RecordSpec> records = {
+        VersionRecord("1.01"), LayoutRecord(0, 0), TopItemsRecord(0xFFE0, 0xFFF0),
+        NcbAreaRecord(0x8000, 0x1000), StampRecord(0xFF00, 0xFF04), BootRegionRecord(0x20000, 0),
+        ListedModulesRecord({{1, 16, 0xFFFFFFFF}, {0, 0, 0xD0014}}), BlockAlignRecord({{1, 1, 16}}),
+        BlockListRecord({{kListBlock, 0xFF, 0x40000, 0x1000},
+                         {0, 0xFF, 0x42000, 0x1000},
+                         {kListBlock, 0xEE, 0x78000, 0x1000},
+                         {kListBlock, 0xFF, 0x41000, 0x1000},
+                         {0, 0xFF, 0x43000, 0x1000}})};
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+// Extended layout through an unnamed NCB area (state 1), flat links, 1 MiB.
+Bytes UnnamedNcbAreaRom() {
+    RomBuilder b = BasicRom(0x100000, true);
+    b.Put(0xF0000, {0xFD, 0x8F});  // marker at 0x9000, area behind it
+    b.AddModule(Module(0x0E, Pattern(200, 10)));
+    b.AddModule(Module(0x01, Pattern(40, 11)));
+    std::vector<RecordSpec> records = BasicRecords(true);
+    records.push_back(NcbAreaRecord(0x9008, 0x100));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+struct Shape {
+    const char* name;
+    std::uint32_t size;
+    std::function<Bytes()> build;
+    std::uint8_t extendedLayout;
+};
+
+class RoundTrip : public RebuildTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(RoundTrip, RebuildsTheSameRom) {
+    const Shape& shape = GetParam();
+    const Bytes rom = shape.build();
+    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+    EXPECT_EQ(RomGetCurrent()->extendedLayout, shape.extendedLayout);
+    RomImage* again = ExpectRoundTrip(shape.size);
+    ASSERT_NE(again, nullptr);
+    // A second rebuild of the rebuilt ROM gives the same bytes: nothing drifts.
+    const Bytes first = Output();
+    ASSERT_EQ(Rebuild(first), rom_status::kOk);
+    EXPECT_TRUE(Output() == first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RoundTrip,
+    ::testing::Values(Shape{"Simple256KSegmented", 0x40000, [] { return SimpleRom(0x40000, false, false); }, 0},
+                      Shape{"Simple512KAligned", 0x80000, [] { return SimpleRom(0x80000, false, true); }, 0},
+                      Shape{"Simple1MSegmented", 0x100000, [] { return SimpleRom(0x100000, false, false); }, 0},
+                      Shape{"Simple1MFlat", 0x100000, [] { return SimpleRom(0x100000, true, true); }, 0},
+                      Shape{"Simple2MFlat", 0x200000, [] { return SimpleRom(0x200000, true, false); }, 0},
+                      Shape{"ExtendedBootBlock", 0x80000, ExtendedBootBlockRom, 0},
+                      Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
+                      Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),
+    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+
+}  // namespace
