@@ -171,6 +171,17 @@ TEST(LzhBlockCoder, BlocksAreSentAtTheBufferRule) {
     }
 }
 
+TEST(LzhBlockCoder, CraftedTablesDecode) {
+    for (const auto& c : lzh_corpus::LiteralBlockCases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = lzh_corpus::LiteralStream(c.data);
+        ASSERT_FALSE(stream.empty());
+        Bytes back(c.data.size());
+        EXPECT_EQ(LzhDecompress(back, stream), c.data.size());
+        EXPECT_EQ(back, c.data);
+    }
+}
+
 // ---- Huffman trees ----
 
 TEST(LzhHuffman, TreesFollowTheTieBreaksAndTheLengthLimit) {

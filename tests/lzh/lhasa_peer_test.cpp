@@ -64,6 +64,18 @@ protected:
     void TearDown() override {
         if (!dir_.empty()) fs::remove_all(dir_);
     }
+    // Archives `bits` as `name`, lets lhasa test and extract it, and compares the result.
+    void Check(const std::string& name, const Bytes& original, std::span<const std::uint8_t> bits) {
+        const Bytes archive = LhaArchive(name, original, bits);
+        const fs::path path = dir_ / (name + ".lzh");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                   static_cast<std::streamsize>(archive.size()));
+        EXPECT_EQ(Run("t '" + path.string() + "'"), 0) << "lhasa reports a CRC or format error";
+        ASSERT_EQ(Run("xqfw=out '" + path.string() + "'"), 0);
+        std::ifstream in(dir_ / "out" / name, std::ios::binary);
+        const Bytes back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(back == original) << "extracted " << back.size() << " of " << original.size() << " bytes";
+    }
     int Run(const std::string& args) {
         return std::system(("cd '" + dir_.string() + "' && lhasa " + args + " >lhasa.log 2>&1").c_str());
     }
@@ -79,16 +91,17 @@ TEST_F(LhasaPeer, ExtractsEveryStream) {
         // A stream that gave up is incomplete; the empty one is complete (9 bytes) all the same.
         if (c.gives_up && !c.data.empty()) continue;
         // The bit stream lies between the 8-byte header and the trailer byte.
-        const std::string name = std::string(c.name) + ".bin";
-        const Bytes archive = LhaArchive(name, c.data, std::span(stream).subspan(8, total - 9));
-        const fs::path path = dir_ / (std::string(c.name) + ".lzh");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
-                                                   static_cast<std::streamsize>(archive.size()));
-        EXPECT_EQ(Run("t '" + path.string() + "'"), 0) << "lhasa reports a CRC or format error";
-        ASSERT_EQ(Run("xqfw=out '" + path.string() + "'"), 0);
-        std::ifstream in(dir_ / "out" / name, std::ios::binary);
-        const Bytes back{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        EXPECT_TRUE(back == c.data) << "extracted " << back.size() << " of " << c.data.size() << " bytes";
+        Check(c.name, c.data, std::span(stream).subspan(8, total - 9));
+    }
+}
+
+TEST_F(LhasaPeer, ExtractsCraftedBlocks) {
+    int n = 0;
+    for (const auto& c : lzh_corpus::LiteralBlockCases()) {
+        SCOPED_TRACE(c.name);
+        const Bytes stream = lzh_corpus::LiteralStream(c.data);
+        ASSERT_FALSE(stream.empty());
+        Check("crafted" + std::to_string(n++), c.data, std::span(stream).subspan(8, stream.size() - 9));
     }
 }
 

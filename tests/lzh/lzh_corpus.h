@@ -1,4 +1,4 @@
-// Generated inputs for the LZH encoder's tests and benchmark. Every generator is a fixed
+// Generated inputs (and crafted streams) for the LZH encoder's tests and benchmark. Every generator is a fixed
 // function of its arguments (own PRNG, no std distributions), so the data is the same on every
 // machine.
 #pragma once
@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/bytes.h"
+#include "lzh/block_coder.h"
 
 namespace lzh_corpus {
 
@@ -154,6 +157,48 @@ inline std::vector<Case> StreamCorpus() {
         {"mixed_16385", Bytes(mixed.begin(), mixed.begin() + 16385), false},
         {"mixed_1mib", mixed, false},
     };
+}
+
+// Byte sequences whose literal-only blocks exercise particular table layouts.
+struct BlockCase {
+    const char* name;
+    Bytes data;
+};
+
+inline std::vector<BlockCase> LiteralBlockCases() {
+    std::vector<BlockCase> out;
+    // Four equally frequent bytes: all C lengths equal, so the T table is a single value.
+    Bytes four;
+    for (int i = 0; i < 200; ++i) four.push_back(static_cast<std::uint8_t>(i % 4));
+    out.push_back({"single T symbol", four});
+    // Fibonacci frequencies over 19 bytes: a Huffman tree 18 deep, limited to 16 bits.
+    Bytes fib;
+    std::uint32_t a = 1, b = 1;
+    for (int sym = 0; sym < 19; ++sym) {
+        fib.insert(fib.end(), a, static_cast<std::uint8_t>(sym * 13));
+        const std::uint32_t c = a + b;
+        a = b;
+        b = c;
+    }
+    Rng rng(5);
+    for (std::size_t i = fib.size(); i > 1; --i) std::swap(fib[i - 1], fib[rng.Below(static_cast<std::uint32_t>(i))]);
+    out.push_back({"limited lengths", fib});
+    return out;
+}
+
+// The complete LZH stream of `data` coded as literals only, straight through the block coder.
+inline Bytes LiteralStream(const Bytes& data) {
+    Bytes stream(data.size() + 9, 0);
+    lzh::LzhStartBlocks(std::span(stream).subspan(8, data.size()), static_cast<std::uint32_t>(data.size()));
+    for (std::uint8_t byte : data) lzh::LzhPutItem(byte);
+    lzh::LzhFinishBlocks();
+    if (lzh::LzhGaveUp()) return {};
+    const std::uint32_t total = lzh::LzhBytesWritten() + 9;
+    qm::StoreLe32(stream.data(), total);
+    qm::StoreLe32(stream.data() + 4, static_cast<std::uint32_t>(data.size()));
+    stream.resize(total);
+    stream.back() = 0;
+    return stream;
 }
 
 }  // namespace lzh_corpus
