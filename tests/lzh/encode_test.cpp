@@ -120,6 +120,14 @@ TEST(LzhBlockCoder, LimitTenWritesNoEleventhByte) {
     EXPECT_TRUE(lzh::LzhGaveUp());
     EXPECT_EQ(lzh::LzhBytesWritten(), 10u);
     EXPECT_TRUE(std::all_of(out.begin() + 10, out.end(), [](std::uint8_t b) { return b == 0xAA; }));
+
+    // An item this method cannot code (symbol 510, distance value 8192) is a give-up, not a
+    // wrong stream.
+    for (auto [c, d] : {std::pair<std::uint16_t, std::uint16_t>{510, 0}, {300, 8192}}) {
+        lzh::LzhStartBlocks(out, 64);
+        lzh::LzhPutItem(c, d);
+        EXPECT_TRUE(lzh::LzhGaveUp());
+    }
 }
 
 // ---- block layout ----
