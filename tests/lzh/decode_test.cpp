@@ -40,14 +40,13 @@ private:
 
 // Header (total size = bits + 9, expanded size), the bit stream, the trailer.
 Bytes Wrap(const Bytes& bits, std::uint32_t expanded) {
-    Bytes s(8);
     const auto total = static_cast<std::uint32_t>(bits.size() + 9);
+    Bytes s(total, 0);  // the last byte stays the zero trailer
     for (int i = 0; i < 4; ++i) {
         s[i] = static_cast<std::uint8_t>(total >> (8 * i));
         s[4 + i] = static_cast<std::uint8_t>(expanded >> (8 * i));
     }
-    s.insert(s.end(), bits.begin(), bits.end());
-    s.push_back(0);
+    std::copy(bits.begin(), bits.end(), s.begin() + 8);
     return s;
 }
 
