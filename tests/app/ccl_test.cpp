@@ -50,6 +50,15 @@ Bytes MakeRom(std::uint32_t romSize, bool smallLogo) {
     return b.Build().bytes;
 }
 
+// A stored body as the ROM keeps it: the bytes put in, then padding to a whole 32-bit word.
+::testing::AssertionResult IsStoredBody(const Bytes& loaded, const Bytes& put) {
+    if (loaded.size() != RomRoundUp4(static_cast<std::uint32_t>(put.size())))
+        return ::testing::AssertionFailure() << "size " << loaded.size() << " for " << put.size();
+    if (!std::equal(put.begin(), put.end(), loaded.begin()))
+        return ::testing::AssertionFailure() << "bytes differ";
+    return ::testing::AssertionSuccess();
+}
+
 class CclTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -244,7 +253,8 @@ TEST_F(CclTest, PictureCheckFailureLeavesTheImage) {
         const char* message;
     };
     const Case cases[] = {
-        {"bmp4_640x600.bmp", 0, "Error: The image wouldn't fit on the screen"},
+        {"bmp4_640x600.bmp", 0, "Error. Doesn't support bmp files larger than 150K"},
+        {"bmp4_100x80_topdown.bmp", 0, "Error: The image wouldn't fit on the screen"},
         {"bmp4_800x480.bmp", 1, "Error: Size of the image must be 640x480"},
         {"bmp8_100x80_rle.bmp", 0, "Error: Only uncompressed bitmaps are supported"},
     };
@@ -275,7 +285,7 @@ TEST_F(CclTest, ReplacePutsTheConvertedPictureIntoTheRebuiltRom) {
     EXPECT_EQ(g_pRomCopy, SaveAsBytes());
     EXPECT_EQ(g_pRomCopy.size(), 0x100000u);
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
-    EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), built);
+    EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
     // The working image is a fresh parse of the copy, with the ROM's path, outside the registry.
     EXPECT_STREQ(g_pWorkImage->path, (dir_ / "in.rom").c_str());
@@ -288,7 +298,7 @@ TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
     const Bytes first = SaveAsBytes();
     ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
     EXPECT_NE(SaveAsBytes(), first);
-    EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_640x480.bmp")));
+    EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_640x480.bmp"))));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_BMP);
     // The small logo came through both rebuilds.
     Bytes grfx = qmtest::TextBytes("GRFX");
@@ -304,7 +314,7 @@ TEST_F(CclTest, SmallLogoTakesA640x80Picture) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"Error: The image wouldn't fit on the screen"});
     ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x80.bmp")));
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
-    EXPECT_EQ(LoadedLogo(LOGO_TYPE_SMALL), built);
+    EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_SMALL), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
 }
 
@@ -352,7 +362,7 @@ TEST_F(CclTest, SavedLogoAfterAReplaceIsTheNewOne) {
     // No SelectLogo in between: the controller reads the logo again itself.
     const std::string out = (dir_ / "saved.bmp").string();
     ccl_->SaveLogo(out);
-    EXPECT_EQ(ReadAll(out), ReadAll(Picture("bmp8_640x480.bmp")));
+    EXPECT_TRUE(IsStoredBody(ReadAll(out), ReadAll(Picture("bmp8_640x480.bmp"))));
 }
 
 }  // namespace

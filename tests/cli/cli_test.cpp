@@ -76,6 +76,8 @@ protected:
         r.err = ReadText(err);
         fs::remove(out);
         fs::remove(err);
+        // A sanitizer report may end the program with an ordinary failure status.
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
         return r;
     }
 
