@@ -97,8 +97,8 @@ protected:
     RomStatus Rebuild(const Bytes& bytes, const std::function<void(RomImage&)>& edit = {}) {
         RomImage* image = Parse(bytes);
         if (image == nullptr) return rom_status::kNotParsed;
-        before = ModuleKeys(*image);
         if (edit) edit(*image);
+        before = ModuleKeys(*image);
         blocks = BlockKeys(*image);
         return RomRebuild();
     }

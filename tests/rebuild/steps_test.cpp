@@ -1,0 +1,394 @@
+// The rebuild's edge cases: record list, placement order, links, aliases, best fit, splitting,
+// compression choices, the build stamp, and the failures with their shortfalls.
+#include <random>
+
+#include "common/bytes.h"
+
+#include "tests/rebuild/rebuild_harness.h"
+
+namespace {
+
+using namespace qmtest;
+using namespace rebuild_test;
+
+Bytes Noise(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    Bytes b(n);
+    for (auto& v : b) v = static_cast<std::uint8_t>(gen());
+    return b;
+}
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+
+// A 512 KiB segmented ROM with three stored modules and the basic records.
+Bytes PlainRom(std::vector<RecordSpec> extra = {}) {
+    RomBuilder b = BasicRom(0x80000, false);
+    b.AddModule(Module(0x0E, Bytes(12, 1)).Ids(1, 1));
+    b.AddModule(Module(0x01, Bytes(100, 2)));
+    b.AddModule(Module(0x02, Bytes(36, 3)));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.insert(records.end(), extra.begin(), extra.end());
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+// 512 KiB extended layout whose areas leave free regions of 0xFF8 (bottom), 0x240, 0x400 and
+// 0x1000 (top, with the slot) bytes.
+Bytes RegionsRom() {
+    RomBuilder b = BasicRom(0x80000, false);
+    b.SetSlot(Slot(0x6FFE0));
+    b.AddModule(Module(0x0E, Bytes(12, 1)).Ids(1, 1));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.push_back(BlockListRecord({{0, 0xFF, 0x1000, 0x1000},
+                                       {0, 0xFF, 0x2240, 0xDC0},
+                                       {0, 0xFF, 0x3400, 0x6F000 - 0x3400}}));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+// Replaces module `index` the way the logo layer does: add, copy, replace, delete the added one.
+void ReplaceBody(RomImage& image, std::uint16_t index, const Bytes& body, std::uint8_t request) {
+    ModuleRequest r{};
+    r.type = image.modules[index].header.type;
+    r.idA = image.modules[index].header.idA;
+    r.idB = image.modules[index].header.idB;
+    r.compressRequest = request;
+    r.data = RomMemAlloc(static_cast<std::uint32_t>(body.size()) + kRomBodySlack, 0xFF);
+    std::memcpy(r.data, body.data(), body.size());
+    r.dataSize = static_cast<std::uint32_t>(body.size());
+    ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+    const ModuleRecord copy = image.modules[image.moduleCount - 1];
+    ASSERT_EQ(RomReplaceModule(index, copy), rom_status::kOk);
+    ASSERT_EQ(RomDeleteModule(static_cast<std::uint16_t>(image.moduleCount - 1)), rom_status::kOk);
+}
+
+std::uint16_t IndexOf(const RomImage& image, std::uint8_t type) {
+    return RomFindModuleIndex(&image, type, 0, 0);
+}
+
+using RebuildSteps = RebuildTest;
+
+TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
+    struct Case {
+        const char* name;
+        std::vector<RecordSpec> extra;
+        std::vector<std::uint8_t> tags;
+        std::vector<std::uint16_t> next;
+    };
+    const Case cases[] = {
+        {"basic", {}, {0x60, 0x10, 0x20, 0x2F, 0x30}, {9, 16, 29, 42, 0xFFFF}},
+        {"ncb area", {NcbAreaRecord(0x9008, 0x100)}, {0x60, 0x10, 0x20, 0x21, 0x2F, 0x30},
+         {9, 16, 29, 42, 55, 0xFFFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes rom = PlainRom(c.extra);
+        if (!c.extra.empty()) {
+            rom[0x70000] = 0xFD;  // the boot block's first word names the NCB area at 0x9000
+            rom[0x70001] = 0x8F;
+            std::fill(rom.begin() + 0x79000, rom.begin() + 0x79108, 0);
+        }
+        ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+        const RomImage& image = *RomGetCurrent();
+        ASSERT_EQ(image.recordAreaSize, 5 + 4 + 7 + 13 * (c.tags.size() - 2));
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < c.tags.size(); ++k) {
+            EXPECT_EQ(image.recordArea[at + 2], c.tags[k]) << k;
+            const std::uint16_t next = image.recordArea[at] | image.recordArea[at + 1] << 8;
+            EXPECT_EQ(next, c.next[k]) << k;
+            at = next;
+        }
+        const Bytes out = Output();
+        const std::uint8_t* link = RomFindModule(out, 0, 0x80, 0);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(Le32(out, link - out.data() - 8), RomRoundUp4(image.recordAreaSize));
+    }
+    // The basic list is 55 bytes, so its module holds 56.
+    ASSERT_EQ(Rebuild(PlainRom()), rom_status::kOk);
+    EXPECT_EQ(RomGetCurrent()->recordAreaSize, 55u);
+}
+
+TEST_F(RebuildSteps, SimpleLayoutPacksInTableOrderBelowTheSlot) {
+    ASSERT_EQ(Rebuild(PlainRom()), rom_status::kOk);
+    const RomImage& image = *RomGetCurrent();
+    const Bytes out = Output();
+    std::vector<std::uint32_t> links;
+    RomWalkChain(out, [&](std::uint32_t link) { links.push_back(link); return true; });
+    ASSERT_EQ(links.size(), 4u);  // three modules, then the build records
+    std::uint32_t top = 0x80000 - 0x10000 - 32;
+    const std::uint32_t spaces[] = {32, 120, 56};
+    const std::uint8_t types[] = {0x0E, 0x01, 0x02};
+    for (int k = 0; k < 3; ++k) {
+        top -= spaces[k];
+        EXPECT_EQ(links[k], top + 8) << k;
+        EXPECT_EQ(out[links[k] + 6], types[k]) << k;
+    }
+    EXPECT_EQ(links[3] - 8, (top - 20 - 56) & ~7u);
+    EXPECT_EQ(image.signature - image.romData, 0x80000 - 0x10000 - 32 + 10);
+}
+
+TEST_F(RebuildSteps, LinkForms) {
+    struct Case {
+        std::uint32_t romSize;
+        std::uint8_t flat;
+        std::uint32_t linkOffset;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {{0x80000, 0, 0x7FFF4, 0xFFFE0014}, {0x80000, 0, 0x60008, 0xE0000008},
+                          {0x80000, 1, 0x7FFF4, 0x7FFF4},    {0x100000, 0, 0x12345, 0x12330015}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linkOffset);
+        ASSERT_EQ(RomCreate(), rom_status::kOk);
+        RomImage& image = *RomGetCurrent();
+        image.romSize = c.romSize;
+        image.romData = RomMemAlloc(c.romSize, 0xFF);
+        image.flatLinks = c.flat;
+        image.rebuildSignature = image.romData + 0x1000 + 10;
+        image.lastLink = image.rebuildSignature;
+        ASSERT_EQ(RebuildLinkModule(c.linkOffset), rom_status::kOk);
+        EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), c.expected);
+        EXPECT_EQ(qm::LoadLe32(image.romData + c.linkOffset), 0xFFFFFFFFu);
+        EXPECT_EQ(image.lastLink, image.romData + c.linkOffset);
+        // The link read back leads to the link field.
+        EXPECT_EQ(RomFirstModuleOffset(image.rebuildSignature, c.flat ? 0 : 0x100000 - c.romSize, c.flat),
+                  c.linkOffset);
+        RomClose();
+    }
+}
+
+TEST_F(RebuildSteps, AliasHeadersLieBelowTheirModuleAndFollowItOnTheChain) {
+    RomBuilder b = BasicRom(0x80000, false);
+    b.AddModule(Module(0x20, Bytes(40, 2)).Ids(7, 8).Flags(0x90).Alias(0x21, 9, 1).Alias(0x22, 9, 2));
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    ASSERT_EQ(Rebuild(b.Build().bytes), rom_status::kOk);
+    const Bytes out = Output();
+    std::vector<std::uint32_t> links;
+    RomWalkChain(out, [&](std::uint32_t link) { links.push_back(link); return true; });
+    ASSERT_EQ(links.size(), 4u);
+    EXPECT_EQ(links[1], links[0] - 20);
+    EXPECT_EQ(links[2], links[0] - 40);
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(Le32(out, links[k] - 8), 40u) << k;         // the module's size
+        EXPECT_EQ(out[links[k] + 7], 0x90 | 0x40) << k;       // its flags plus 0x40
+        EXPECT_EQ(out[links[k] + 6], 0x20 + k) << k;          // the alias's own type
+    }
+}
+
+TEST_F(RebuildSteps, AlignedModuleBodyStartsOnItsAlignment) {
+    const Bytes rom = PlainRom({ListedModulesRecord({{1, 16, 0xFFFFFFFF}})});
+    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+    RomImage* again = ExpectRoundTrip(0x80000);
+    ASSERT_NE(again, nullptr);
+    const ModuleRecord& m = again->modules[IndexOf(*again, 0x01)];
+    EXPECT_EQ(m.alignment, 16);
+    EXPECT_EQ((m.romOffset + 12) % 16, 0u);
+}
+
+TEST_F(RebuildSteps, BestFitPlacesTheLargerGroupOneModuleFirstIntoTheSmallestRegion) {
+    ASSERT_EQ(Rebuild(RegionsRom(), [](RomImage& image) {
+                  for (const auto& [type, size] : {std::pair{0x41, 0x200}, std::pair{0x42, 0x21C}}) {
+                      ModuleRequest r{};
+                      r.type = static_cast<std::uint8_t>(type);
+                      r.data = RomMemAlloc(size + kRomBodySlack, static_cast<std::uint8_t>(type));
+                      r.dataSize = size;
+                      ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+                  }
+                  EXPECT_EQ(image.modules[image.moduleCount - 1].placementGroup, 1);
+              }),
+              rom_status::kOk);
+    RomImage* again = ExpectRoundTrip(0x80000);
+    ASSERT_NE(again, nullptr);
+    // 0x42 (space 0x230) takes the 0x240 region; 0x41 (0x214) then takes the 0x400 one.
+    EXPECT_EQ(again->modules[IndexOf(*again, 0x42)].romOffset, 0x2000u + 8);
+    EXPECT_EQ(again->modules[IndexOf(*again, 0x41)].romOffset, 0x3000u + 8);
+}
+
+TEST_F(RebuildSteps, IncompressibleLogoFitsOnlyInPiecesAndReadsBackWhole) {
+    const Bytes logo = Noise(0x1800, 1);
+    ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) { ReplaceBody(image, IndexOf(image, 0x0E), logo, 1); }),
+              rom_status::kOk);
+    const Bytes out = Output();
+    const std::uint8_t* signature = RomFindSignature(out);
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(signature[6 - 10] & 0x04, 0x04);
+
+    std::vector<std::uint32_t> parts;
+    RomWalkChain(out, [&](std::uint32_t link) {
+        if (out[link + 6] == 0x0E) parts.push_back(link);
+        return true;
+    });
+    ASSERT_GE(parts.size(), 3u);
+    std::uint32_t pieces = 0;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+        EXPECT_EQ(out[parts[k] + 7], 0x80 | 0x20) << k;  // stored, and a part
+        EXPECT_EQ(out[parts[k] + 4] | out[parts[k] + 5] << 8, 0xFFFF) << k;
+        EXPECT_EQ(Le32(out, parts[k] - 4), 0xFFFFFFFFu) << k;
+        pieces += Le32(out, parts[k] - 8);
+    }
+    EXPECT_EQ(parts.front(), 8u + 8);  // the lowest region that holds headers and 16 bytes
+    EXPECT_EQ(out[parts.back() + 7], 0x80);
+    EXPECT_EQ(Le32(out, parts.back() - 8), logo.size());
+    EXPECT_LT(pieces, logo.size());
+
+    RomImage* again = ExpectRoundTrip(0x80000);
+    ASSERT_NE(again, nullptr);
+    const ModuleRecord& m = again->modules[IndexOf(*again, 0x0E)];
+    EXPECT_EQ(m.partState, 2);
+    EXPECT_EQ(m.isCompressed, 0);
+    ASSERT_EQ(m.header.size, logo.size());
+    EXPECT_EQ(Bytes(m.data, m.data + m.header.size), logo);
+}
+
+TEST_F(RebuildSteps, LogoLargerThanTheRomFailsWithItsShortfall) {
+    // Simple layout: the logo is first in table order, so the shortfall is its space minus the
+    // room below the slot.
+    const std::uint32_t body = 0x70000;
+    ASSERT_EQ(Rebuild(PlainRom(), [&](RomImage& image) { ReplaceBody(image, 0, Noise(body, 2), 0); }),
+              rom_status::kRomFull);
+    EXPECT_EQ(RomGetCurrent()->overflowBytes, body + 20 - (0x70000 - 32));
+
+    // Extended layout: whatever the split could not place; a logo smaller by that much (plus
+    // room for the build-record module, placed after the split) fits.
+    ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) { ReplaceBody(image, 0, Noise(0x4000, 3), 1); }),
+              rom_status::kRomFull);
+    const std::uint32_t shortfall = RomGetCurrent()->overflowBytes;
+    EXPECT_GT(shortfall, 0u);
+    EXPECT_LT(shortfall, 0x4000u);
+    ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) {
+                  ReplaceBody(image, 0, Noise(0x4000 - shortfall - 0x100, 3), 1);
+              }),
+              rom_status::kOk);
+}
+
+TEST_F(RebuildSteps, CompressRequests) {
+    struct Case {
+        const char* name;
+        std::uint8_t request;
+        Bytes body;
+        bool stored;
+    };
+    const Case cases[] = {{"request 1 compresses", 1, Bytes(3001, 0x41), false},
+                          {"request 1 gives up, stays stored", 1, Noise(1001, 4), true},
+                          {"request 2 keeps a body its stream would not beat", 2, Noise(1001, 5), true},
+                          {"request 2 compresses", 2, Bytes(3001, 0x42), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Rebuild(PlainRom(), [&](RomImage& image) { ReplaceBody(image, 1, c.body, c.request); }),
+                  rom_status::kOk);
+        const Bytes out = Output();
+        ASSERT_TRUE(RomCheckSums(out).Ok());
+        RomImage* again = Parse(out);
+        ASSERT_NE(again, nullptr);
+        const ModuleRecord& m = again->modules[IndexOf(*again, 0x01)];
+        EXPECT_EQ((m.header.flags & 0x80) != 0, c.stored);
+        EXPECT_EQ(m.header.size % 4, 0u);
+        Bytes expanded(c.body.size() + 8, 0);
+        const std::uint32_t n = RomReadModule(out, expanded, 0, 0x01, 0);
+        ASSERT_GE(n, c.body.size());
+        EXPECT_TRUE(std::equal(c.body.begin(), c.body.end(), expanded.begin()));
+        if (!c.stored) {
+            EXPECT_EQ(m.header.size, RomRoundUp4(m.streamSize));
+        }
+    }
+}
+
+TEST_F(RebuildSteps, BuildStamp) {
+    for (const bool stamp : {true, false}) {
+        SCOPED_TRACE(stamp);
+        ASSERT_EQ(Rebuild(PlainRom(), [&](RomImage& image) { image.options = stamp ? 1 : 0; }),
+                  rom_status::kOk);
+        const Bytes out = Output();
+        const std::size_t top = 0x80000 - 0x10000;
+        const Bytes date(out.begin() + top + 0xFF00, out.begin() + top + 0xFF04);
+        const Bytes time(out.begin() + top + 0xFF04, out.begin() + top + 0xFF07);
+        const std::string text(out.begin() + 0x80000 - 11, out.begin() + 0x80000 - 3);
+        if (stamp) {
+            EXPECT_EQ(date, (Bytes{0x20, 0x26, 0x12, 0x21}));
+            EXPECT_EQ(time, (Bytes{0x13, 0x45, 0x09}));
+            EXPECT_EQ(text, "12/21/26");
+        } else {
+            EXPECT_EQ(date, Bytes(4, 0xFF));
+            EXPECT_EQ(time, Bytes(3, 0xFF));
+            EXPECT_EQ(text, std::string(8, '\xFF'));
+        }
+        EXPECT_TRUE(RomCheckSums(out).Ok());
+    }
+}
+
+TEST_F(RebuildSteps, RefusedLayouts) {
+    struct Case {
+        const char* name;
+        std::function<void(RomImage&)> edit;
+        RomStatus status;
+        std::uint32_t overflow;
+    };
+    const auto ebb = [](RomImage& image) -> BootBlockRecord& {
+        for (int k = 0;; ++k)
+            if (image.bootBlocks[k].kind == 1) return image.bootBlocks[k];
+    };
+    const Case cases[] = {
+        {"padding of 8", [](RomImage& image) { image.padBelowBoot = 8; }, rom_status::kPadBelowBootAlign, 0},
+        // The first block module needs 24 + 20 + 32 = 76 bytes of a 64-byte block.
+        {"block overflow", [&](RomImage& image) { ebb(image).size = 64; }, rom_status::kBlockOverflow, 12},
+        {"boot checksum not on a word of the boot block",
+         [](RomImage& image) { image.bootChecksumOffset = 0xFFF2; }, rom_status::RecordLayout(0x20), 0},
+        {"not parsed", [](RomImage& image) { image.parsed = 0; }, rom_status::kNotParsed, 0},
+    };
+    RomBuilder b(0x80000);
+    b.SetSlot(Slot(0x6C000 - 32));
+    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK").Add(Module(0x50, Bytes(30, 7))));
+    b.AddModule(StoredRecordModule(RecordList({VersionRecord("1.01"), LayoutRecord(0, 0),
+                                               TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
+                                               BootRegionRecord(0x14000, 0)})));
+    const Bytes rom = b.Build().bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Rebuild(rom, c.edit), c.status);
+        if (c.overflow != 0) {
+            EXPECT_EQ(RomGetCurrent()->overflowBytes, c.overflow);
+        }
+    }
+}
+
+TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
+    ASSERT_EQ(Rebuild(RegionsRom(), [](RomImage& image) {
+                  BlockRequest r{};
+                  std::memcpy(r.name, "NCB00", 6);
+                  r.address = 0x80000 + 0x1000;  // over the first area
+                  r.size = 0x100;
+                  r.fillValue = 0xFF;
+                  image.areaCount = 0;
+                  ASSERT_EQ(RomAddBootBlock(r), rom_status::kOk);
+              }),
+              rom_status::kOk);
+    const Bytes good = Output();
+    ASSERT_TRUE(RomCheckSums(good).Ok());
+    const std::uint8_t* logo = RomFindModule(good, 0, 0x0E, 0);
+    ASSERT_NE(logo, nullptr);
+    struct Case {
+        const char* name;
+        std::uint32_t offset;
+        std::vector<std::string> expected;
+    };
+    // In the extended layout the slot's sum covers everything below it, modules included.
+    const Case cases[] = {
+        {"module body", static_cast<std::uint32_t>(logo - good.data()) + 14,
+         {"module checksum", "signature slot"}},
+        {"bottom of the slot range", 4, {"signature slot"}},
+        {"boot block", 0x80000 - 0x100, {"boot block"}},
+        {"ncb block", 0x1000 + 0x80, {"block checksum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        bad[c.offset] ^= 0x01;
+        const RomCheckReport report = RomCheckSums(bad);
+        ASSERT_EQ(report.failures.size(), c.expected.size());
+        for (std::size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NE(report.failures[k].find(c.expected[k]), std::string::npos) << report.failures[k];
+    }
+}
+
+}  // namespace
