@@ -6,12 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target quilmark-cli quilmark-sample >/dev/null
-cli=build/cli/quilmark-cli
+build=${QUILMARK_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target quilmark-cli quilmark-sample >/dev/null
+cli=$build/cli/quilmark-cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/cli/quilmark-sample "$work" >/dev/null
+"$build"/cli/quilmark-sample "$work" >/dev/null
 
 # Milliseconds of one run of the command given.
 time_ms() {

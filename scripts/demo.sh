@@ -8,12 +8,13 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" --target quilmark-cli quilmark-sample >/dev/null
-cli=build/cli/quilmark-cli
+build=${QUILMARK_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target quilmark-cli quilmark-sample >/dev/null
+cli=$build/cli/quilmark-cli
 
 if [[ ! -f sample/sample.rom || ! -f sample/logo_640x480.bmp || ! -f sample/logo_640x80.bmp ]]; then
-  build/cli/quilmark-sample sample >/dev/null
+  "$build"/cli/quilmark-sample sample >/dev/null
   echo "demo: made the sample ROM and pictures in sample/"
 fi
 
@@ -41,8 +42,8 @@ echo "  out/logo_oem.bmp, out/logo_small.bmp   the logos read back from out/samp
 
 # The desktop program, when it is built and there is a display to show it on.
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  cmake --build build -j "$jobs" >/dev/null 2>&1 || true
-  gui=$(find build -type f -name quilmark -perm -u+x 2>/dev/null | head -n 1)
+  cmake --build "$build" -j "$jobs" >/dev/null 2>&1 || true
+  gui=$(find "$build" -type f -name quilmark -perm -u+x 2>/dev/null | head -n 1)
   if [[ -n "$gui" ]]; then
     echo "demo: opening out/sample_new.rom in $gui"
     "$gui" out/sample_new.rom

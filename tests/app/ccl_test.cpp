@@ -350,6 +350,17 @@ TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
     EXPECT_EQ(texts[1], "ERROR !! Rebuild Rom error !!");
 }
 
+TEST_F(CclTest, ReplaceBeforeAnyLogoIsSelectedChangesNothing) {
+    const std::string rom = Write("in.rom", MakeRom(0x40000, true));
+    ccl_ = std::make_unique<CCL>();
+    ASSERT_TRUE(ccl_->OpenRom(rom));
+    const Bytes before = SaveAsBytes();
+    // The picture passes its check, but there is no current logo module to put it in place of.
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_EQ(SaveAsBytes(), before);
+    EXPECT_EQ(g_pRomCopy, before);
+}
+
 TEST_F(CclTest, ReplaceWithoutARomFails) {
     CCL ccl;
     EXPECT_FALSE(ccl.ReplaceLogo(Picture("bmp4_640x480.bmp")));
