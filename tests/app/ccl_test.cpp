@@ -37,7 +37,7 @@ Bytes ReadAll(const std::string& path) {
 
 // A ROM with a stored full-screen logo (a small 256-colour BMP) and, unless left out, a stored
 // small logo (a GRFX body), plus a text module and the build-record module.
-Bytes MakeRom(std::uint32_t romSize, bool smallLogo) {
+Bytes MakeRom(std::uint32_t romSize, bool smallLogo, std::uint32_t padBelowBoot = 0) {
     qmtest::RomBuilder b = qmtest::BasicRom(romSize, false);
     b.AddModule(qmtest::Module(rom_layout::kTypeText, qmtest::TextBytes("QUILMARK TEST ROM")));
     b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, ReadAll(Picture("bmp8_100x80.bmp"))));
@@ -46,7 +46,9 @@ Bytes MakeRom(std::uint32_t romSize, bool smallLogo) {
         grfx.resize(64, 0);
         b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, grfx));
     }
-    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    std::vector<qmtest::RecordSpec> records = qmtest::BasicRecords(false);
+    records.back() = qmtest::BootRegionRecord(0x10000, padBelowBoot);
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(records)));
     return b.Build().bytes;
 }
 
@@ -336,6 +338,19 @@ TEST_F(CclTest, OverflowShowsTheExcessAndRestoresTheRomBytes) {
     box_.Clear();
     EXPECT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
     EXPECT_TRUE(box_.Shown().empty());
+}
+
+TEST_F(CclTest, RebuildFailureOtherThanSpaceIsReportedWithItsStatus) {
+    // A padding size that is no multiple of 16 parses, but the rebuild refuses it.
+    ccl_ = std::make_unique<CCL>();
+    ASSERT_TRUE(ccl_->OpenRom(Write("pad.rom", MakeRom(0x40000, true, 8))));
+    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    const Bytes before = SaveAsBytes();
+    box_.Clear();
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Error !! Rebuild of the ROM failed (status 100106h)."});
+    EXPECT_EQ(SaveAsBytes(), before);
+    EXPECT_EQ(g_pRomCopy, before);
 }
 
 TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
