@@ -1,0 +1,122 @@
+// Rebuild of a 1 MiB ROM with one new 150 KiB module to compress, split into the compress pass
+// and the rest of the rebuild (placement, records, checksums).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lzh/lzh.h"
+#include "rebuild/rebuild.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+constexpr std::uint32_t kRomSize = 0x100000;
+constexpr std::uint32_t kNewModuleSize = 150 * 1024;
+
+// A picture-like body: rows that repeat with small changes, so it compresses as logos do.
+std::vector<std::uint8_t> LogoLikeBody() {
+    std::vector<std::uint8_t> body(kNewModuleSize);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint8_t base = static_cast<std::uint8_t>((i % 640) / 40);
+        body[i] = (seed >> 28) == 0 ? static_cast<std::uint8_t>(seed >> 16) : base;
+    }
+    return body;
+}
+
+std::uint8_t* Copy(const std::vector<std::uint8_t>& bytes) {
+    std::uint8_t* data = RomMemAlloc(static_cast<std::uint32_t>(bytes.size()) + kRomBodySlack, 0xFF);
+    std::memcpy(data, bytes.data(), bytes.size());
+    return data;
+}
+
+// The fixture ROM: made once by rebuilding a hand-filled image with 24 stored 16 KiB modules.
+const std::vector<std::uint8_t>& FixtureRom() {
+    static const std::vector<std::uint8_t> rom = [] {
+        RomCreate();
+        RomImage* image = RomGetCurrent();
+        image->parsed = 1;
+        image->options = 0;
+        image->romSize = kRomSize;
+        image->romData = RomMemAlloc(kRomSize, 0xFF);
+        image->bootBlockSize = image->bootRegionSize = 0x10000;
+        image->bootBlockCopy = RomMemAlloc(0x10000, 0xFF);
+        image->bootBlockCopySize = 0x10000;
+        image->savedItemOffset = 0xFFE0;
+        image->bootChecksumOffset = 0xFFF0;
+        image->bcdDateOffset = 0xFF00;
+        image->bcdTimeOffset = 0xFF04;
+        for (std::uint8_t i = 0; i < 24; ++i) {
+            std::vector<std::uint8_t> body(16 * 1024, i);
+            ModuleRequest r{};
+            r.type = static_cast<std::uint8_t>(0x40 + i);
+            r.data = Copy(body);
+            r.dataSize = static_cast<std::uint32_t>(body.size());
+            RomAddModule(r);
+        }
+        RomRebuild();
+        std::vector<std::uint8_t> bytes(image->romData, image->romData + kRomSize);
+        RomClose();
+        return bytes;
+    }();
+    return rom;
+}
+
+// Parses the fixture and adds the new module (a stream already, when `stream` is given).
+void Prepare(const std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>* stream) {
+    if (RomGetCurrent() != nullptr) RomClose();
+    RomCreate();
+    RomParse(FixtureRom());
+    ModuleRequest r{};
+    r.type = 0x0E;
+    r.compressRequest = 1;
+    const std::vector<std::uint8_t>& bytes = stream != nullptr ? *stream : body;
+    r.data = Copy(bytes);
+    r.dataSize = static_cast<std::uint32_t>(bytes.size());
+    r.isCompressed = stream != nullptr ? 1 : 0;
+    RomAddModule(r);
+}
+
+void BM_CompressPass(benchmark::State& state) {
+    const std::vector<std::uint8_t> body = LogoLikeBody();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare(body, nullptr);
+        state.ResumeTiming();
+        if (RebuildCompressModules() != 0) state.SkipWithError("compress pass failed");
+    }
+    RomClose();
+}
+BENCHMARK(BM_CompressPass)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildWithoutCompression(benchmark::State& state) {
+    const std::vector<std::uint8_t> body = LogoLikeBody();
+    std::vector<std::uint8_t> stream(body.size() + kRomBodySlack);
+    stream.resize(LzhCompress(stream, body));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare(body, &stream);
+        state.ResumeTiming();
+        if (RomRebuild() != 0) state.SkipWithError("rebuild failed");
+    }
+    RomClose();
+}
+BENCHMARK(BM_RebuildWithoutCompression)->Unit(benchmark::kMillisecond);
+
+void BM_WholeRebuild(benchmark::State& state) {
+    const std::vector<std::uint8_t> body = LogoLikeBody();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare(body, nullptr);
+        state.ResumeTiming();
+        if (RomRebuild() != 0) state.SkipWithError("rebuild failed");
+    }
+    RomClose();
+}
+BENCHMARK(BM_WholeRebuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
