@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lzh/lzh.h"
@@ -66,9 +67,10 @@ const std::vector<std::uint8_t>& FixtureRom() {
 
 // Parses the fixture and adds the new module (a stream already, when `stream` is given).
 void Prepare(const std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>* stream) {
+    const std::vector<std::uint8_t>& rom = FixtureRom();  // made first: it uses an image of its own
     if (RomGetCurrent() != nullptr) RomClose();
     RomCreate();
-    RomParse(FixtureRom());
+    RomParse(rom);
     ModuleRequest r{};
     r.type = 0x0E;
     r.compressRequest = 1;
@@ -85,7 +87,8 @@ void BM_CompressPass(benchmark::State& state) {
         state.PauseTiming();
         Prepare(body, nullptr);
         state.ResumeTiming();
-        if (RebuildCompressModules() != 0) state.SkipWithError("compress pass failed");
+        const RomStatus status = RebuildCompressModules();
+        if (status != 0) state.SkipWithError(("compress pass failed: " + std::to_string(status)).c_str());
     }
     RomClose();
 }
