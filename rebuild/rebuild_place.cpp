@@ -257,7 +257,9 @@ RomStatus RebuildPackModules() {
         const std::uint64_t header = std::uint64_t{image->placeOffset} +
                                      (m.header.type == kTypeAliasTarget ? 20ull * m.aliasCount : 0);
         if (!StaysInSpace(m, base, header)) {
-            image->overflowBytes = 1;
+            // An alignment the module's space has no room for: report the bytes it runs over.
+            const std::uint64_t end = header + kHeaderSize + m.header.size;
+            image->overflowBytes = static_cast<std::uint32_t>(end - std::min<std::uint64_t>(end - 1, std::uint64_t{base} + m.space));
             return rom_status::kRomFull;
         }
         const RomStatus status = RebuildWriteModule(i);
