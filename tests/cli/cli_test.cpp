@@ -66,7 +66,7 @@ protected:
 
     Result Run(const std::vector<std::string>& args) {
         std::string command = Quote(QUILMARK_CLI);
-        for (const std::string& a : args) command += " " + Quote(a);
+        for (const std::string& a : args) command.append(" ").append(Quote(a));
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
         const int raw = std::system(command.c_str());
