@@ -327,9 +327,11 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
         ModuleRecord module;
         RomStatus status = RomHeaderAtLink(&module, static_cast<std::uint32_t>(link));
         if (status != rom_status::kOk) return status;
+        // The block name goes in first: an alias header empties it again, since an alias is
+        // written with the module it names, not as a module of the block.
+        std::snprintf(module.blockName, sizeof module.blockName, "%s", block.name);
         status = RomRecordFromHeader(&module, static_cast<std::uint32_t>(link));
         if (status != rom_status::kOk) return status;
-        std::snprintf(module.blockName, sizeof module.blockName, "%s", block.name);
 
         if (alignRecord.size() >= rom_layout::kRecordPayload) {
             const std::uint8_t entries = EntryCount(alignRecord);

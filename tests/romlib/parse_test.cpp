@@ -276,6 +276,29 @@ TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
     EXPECT_EQ(image->modules[16].data[0], 16);
 }
 
+TEST_F(Parse, AliasInABlockBelongsToNoBlock) {
+    RomBuilder b = BasicRom(0x40000, false);
+    BlockSpec block;
+    block.offset = 0x20000;
+    block.size = 0x1000;
+    ModuleSpec aliased = Module(0x20, Bytes(8, 0x20), 3, 4);
+    aliased.aliases = {{0x21, 5, 6}};
+    block.modules = {aliased, Module(0x40, Bytes(4, 0x40))};
+    b.AddBlock(block);
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.push_back(BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x1000}}));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    ASSERT_GE(image->moduleCount, 3);
+    EXPECT_STREQ(image->modules[0].blockName, "NCB00");
+    EXPECT_EQ(image->modules[0].aliasCount, 1);
+    EXPECT_EQ(image->modules[1].isAlias, 1);
+    EXPECT_STREQ(image->modules[1].blockName, "");
+    EXPECT_EQ(image->modules[1].aliasTargetIdA, 3);
+    EXPECT_STREQ(image->modules[2].blockName, "NCB00");
+}
+
 // ---- Damaged input -------------------------------------------------------------------------
 
 struct BadInput {
