@@ -48,11 +48,12 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
     // A file that holds the same image twice is one image.
     const std::size_t half = length / 2;
     if (half != 0 && std::memcmp(data.data(), data.data() + half, half) == 0) length = half;
-    if (length == 0) return rom_status::kBadRomSize;
 
+    // No bytes is a size of 0, a multiple of 32 KiB: an empty buffer fails for want of a
+    // signature.
     image->romData = RomMemAlloc(static_cast<std::uint32_t>(length), 0);
     if (image->romData == nullptr) return rom_status::kNoMemory;
-    std::memcpy(image->romData, data.data(), length);
+    if (length != 0) std::memcpy(image->romData, data.data(), length);
     image->romSize = static_cast<std::uint32_t>(length);
     if (image->romSize % 0x8000 != 0) return rom_status::kBadRomSize;
     image->addressBias = image->romSize <= 0x100000 ? (0x100000 - image->romSize) % 0x100000 : 0;

@@ -332,7 +332,7 @@ Bytes WithRecords(const std::vector<RecordSpec>& records) {
 
 std::vector<BadInput> BadInputs() {
     std::vector<BadInput> cases = {
-        {"empty", [] { return Bytes{}; }, rom_status::kBadRomSize},
+        {"empty", [] { return Bytes{}; }, rom_status::kNoSignature},
         {"100000 bytes",
          [] {
              Bytes b(100000);
