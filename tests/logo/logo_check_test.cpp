@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ std::function<Bytes(Bytes)> CutTo(std::size_t size) {
 }
 std::function<Bytes(Bytes)> Patch32(std::size_t offset, std::uint32_t value) {
     return [=](Bytes b) { qm::StoreLe32(b.data() + offset, value); return b; };
+}
+std::function<Bytes(Bytes)> PatchBytes(std::size_t offset, Bytes bytes) {
+    return [=](Bytes b) { std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<long>(offset)); return b; };
 }
 std::function<Bytes(Bytes)> Replace(Bytes bytes) {
     return [bytes](Bytes) { return bytes; };
@@ -113,6 +117,9 @@ const CheckCase kCases[] = {
     {"PcxOtherSizeCancel", "pcx8_100x80.pcx", {}, LOGO_PCX, 0, {Stop}, {{kW1, OC}}, false},
     {"Pcx1Bit", "pcx1_640x480.pcx", {}, LOGO_PCX, 0, {}, {kPcxColours}, false},
     {"PcxShort", "pcx8_640x480.pcx", CutTo(11), LOGO_PCX, 0, {}, {kPcxColours}, false},
+    // Xmin 10, Ymin 20, Xmax 649, Ymax 499: the size is the difference plus one.
+    {"PcxOriginNotZero", "pcx8_640x480.pcx", PatchBytes(4, {10, 0, 20, 0, 0x89, 0x02, 0xF3, 0x01}),
+     LOGO_PCX, 0, {}, {}, true, 640, 480},
 
     // JPEG: the frame header is found behind APP0 and DQT; a missing one fails silently.
     {"Jpeg640", "jpeg_640x480.jpg", {}, LOGO_JPEG, 0, {}, {}, true, 640, 480},
@@ -130,6 +137,10 @@ const CheckCase kCases[] = {
      LOGO_JPEG, 0, {}, {}, false},
     {"JpegSegmentLengthTwo", "jpeg_640x480.jpg", Replace(Jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02})),
      LOGO_JPEG, 0, {}, {}, true, 640, 480},
+    // Byte 0 is not looked at; 0xC4, 0xC8 and 0xCC are segments, not frame headers.
+    {"JpegByteZeroAndC4C8CCSegments", "jpeg_640x480.jpg",
+     Replace(Jpeg({0x00, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xC8, 0, 2, 0xFF, 0xCC, 0, 2})), LOGO_JPEG, 0,
+     {}, {}, true, 640, 480},
     {"JpegFrameHeaderCut", "jpeg_640x480.jpg", Replace(Bytes(kSof640x480.begin(), kSof640x480.end() - 1)),
      LOGO_JPEG, 0, {}, {}, false},
     {"JpegEmpty", "jpeg_640x480.jpg", CutTo(0), LOGO_JPEG, 0, {},
@@ -148,6 +159,10 @@ const CheckCase kCases[] = {
     {"GrfxHeader108", "bmp4_100x80_v5.bmp", Patch32(14, 108), LOGO_GRFX, 0, {}, {}, true, 100, 80},
     {"GrfxHeader12", "bmp4_100x80_v5.bmp", Patch32(14, 12), LOGO_GRFX, 0, {}, {kNotBmpLower}, false},
     {"GrfxHeader64", "bmp4_100x80_v5.bmp", Patch32(14, 64), LOGO_GRFX, 0, {}, {kNotBmpLower}, false},
+    // Without the small logo the height limit is 480, the width limit 640 for every kind.
+    {"GrfxOem481", "bmp4_100x480.bmp", Patch32(22, 481), LOGO_GRFX, 0, {}, {kFit}, false},
+    {"GrfxNoKind480", "bmp4_100x480.bmp", {}, LOGO_GRFX, -1, {}, {}, true, 100, 480},
+    {"GrfxTooWide", "bmp4_100x80_cu2.bmp", Patch32(18, 642), LOGO_GRFX, 0, {}, {kFit}, false},
     {"GrfxTopDown", "bmp4_100x80_topdown.bmp", {}, LOGO_GRFX, 0, {}, {kFit}, false},
     {"GrfxOddWidth", "bmp4_639x80.bmp", {}, LOGO_GRFX, 0, {}, {kEven}, false},
     {"GrfxGiven256", "bmp8_100x80.bmp", {}, LOGO_GRFX, 0, {}, {kOnly640x80}, false},
