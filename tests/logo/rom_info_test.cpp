@@ -161,15 +161,50 @@ TEST_F(RomInfoTest, FormatDetectionOrder) {
 
 TEST_F(RomInfoTest, StoredLogoIsTheModulesOwnData) {
     const Bytes picture = LogoPicture();
-    RomImage* image = Parse({Module(0x0E, picture), Module(0x1A, {'G', 'R', 'F', 'X'})});
-    CRomInfo info(&image);
-    ASSERT_TRUE(info.LoadLogoModule(0x0E));
-    const std::uint16_t index = RomFindModuleIndex(image, 0x0E, 0, 0);
-    EXPECT_EQ(info.m_pLogo->body, image->modules[index].data);
-    EXPECT_EQ(info.m_pLogo->size, picture.size());
-    EXPECT_EQ(info.m_pLogo->type, 0x0E);
-    EXPECT_FALSE(info.m_pLogo->expanded);
-    EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+    // In the main chain, and in the extended boot block.
+    for (const bool inBlock : {false, true}) {
+        RomImage* image = inBlock ? Parse({Module(0x1A, {'G', 'R', 'F', 'X'})}, {Module(0x0E, picture)})
+                                  : Parse({Module(0x0E, picture), Module(0x1A, {'G', 'R', 'F', 'X'})});
+        CRomInfo info(&image);
+        ASSERT_TRUE(info.LoadLogoModule(0x0E)) << inBlock;
+        const std::uint16_t index = RomFindModuleIndex(image, 0x0E, 0, 0);
+        EXPECT_STREQ(image->modules[index].blockName, inBlock ? "EBB" : "");
+        EXPECT_EQ(info.m_pLogo->body, image->modules[index].data);
+        EXPECT_EQ(info.m_pLogo->size, picture.size());
+        EXPECT_EQ(info.m_pLogo->type, 0x0E);
+        EXPECT_FALSE(info.m_pLogo->expanded);
+        EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
+        RomClose();
+    }
+    EXPECT_TRUE(Texts(box_).empty());
+}
+
+TEST_F(RomInfoTest, DetectionLooksNoFurtherThanTheBodySize) {
+    // The bytes behind the body's size would make another test hold.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uint32_t size;
+        bool loads;
+        LogoFormat format;
+    };
+    const Case cases[] = {
+        {"JFIF ends behind the body: BM", {'B', 'M', 0, 0, 0, 0, 'J', 'F', 'I', 'F', 0, 0}, 9, true,
+         LOGO_BMP},
+        {"GRFX ends behind the body", {'G', 'R', 'F', 'X'}, 3, false, LOGO_NONE},
+        {"PCX byte 2 behind the body", {0x0A, 0x05, 0x01, 0x08}, 2, false, LOGO_NONE},
+    };
+    for (const Case& c : cases) {
+        RomImage* image = Blank();
+        Add(0x0E, c.bytes);
+        image->modules[0].header.size = c.size;
+        box_.Clear();
+        CRomInfo info(&image);
+        EXPECT_EQ(info.LoadLogoModule(0x0E), c.loads) << c.what;
+        EXPECT_EQ(info.GetLogoFormat(), c.format) << c.what;
+        EXPECT_EQ(Texts(box_).size(), c.loads ? 0u : 1u) << c.what;
+        RomClose();
+    }
 }
 
 TEST_F(RomInfoTest, CompressedLogoIsExpandedWithSpareZeros) {
