@@ -358,6 +358,33 @@ TEST(LzhCompress, RoundTripsThroughTheDecoder) {
     }
 }
 
+// The exact bytes decide the ROM space a module takes, and a decodable stream can still be the
+// wrong one (an untrimmed length count, a zero-run field left at 0, another tie-break). These
+// sizes and FNV-1a hashes come from a separately written model of the encoder. Between them
+// the inputs send T tables with the zero-run field at 2 and at 3, T and P lengths of 7 or more,
+// C zero runs of every form and, for the mixed input, two blocks.
+TEST(LzhCompress, StreamsAreExact) {
+    struct Case {
+        const char* name;
+        Bytes in;
+        std::uint32_t total;
+        std::uint64_t fnv;
+    };
+    const Case cases[] = {
+        {"text", lzh_corpus::Text(3000), 980, 0x4b59bfe4a4ad9009ull},
+        {"binary", lzh_corpus::Binary(3000), 2053, 0x2c5c184e47e806d6ull},
+        {"mixed", lzh_corpus::Mixed(40000), 15679, 0xd775f24f0d2c6ba3ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> out(c.in.size() + 9);
+        ASSERT_EQ(LzhCompress(out, c.in), c.total);
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (std::uint32_t i = 0; i < c.total; ++i) h = (h ^ out[i]) * 0x100000001b3ull;
+        EXPECT_EQ(h, c.fnv);
+    }
+}
+
 // Bytes past the input's end must not carry over from an earlier call: the tail "abcd" of this
 // input can continue like any of the earlier "abcd", and a stale byte would pick one.
 TEST(LzhCompress, SameInputSameBytes) {
