@@ -74,7 +74,7 @@ TEST_F(Records, VersionRecordAfterTopItemsDoesNotChangeHowItWasRead) {
     one.body = Bytes(8, 1);
     b.AddModule(one);
     std::vector<RecordSpec> records = {LayoutRecord(0, 0),
-                                       ExtendedTopItemsRecord(0xFFE0, 0xFFF0, 0, 0, 0),
+                                       ExtendedTopItemsRecord(0xFFE0, 0xFFF0, 0x8000, 0x100, 1),
                                        VersionRecord("3.50"), BootRegionRecord(0x10000, 0)};
     b.AddModule(StoredRecordModule(RecordList(records)));
     EXPECT_EQ(RomParse(b.Build().bytes), rom_status::RecordLayout(0x20));
@@ -87,6 +87,10 @@ TEST_F(Records, VersionRecordAfterTopItemsDoesNotChangeHowItWasRead) {
     again.AddModule(one);
     again.AddModule(StoredRecordModule(RecordList(records)));
     EXPECT_EQ(RomParse(again.Build().bytes), rom_status::kOk);
+    image = RomGetCurrent();
+    EXPECT_EQ(image->ncbAreaOffset, 0x8000u);
+    EXPECT_EQ(image->ncbAreaSize, 0x100u);
+    EXPECT_EQ(image->ncbAreaState, 1);
 }
 
 TEST_F(Records, LayoutRecordInfersFlatLinksBelowOneMegabyte) {
