@@ -121,9 +121,11 @@ RomStatus RebuildLinkModule(std::uint32_t linkOffset) {
             offset += 16;
             segment -= 1;
         }
-        // The link must lead back to linkOffset the way a chain walk reads it.
-        const std::uint32_t target = (segment & 0xFFFFu) * 16u + offset - SegmentBias(image->romSize);
-        if (segment > 0xFFFFu || target != linkOffset) return rom_status::kOutsideRom;
+        // The link keeps the segment's low 16 bits and must lead back to linkOffset the way a
+        // chain walk reads it. Above 1 MiB that is the case for the first megabyte only.
+        segment &= 0xFFFFu;
+        const std::uint32_t target = segment * 16u + offset - SegmentBias(image->romSize);
+        if (target != linkOffset) return rom_status::kOutsideRom;
         link = (segment << 16) | offset;
     }
 

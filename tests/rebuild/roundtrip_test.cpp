@@ -21,6 +21,8 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
 // a small multi-part module, and optionally an aligned listed module.
 Bytes SimpleRom(std::uint32_t size, bool flat, bool aligned) {
     RomBuilder b = BasicRom(size, flat);
+    // Segmented links above 1 MiB reach only the first megabyte: the module area ends below it.
+    if (!flat && size > 0x100000) b.SetSlot(Slot(0x100000 - 0x10000 - 32));
     b.AddModule(Module(0x0E, Pattern(101, 1)).Ids(1, 2));
     b.AddModule(Module(0x30, ReadFileBytes(DataPath("lzh/text.lzs"))).Compressed().Ids(3, 0));
     b.AddModule(Module(0x20, Pattern(40, 2)).Ids(7, 8).Alias(0x21, 9, 1).Alias(0x22, 9, 2));
@@ -135,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Simple1MSegmented", 0x100000, [] { return SimpleRom(0x100000, false, false); }, 0},
                       Shape{"Simple1MFlat", 0x100000, [] { return SimpleRom(0x100000, true, true); }, 0},
                       Shape{"Simple2MFlat", 0x200000, [] { return SimpleRom(0x200000, true, false); }, 0},
+                      Shape{"Simple2MSegmented", 0x200000, [] { return SimpleRom(0x200000, false, true); }, 0},
                       Shape{"ExtendedBootBlock", 0x80000, ExtendedBootBlockRom, 0},
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),

@@ -137,7 +137,10 @@ TEST_F(RebuildSteps, LinkForms) {
         std::uint32_t expected;
     };
     const Case cases[] = {{0x80000, 0, 0x7FFF4, 0xFFFE0014}, {0x80000, 0, 0x60008, 0xE0000008},
-                          {0x80000, 1, 0x7FFF4, 0x7FFF4},    {0x100000, 0, 0x12345, 0x12330015}};
+                          {0x80000, 1, 0x7FFF4, 0x7FFF4},    {0x100000, 0, 0x12345, 0x12330015},
+                          {0x200000, 0, 0x12345, 0x12330015},
+                          // No segmented form reaches it: refused (expected 0), nothing written.
+                          {0x200000, 0, 0x150008, 0},        {0x100000, 0, 0x4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linkOffset);
         ASSERT_EQ(RomCreate(), rom_status::kOk);
@@ -147,12 +150,18 @@ TEST_F(RebuildSteps, LinkForms) {
         image.flatLinks = c.flat;
         image.rebuildSignature = image.romData + 0x1000 + 10;
         image.lastLink = image.rebuildSignature;
+        if (c.expected == 0) {
+            EXPECT_EQ(RebuildLinkModule(c.linkOffset), rom_status::kOutsideRom);
+            EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), 0xFFFFFFFFu);
+            RomClose();
+            continue;
+        }
         ASSERT_EQ(RebuildLinkModule(c.linkOffset), rom_status::kOk);
         EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), c.expected);
         EXPECT_EQ(qm::LoadLe32(image.romData + c.linkOffset), 0xFFFFFFFFu);
         EXPECT_EQ(image.lastLink, image.romData + c.linkOffset);
         // The link read back leads to the link field.
-        EXPECT_EQ(RomFirstModuleOffset(image.rebuildSignature, c.flat ? 0 : 0x100000 - c.romSize, c.flat),
+        EXPECT_EQ(RomFirstModuleOffset(image.rebuildSignature, c.flat ? 0 : (0x100000 - c.romSize) % 0x100000, c.flat),
                   c.linkOffset);
         RomClose();
     }
