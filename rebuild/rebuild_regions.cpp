@@ -43,9 +43,15 @@ RomStatus RebuildFreeRegions() {
         if (!IsFixedAddress(m.fixedAddress)) continue;
         const std::int64_t start = std::int64_t{RomRoundUp16(m.fixedAddress)} -
                                    RomRoundUp16(20u * (m.aliasCount + 1u)) - FlatFixedBias(*image);
+        // A body 1 to 3 bytes past a 16-byte boundary puts the header below that rounded start;
+        // the item then begins at the lowest header byte, so no region reaches into it.
+        const std::int64_t lowest = std::int64_t{m.fixedAddress} - 20 * (m.aliasCount + 1) -
+                                    FlatFixedBias(*image);
+        const std::int64_t from = std::min(start, lowest);
         // A module whose headers would start below address 0 cannot be placed.
-        if (start < 0) return rom_status::kRegionInverted;
-        if (!add(static_cast<std::uint64_t>(start), m.space)) return rom_status::kFreeRegionsFull;
+        if (from < 0) return rom_status::kRegionInverted;
+        if (!add(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(start - from) + m.space))
+            return rom_status::kFreeRegionsFull;
     }
     for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
         const AreaRecord& area = image->areas[a];

@@ -214,6 +214,28 @@ TEST_F(RebuildSteps, BestFitPlacesTheLargerGroupOneModuleFirstIntoTheSmallestReg
     EXPECT_EQ(again->modules[IndexOf(*again, 0x41)].romOffset, 0x3000u + 8);
 }
 
+TEST_F(RebuildSteps, FreeRegionsKeepClearOfEveryFixedModuleByte) {
+    // A body 2 bytes past a 16-byte boundary, and one on it: rounding the body address up, then
+    // taking the rounded headers off, starts above the header in the first case.
+    for (const std::uint32_t header : {0x5000Eu, 0x50000u - 4}) {
+        SCOPED_TRACE(header);
+        RomBuilder b = BasicRom(0x80000, false);
+        b.AddModule(Module(0x0E, Bytes(12, 1)));
+        b.AddModule(Module(0x03, Bytes(12, 3)).At(header));
+        std::vector<RecordSpec> records = BasicRecords(false);
+        records.push_back(ListedModulesRecord({{0, 0, 0x80000 + header + 20}}));
+        b.AddModule(StoredRecordModule(RecordList(records)));
+        ASSERT_EQ(Rebuild(b.Build().bytes), rom_status::kOk);
+        const RomImage& image = *RomGetCurrent();
+        const std::uint32_t low = 0x80000 + header, high = low + 32;
+        for (std::uint16_t k = 0; k < image.freeRegionCount; ++k) {
+            const FreeRegion& r = image.freeRegions[k];
+            EXPECT_TRUE(r.end <= low || r.start >= high) << std::hex << r.start << "-" << r.end;
+        }
+        ExpectRoundTrip(0x80000);
+    }
+}
+
 TEST_F(RebuildSteps, IncompressibleLogoFitsOnlyInPiecesAndReadsBackWhole) {
     const Bytes logo = Noise(0x1800, 1);
     ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) { ReplaceBody(image, IndexOf(image, 0x0E), logo, 1); }),
