@@ -52,6 +52,25 @@ Bytes ExtendedBootBlockRom() {
     return b.Build().bytes;
 }
 
+// Simple layout: an extended boot block whose first module carries an alias and whose second is
+// aligned, below a main chain with an aligned module.
+Bytes AliasedBlockRom() {
+    RomBuilder b(0x80000);
+    b.SetSlot(Slot(0x6C000 - 32));
+    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK")
+                   .Add(Module(0x20, Pattern(30, 7)).Ids(4, 4).Alias(0x21, 1, 1))
+                   .Add(Module(0x51, Pattern(8, 8))));
+    b.AddModule(Module(0x0E, Pattern(300, 9)));
+    b.AddModule(Module(0x0F, Pattern(64, 10)));
+    std::vector<RecordSpec> records = {VersionRecord("1.01"), LayoutRecord(0, 0),
+                                       TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
+                                       BootRegionRecord(0x14000, 0),
+                                       ListedModulesRecord({{1, 16, 0xFFFFFFFF}}),
+                                       BlockAlignRecord({{0, 2, 16}})};
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
 // Extended layout, 512 KiB segmented: an extended boot block with two modules, NCB blocks, a
 // BBFS block in the named NCB area of the boot block, a uniform and a non-uniform area, a fixed
 // module, an aligned module, an aligned block module, a three-part compressed logo and an
@@ -139,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Simple2MFlat", 0x200000, [] { return SimpleRom(0x200000, true, false); }, 0},
                       Shape{"Simple2MSegmented", 0x200000, [] { return SimpleRom(0x200000, false, true); }, 0},
                       Shape{"ExtendedBootBlock", 0x80000, ExtendedBootBlockRom, 0},
+                      Shape{"AliasedBlock", 0x80000, AliasedBlockRom, 0},
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),
     [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
