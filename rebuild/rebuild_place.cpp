@@ -27,6 +27,14 @@ bool StaysInSpace(const ModuleRecord& m, std::uint64_t base, std::uint64_t heade
            headerOffset + kHeaderSize + m.header.size <= base + m.space;
 }
 
+// The alias headers a floating module carries below its own header (RebuildWriteModule puts
+// them there); its alignment applies to the body above them.
+std::uint32_t AliasBytesBelow(const ModuleRecord& m) {
+    return !IsFixedAddress(m.fixedAddress) && m.header.type == kTypeAliasTarget && m.isAlias == 0
+               ? 20u * m.aliasCount
+               : 0u;
+}
+
 std::uint32_t LargestRegion(const RomImage& image) {
     std::uint32_t largest = 0;
     for (std::uint16_t k = 0; k < image.freeRegionCount && k < kRomMaxFreeRegions; ++k)
@@ -255,9 +263,9 @@ RomStatus RebuildPackModules() {
         }
         image->placeOffset -= m.space;
         const std::uint32_t base = image->placeOffset;
-        image->placeOffset = RebuildAlignBody(m.alignment, image->placeOffset);
-        const std::uint64_t header = std::uint64_t{image->placeOffset} +
-                                     (m.header.type == kTypeAliasTarget ? 20ull * m.aliasCount : 0);
+        const std::uint32_t below = AliasBytesBelow(m);
+        image->placeOffset = RebuildAlignBody(m.alignment, base + below) - below;
+        const std::uint64_t header = std::uint64_t{image->placeOffset} + below;
         if (!StaysInSpace(m, base, header)) {
             // An alignment the module's space has no room for: report the bytes it runs over.
             const std::uint64_t end = header + kHeaderSize + m.header.size;
@@ -312,9 +320,9 @@ std::uint8_t RebuildBestFit(std::uint16_t index) {
         FreeRegion& region = image->freeRegions[image->freeRegionOrder[k]];
         if (region.size < m.space) continue;
         const std::uint32_t base = region.start - image->addressBias;
-        const std::uint32_t aligned = RebuildAlignBody(m.alignment, base);
-        const std::uint64_t header =
-            std::uint64_t{aligned} + (m.header.type == kTypeAliasTarget ? 20ull * m.aliasCount : 0);
+        const std::uint32_t below = AliasBytesBelow(m);
+        const std::uint32_t aligned = RebuildAlignBody(m.alignment, base + below) - below;
+        const std::uint64_t header = std::uint64_t{aligned} + below;
         if (!StaysInSpace(m, base, header)) continue;
         m.placed = 1;
         image->placeOffset = aligned;

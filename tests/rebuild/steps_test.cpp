@@ -186,13 +186,31 @@ TEST_F(RebuildSteps, AliasHeadersLieBelowTheirModuleAndFollowItOnTheChain) {
 }
 
 TEST_F(RebuildSteps, AlignedModuleBodyStartsOnItsAlignment) {
-    const Bytes rom = PlainRom({ListedModulesRecord({{1, 16, 0xFFFFFFFF}})});
-    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
-    RomImage* again = ExpectRoundTrip(0x80000);
-    ASSERT_NE(again, nullptr);
-    const ModuleRecord& m = again->modules[IndexOf(*again, 0x01)];
-    EXPECT_EQ(m.alignment, 16);
-    EXPECT_EQ((m.romOffset + 12) % 16, 0u);
+    // A plain module, and a type-0x20 module whose alias header lies below its header, packed
+    // (simple layout) and by best fit (an area makes the layout extended).
+    const auto aliased = [](bool extended) {
+        RomBuilder b = BasicRom(0x80000, false);
+        b.AddModule(Module(0x0E, Bytes(12, 1)));
+        b.AddModule(Module(0x20, Bytes(100, 2)).Ids(7, 8).Alias(0x21, 9, 1));
+        std::vector<RecordSpec> records = BasicRecords(false);
+        records.push_back(ListedModulesRecord({{1, 16, 0xFFFFFFFF}}));
+        if (extended) records.push_back(BlockListRecord({{0, 0xFF, 0x1004, 0x1000}}));
+        b.AddModule(StoredRecordModule(RecordList(records)));
+        return b.Build().bytes;
+    };
+    const std::pair<Bytes, std::uint8_t> cases[] = {
+        {PlainRom({ListedModulesRecord({{1, 16, 0xFFFFFFFF}})}), 0x01},
+        {aliased(false), 0x20},
+        {aliased(true), 0x20}};
+    for (const auto& [rom, type] : cases) {
+        SCOPED_TRACE(int{type});
+        ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+        RomImage* again = ExpectRoundTrip(0x80000);
+        ASSERT_NE(again, nullptr);
+        const ModuleRecord& m = again->modules[IndexOf(*again, type)];
+        EXPECT_EQ(m.alignment, 16);
+        EXPECT_EQ((m.romOffset + 12) % 16, 0u);
+    }
 }
 
 TEST_F(RebuildSteps, BestFitPlacesTheLargerGroupOneModuleFirstIntoTheSmallestRegion) {
