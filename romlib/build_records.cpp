@@ -13,7 +13,6 @@ namespace {
 
 using rom_status::RecordLayout;
 
-
 std::uint8_t EntrySize(RomRecordSpan r) { return r[rom_layout::kRecordEntrySize]; }
 std::uint8_t EntryCount(RomRecordSpan r) { return r[rom_layout::kRecordEntryCount]; }
 
