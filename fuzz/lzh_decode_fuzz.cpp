@@ -1,5 +1,5 @@
 // Fuzz target: any bytes as an LZH stream. The destination is sized from the stream's own
-// expanded-size field (capped), so the decoder's bounds are exercised as callers use it.
+// expanded-size field (capped at 64 KiB), so the decoder's bounds are exercised as callers use it.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> stream(data, size);
     const std::uint32_t expanded = qm::ReadLe32(stream, 4).value_or(0);
-    std::vector<std::uint8_t> out(expanded < (1u << 20) ? expanded : (1u << 20));
+    std::vector<std::uint8_t> out(expanded < (1u << 16) ? expanded : (1u << 16));
     (void)LzhDecompress(out, stream);
     return 0;
 }
