@@ -46,9 +46,8 @@ Bytes MakeRom(std::uint32_t romSize, bool smallLogo, std::uint32_t padBelowBoot 
         grfx.resize(64, 0);
         b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, grfx));
     }
-    std::vector<qmtest::RecordSpec> records = qmtest::BasicRecords(false);
-    records.back() = qmtest::BootRegionRecord(0x10000, padBelowBoot);
-    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(records)));
+    b.AddModule(qmtest::StoredRecordModule(
+        qmtest::RecordList(qmtest::BasicRecords(false, 0x10000, padBelowBoot))));
     return b.Build().bytes;
 }
 

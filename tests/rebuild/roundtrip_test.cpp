@@ -1,6 +1,7 @@
 // Parse, rebuild unchanged, parse again: the same modules, bodies and blocks, every checksum
 // holding, exactly romSize bytes, and fill wherever nothing was written. One fixture per shape.
 #include "tests/rebuild/rebuild_harness.h"
+#include "tests/support/rom_shapes.h"
 
 namespace {
 
@@ -38,16 +39,11 @@ Bytes SimpleRom(std::uint32_t size, bool flat, bool aligned) {
 
 // Simple layout with an extended boot block holding two modules and padding below the boot
 // region.
-Bytes ExtendedBootBlockRom() {
-    RomBuilder b(0x80000);
-    b.SetSlot(Slot(0x6C000 - 0x100 - 32));
-    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK").Add(Module(0x50, Pattern(30, 7)))
-                   .Add(Module(0x51, Pattern(8, 8))));
+Bytes PaddedBootBlockRom() {
+    RomBuilder b =
+        ExtendedBootBlockRom({Module(0x50, Pattern(30, 7)), Module(0x51, Pattern(8, 8))}, 0x100);
     b.AddModule(Module(0x0E, Pattern(300, 9)));
-    std::vector<RecordSpec> records = {VersionRecord("1.01"), LayoutRecord(0, 0),
-                                       TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
-                                       BootRegionRecord(0x14000, 0x100)};
-    b.AddModule(StoredRecordModule(RecordList(records)));
+    b.AddModule(StoredRecordModule(RecordList(ExtendedBootBlockRecords(0x100))));
     b.Fill(0x6C000 - 0x100, 0x100, 0xFF);
     return b.Build().bytes;
 }
@@ -55,63 +51,22 @@ Bytes ExtendedBootBlockRom() {
 // Simple layout: an extended boot block whose first module carries an alias and whose second is
 // aligned, below a main chain with an aligned module.
 Bytes AliasedBlockRom() {
-    RomBuilder b(0x80000);
-    b.SetSlot(Slot(0x6C000 - 32));
-    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK")
-                   .Add(Module(0x20, Pattern(30, 7)).Ids(4, 4).Alias(0x21, 1, 1))
-                   .Add(Module(0x51, Pattern(8, 8))));
+    RomBuilder b = ExtendedBootBlockRom(
+        {Module(0x20, Pattern(30, 7)).Ids(4, 4).Alias(0x21, 1, 1), Module(0x51, Pattern(8, 8))});
     b.AddModule(Module(0x0E, Pattern(300, 9)));
     b.AddModule(Module(0x0F, Pattern(64, 10)));
-    std::vector<RecordSpec> records = {VersionRecord("1.01"), LayoutRecord(0, 0),
-                                       TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
-                                       BootRegionRecord(0x14000, 0),
-                                       ListedModulesRecord({{1, 16, 0xFFFFFFFF}}),
-                                       BlockAlignRecord({{0, 2, 16}})};
+    std::vector<RecordSpec> records = ExtendedBootBlockRecords();
+    records.push_back(ListedModulesRecord({{1, 16, 0xFFFFFFFF}}));
+    records.push_back(BlockAlignRecord({{0, 2, 16}}));
     b.AddModule(StoredRecordModule(RecordList(records)));
     return b.Build().bytes;
 }
 
-// Extended layout, 512 KiB segmented: an extended boot block with two modules, NCB blocks, a
-// BBFS block in the named NCB area of the boot block, a uniform and a non-uniform area, a fixed
-// module, an aligned module, an aligned block module, a three-part compressed logo and an
-// aliased module.
+// The extended-layout ROM (boot blocks, areas, fixed, aligned, multi-part and aliased modules),
+// with the boot block's first word naming its NCB area.
 Bytes ExtendedRom() {
-    const Bytes stream = ReadFileBytes(DataPath("lzh/text.lzs"));
-    RomBuilder b(0x80000);
-    b.SetSlot(Slot(0x5FFE0));
-    auto block = [](std::uint32_t offset, const char* name, int modules) {
-        BlockSpec s = Block(offset, 0x1000).Name(name);
-        for (int i = 0; i < modules; ++i)
-            s.Add(Module(static_cast<std::uint8_t>(0x50 + i), Bytes(8, static_cast<std::uint8_t>(0x50 + i))));
-        return s;
-    };
-    BlockSpec ebb = block(0x60000, "ZOQEBBLK", 2);
-    ebb.size = 0x10000;
-    b.AddBlock(ebb);
-    b.AddBlock(block(0x40000, "ZOQNCBLK", 2));
-    b.AddBlock(block(0x41000, "ZOQNCBLK", 1));
-    b.AddBlock(block(0x78000, "ZOQNCBLK", 1));
-    b.Put(0x43FFF, {0x00});
+    RomBuilder b = ExtendedLayoutRom(ReadFileBytes(DataPath("lzh/text.lzs")));
     b.Put(0x70000, {0xFD, 0x7F});  // the boot block's first word names the NCB area
-
-    b.AddModule(Module(0x01, Bytes(12, 1)));
-    b.AddModule(Module(0x02, Bytes(12, 2)));
-    b.AddModule(Module(0x03, Bytes(12, 3)).At(0x50000));
-    b.AddMultiPart(Module(0x0E).Compressed(),
-                   {Bytes(stream.begin(), stream.begin() + 500),
-                    Bytes(stream.begin() + 500, stream.begin() + 1000),
-                    Bytes(stream.begin() + 1000, stream.end())});
-    b.AddModule(Module(0x20, Bytes(8, 0x20)).Ids(3, 4).Alias(0x21, 5, 6));
-    std::vector<RecordSpec> records = {
-        VersionRecord("1.01"), LayoutRecord(0, 0), TopItemsRecord(0xFFE0, 0xFFF0),
-        NcbAreaRecord(0x8000, 0x1000), StampRecord(0xFF00, 0xFF04), BootRegionRecord(0x20000, 0),
-        ListedModulesRecord({{1, 16, 0xFFFFFFFF}, {0, 0, 0xD0014}}), BlockAlignRecord({{1, 1, 16}}),
-        BlockListRecord({{kListBlock, 0xFF, 0x40000, 0x1000},
-                         {0, 0xFF, 0x42000, 0x1000},
-                         {kListBlock, 0xEE, 0x78000, 0x1000},
-                         {kListBlock, 0xFF, 0x41000, 0x1000},
-                         {0, 0xFF, 0x43000, 0x1000}})};
-    b.AddModule(StoredRecordModule(RecordList(records)));
     return b.Build().bytes;
 }
 
@@ -157,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"Simple1MFlat", 0x100000, [] { return SimpleRom(0x100000, true, true); }, 0},
                       Shape{"Simple2MFlat", 0x200000, [] { return SimpleRom(0x200000, true, false); }, 0},
                       Shape{"Simple2MSegmented", 0x200000, [] { return SimpleRom(0x200000, false, true); }, 0},
-                      Shape{"ExtendedBootBlock", 0x80000, ExtendedBootBlockRom, 0},
+                      Shape{"ExtendedBootBlock", 0x80000, PaddedBootBlockRom, 0},
                       Shape{"AliasedBlock", 0x80000, AliasedBlockRom, 0},
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),

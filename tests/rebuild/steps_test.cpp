@@ -5,6 +5,7 @@
 #include "common/bytes.h"
 
 #include "tests/rebuild/rebuild_harness.h"
+#include "tests/support/rom_shapes.h"
 
 namespace {
 
@@ -385,12 +386,8 @@ TEST_F(RebuildSteps, RefusedLayouts) {
          [](RomImage& image) { image.bootChecksumOffset = 0xFFF2; }, rom_status::RecordLayout(0x20), 0},
         {"not parsed", [](RomImage& image) { image.parsed = 0; }, rom_status::kNotParsed, 0},
     };
-    RomBuilder b(0x80000);
-    b.SetSlot(Slot(0x6C000 - 32));
-    b.AddBlock(Block(0x6C000, 0x4000).Name("ZOQEBBLK").Add(Module(0x50, Bytes(30, 7))));
-    b.AddModule(StoredRecordModule(RecordList({VersionRecord("1.01"), LayoutRecord(0, 0),
-                                               TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
-                                               BootRegionRecord(0x14000, 0)})));
+    RomBuilder b = ExtendedBootBlockRom({Module(0x50, Bytes(30, 7))});
+    b.AddModule(StoredRecordModule(RecordList(ExtendedBootBlockRecords())));
     const Bytes rom = b.Build().bytes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

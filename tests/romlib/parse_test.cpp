@@ -11,6 +11,7 @@
 #include "romlib/romlib.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
+#include "tests/support/rom_shapes.h"
 
 namespace {
 
@@ -98,60 +99,14 @@ TEST_F(Parse, CompressedBuildRecordModuleAndDoubledImage) {
     }
 }
 
-// 512 KiB, segmented links: an extended boot block with two modules, NCB blocks, a BBFS block
+// The extended-layout ROM: an extended boot block with two modules, NCB blocks, a BBFS block
 // inside the boot block, a uniform and a non-uniform area, listed modules (one fixed, one
 // aligned), a tag-0x41 alignment, a three-part compressed logo and an aliased module.
 class ExtendedRom : public Parse {
 protected:
     void SetUp() override {
         stream = ReadFileBytes(DataPath("lzh/text.lzs"));
-        RomBuilder b(0x80000);
-        SlotSpec slot;
-        slot.offset = 0x5FFE0;
-        b.SetSlot(slot);
-        auto block = [](std::uint32_t offset, const char* name, int modules) {
-            BlockSpec s;
-            s.offset = offset;
-            s.size = 0x1000;
-            s.name = name;
-            for (int i = 0; i < modules; ++i) s.modules.push_back(Module(0x50 + i, Bytes(8, 0x50 + i)));
-            return s;
-        };
-        BlockSpec ebb = block(0x60000, "ZOQEBBLK", 2);
-        ebb.size = 0x10000;
-        b.AddBlock(ebb);
-        b.AddBlock(block(0x40000, "ZOQNCBLK", 2));
-        b.AddBlock(block(0x41000, "ZOQNCBLK", 1));
-        b.AddBlock(block(0x78000, "ZOQNCBLK", 1));
-        b.Put(0x43FFF, {0x00});
-
-        b.AddModule(Module(0x01, Bytes(12, 1)));
-        b.AddModule(Module(0x02, Bytes(12, 2)));
-        ModuleSpec fixed = Module(0x03, Bytes(12, 3));
-        fixed.at = 0x50000;
-        b.AddModule(fixed);
-        ModuleSpec logo = Module(0x0E, {});
-        logo.flags = 0;
-        b.AddMultiPart(logo, {Bytes(stream.begin(), stream.begin() + 500),
-                              Bytes(stream.begin() + 500, stream.begin() + 1000),
-                              Bytes(stream.begin() + 1000, stream.end())});
-        ModuleSpec aliased = Module(0x20, Bytes(8, 0x20), 3, 4);
-        aliased.aliases = {{0x21, 5, 6}};
-        b.AddModule(aliased);
-
-        std::vector<RecordSpec> records = {
-            VersionRecord("1.01"), LayoutRecord(0, 0), TopItemsRecord(0xFFE0, 0xFFF0),
-            NcbAreaRecord(0x8000, 0x1000), StampRecord(0xFF00, 0xFF04),
-            BootRegionRecord(0x20000, 0),
-            ListedModulesRecord({{1, 16, 0xFFFFFFFF}, {0, 0, 0xD0014}}),
-            BlockAlignRecord({{1, 1, 16}}),
-            BlockListRecord({{kListBlock, 0xFF, 0x40000, 0x1000},
-                             {0, 0xFF, 0x42000, 0x1000},
-                             {kListBlock, 0xEE, 0x78000, 0x1000},
-                             {kListBlock, 0xFF, 0x41000, 0x1000},
-                             {0, 0xFF, 0x43000, 0x1000}})};
-        b.AddModule(StoredRecordModule(RecordList(records)));
-        rom = b.Build();
+        rom = ExtendedLayoutRom(stream).Build();
         ASSERT_EQ(Run(rom.bytes), rom_status::kOk);
     }
     Bytes stream;
@@ -243,12 +198,9 @@ TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
 }
 
 TEST_F(Parse, NcbAreaWithoutNameClearsEightBytesMore) {
-    RomBuilder b = BasicRom(0x40000, false);
-    b.AddModule(Module(0x01, Bytes(8, 1)));
     std::vector<RecordSpec> records = BasicRecords(false);
     records.push_back(NcbAreaRecord(0x9008, 0x100));
-    b.AddModule(StoredRecordModule(RecordList(records)));
-    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    ASSERT_EQ(Run(OneModuleRom(records)), rom_status::kOk);
     EXPECT_EQ(image->ncbAreaState, 1);
     EXPECT_EQ(image->bootBlockCopy[0x8FFF], 0xFF);
     EXPECT_EQ(image->bootBlockCopy[0x9000], 0x00);
@@ -257,18 +209,9 @@ TEST_F(Parse, NcbAreaWithoutNameClearsEightBytesMore) {
 }
 
 TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
-    RomBuilder b = BasicRom(0x40000, false);
-    BlockSpec block;
-    block.offset = 0x20000;
-    block.size = 0x1000;
-    for (int i = 0; i < 17; ++i) block.modules.push_back(Module(0x40, Bytes(4, i)));
-    b.AddBlock(block);
-    b.AddModule(Module(0x01, Bytes(8, 1)));
-    std::vector<RecordSpec> records = BasicRecords(false);
-    records.push_back(BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x1000}}));
-    records.push_back(VersionRecord("3.50"));
-    b.AddModule(StoredRecordModule(RecordList(records)));
-    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    std::vector<ModuleSpec> modules;
+    for (int i = 0; i < 17; ++i) modules.push_back(Module(0x40, Bytes(4, i)));
+    ASSERT_EQ(Run(NcbBlockRom(modules, {VersionRecord("3.50")})), rom_status::kOk);
     EXPECT_EQ(std::memcmp(image->versionText, "3.50", 4), 0);
     EXPECT_EQ(image->bootBlocks[0].moduleCount, 17);
     ASSERT_EQ(image->moduleCount, 19);
@@ -277,19 +220,9 @@ TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
 }
 
 TEST_F(Parse, AliasInABlockBelongsToNoBlock) {
-    RomBuilder b = BasicRom(0x40000, false);
-    BlockSpec block;
-    block.offset = 0x20000;
-    block.size = 0x1000;
     ModuleSpec aliased = Module(0x20, Bytes(8, 0x20), 3, 4);
     aliased.aliases = {{0x21, 5, 6}};
-    block.modules = {aliased, Module(0x40, Bytes(4, 0x40))};
-    b.AddBlock(block);
-    b.AddModule(Module(0x01, Bytes(8, 1)));
-    std::vector<RecordSpec> records = BasicRecords(false);
-    records.push_back(BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x1000}}));
-    b.AddModule(StoredRecordModule(RecordList(records)));
-    ASSERT_EQ(Run(b.Build().bytes), rom_status::kOk);
+    ASSERT_EQ(Run(NcbBlockRom({aliased, Module(0x40, Bytes(4, 0x40))})), rom_status::kOk);
     ASSERT_GE(image->moduleCount, 3);
     EXPECT_STREQ(image->modules[0].blockName, "NCB00");
     EXPECT_EQ(image->modules[0].aliasCount, 1);
@@ -322,13 +255,6 @@ Bytes MakeRom(const std::function<void(RomBuilder&)>& before,
 }
 
 void One(RomBuilder& b) { b.AddModule(Module(0x01, Bytes(8, 1))); }
-
-Bytes WithRecords(const std::vector<RecordSpec>& records) {
-    RomBuilder b = BasicRom(0x40000, false);
-    One(b);
-    b.AddModule(StoredRecordModule(RecordList(records)));
-    return b.Build().bytes;
-}
 
 std::vector<BadInput> BadInputs() {
     std::vector<BadInput> cases = {
@@ -380,7 +306,7 @@ std::vector<BadInput> BadInputs() {
          [] {
              std::vector<RecordSpec> records = BasicRecords(false);
              records[1].next = 0;
-             return WithRecords(records);
+             return OneModuleRom(records);
          },
          rom_status::RecordLayout(0x10)},
         {"boot region larger than the ROM",

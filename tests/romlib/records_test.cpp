@@ -8,6 +8,7 @@
 #include "romlib/romlib.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
+#include "tests/support/rom_shapes.h"
 
 namespace {
 
@@ -68,25 +69,16 @@ TEST_F(Records, TopItemsExtendedFormDependsOnVersionText) {
 
 TEST_F(Records, VersionRecordAfterTopItemsDoesNotChangeHowItWasRead) {
     // Parse order is stored order: the tag-0x20 record is read while the text is still 1.01.
-    RomBuilder b = BasicRom(0x40000, false);
-    ModuleSpec one;
-    one.type = 1;
-    one.body = Bytes(8, 1);
-    b.AddModule(one);
     std::vector<RecordSpec> records = {LayoutRecord(0, 0),
                                        ExtendedTopItemsRecord(0xFFE0, 0xFFF0, 0x8000, 0x100, 1),
                                        VersionRecord("3.50"), BootRegionRecord(0x10000, 0)};
-    b.AddModule(StoredRecordModule(RecordList(records)));
-    EXPECT_EQ(RomParse(b.Build().bytes), rom_status::RecordLayout(0x20));
+    EXPECT_EQ(RomParse(OneModuleRom(records)), rom_status::RecordLayout(0x20));
 
     std::swap(records[1], records[2]);
     RomClose();
     ASSERT_EQ(RomCreate(), rom_status::kOk);
     image = RomGetCurrent();
-    RomBuilder again = BasicRom(0x40000, false);
-    again.AddModule(one);
-    again.AddModule(StoredRecordModule(RecordList(records)));
-    EXPECT_EQ(RomParse(again.Build().bytes), rom_status::kOk);
+    EXPECT_EQ(RomParse(OneModuleRom(records)), rom_status::kOk);
     image = RomGetCurrent();
     EXPECT_EQ(image->ncbAreaOffset, 0x8000u);
     EXPECT_EQ(image->ncbAreaSize, 0x100u);

@@ -135,10 +135,11 @@ ModuleSpec CompressedRecordModule(const Bytes& stream) {
     return m;
 }
 
-std::vector<RecordSpec> BasicRecords(bool flatLinks) {
+std::vector<RecordSpec> BasicRecords(bool flatLinks, std::uint32_t bootRegionSize,
+                                     std::uint32_t padBelowBoot) {
     return {VersionRecord("1.01"), LayoutRecord(0, flatLinks ? 1 : 0),
             TopItemsRecord(0xFFE0, 0xFFF0), StampRecord(0xFF00, 0xFF04),
-            BootRegionRecord(0x10000, 0)};
+            BootRegionRecord(bootRegionSize, padBelowBoot)};
 }
 
 RomBuilder BasicRom(std::uint32_t romSize, bool flatLinks) {

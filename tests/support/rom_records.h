@@ -66,8 +66,10 @@ ModuleSpec StoredRecordModule(const Bytes& list);
 ModuleSpec CompressedRecordModule(const Bytes& stream);
 
 // The records a plain ROM carries: version "1.01", layout (mode 0, link flags), top items
-// (savedItem 0xFFE0, boot checksum 0xFFF0), stamp (0xFF00, 0xFF04), boot region 64 KiB.
-std::vector<RecordSpec> BasicRecords(bool flatLinks);
+// (savedItem 0xFFE0, boot checksum 0xFFF0), stamp (0xFF00, 0xFF04), boot region (64 KiB unless
+// told, with `padBelowBoot` bytes of padding below it).
+std::vector<RecordSpec> BasicRecords(bool flatLinks, std::uint32_t bootRegionSize = 0x10000,
+                                     std::uint32_t padBelowBoot = 0);
 // A builder for a ROM of romSize bytes with its slot right below the top 64 KiB (flat or
 // segmented links); the test adds modules, then the build-record module.
 RomBuilder BasicRom(std::uint32_t romSize, bool flatLinks);
