@@ -35,6 +35,16 @@ const char* Choices(MessageButtons buttons) {
     return "";
 }
 
+const char* ButtonName(MessageResult result) {
+    switch (result) {
+        case MessageResult::kOk: return "OK";
+        case MessageResult::kCancel: return "Cancel";
+        case MessageResult::kYes: return "Yes";
+        case MessageResult::kNo: return "No";
+    }
+    return "Cancel";
+}
+
 }  // namespace
 
 TerminalMessageBox::TerminalMessageBox(std::string program, bool assumeYes, bool interactive,
@@ -66,11 +76,20 @@ std::string TerminalMessageBox::OneLine(std::string_view text) {
 }
 
 MessageResult TerminalMessageBox::Show(const MessageRequest& request) {
+    ++shown_;
     std::fprintf(output_, "%s: %s\n", program_.c_str(), OneLine(request.text).c_str());
     std::fflush(output_);
     if (request.buttons == MessageButtons::kOk) return MessageResult::kOk;
     if (assumeYes_) return FirstButton(request.buttons);
-    if (!interactive_ || input_ == nullptr) return RefusingButton(request.buttons);
+    if (!interactive_ || input_ == nullptr) {
+        const MessageResult answer = RefusingButton(request.buttons);
+        std::fprintf(output_,
+                     "%s: answered %s: standard input is not a terminal (--yes answers %s)\n",
+                     program_.c_str(), ButtonName(answer),
+                     ButtonName(FirstButton(request.buttons)));
+        std::fflush(output_);
+        return answer;
+    }
     return Ask(request.buttons);
 }
 

@@ -2,7 +2,8 @@
 // "<program>: <text>", with the text's line breaks and tabs folded into single spaces. A box
 // that offers a choice (OK and Cancel, Yes and No) is answered by the first button when the user
 // said so beforehand (--yes), is asked on the terminal when input is one, and is otherwise
-// answered with its refusing button (Cancel, or No), so a script never goes on unasked.
+// answered with its refusing button (Cancel, or No), so a script never goes on unasked; a second
+// line then says which button answered and why.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,9 @@ public:
 
     MessageResult Show(const MessageRequest& request) override;
 
+    // How many boxes have been shown, so a caller can tell a failure that said nothing.
+    int ShownCount() const { return shown_; }
+
     // The text as one line: runs of blanks, tabs and line breaks become one space, and the
     // ends are trimmed.
     static std::string OneLine(std::string_view text);
@@ -35,6 +39,7 @@ private:
     bool interactive_;
     std::FILE* input_;
     std::FILE* output_;
+    int shown_ = 0;
 };
 
 }  // namespace platform

@@ -81,4 +81,17 @@ TEST(TerminalMessageBox, WhoAnswersAChoice) {
     }
 }
 
+TEST(TerminalMessageBox, AnAnswerForNobodySaysWhichButtonAndWhy) {
+    const std::string box = "quilmark-cli: " + TerminalMessageBox::OneLine(kW2) + "\n";
+    EXPECT_EQ(ShowBox(MessageButtons::kOkCancel, false, false, "").printed,
+              box + "quilmark-cli: answered Cancel: standard input is not a terminal (--yes "
+                    "answers OK)\n");
+    EXPECT_EQ(ShowBox(MessageButtons::kYesNo, false, false, "").printed,
+              box + "quilmark-cli: answered No: standard input is not a terminal (--yes "
+                    "answers Yes)\n");
+    // --yes and an OK-only box print the box alone.
+    EXPECT_EQ(ShowBox(MessageButtons::kOkCancel, true, false, "").printed, box);
+    EXPECT_EQ(ShowBox(MessageButtons::kOk, false, false, "").printed, box);
+}
+
 }  // namespace
