@@ -63,7 +63,8 @@ bool CCL::OpenRom(const std::string& path) {
 
     RomImage* const before = RomGetCurrent();
     RomImage* image = nullptr;
-    if (RomOpenRegistered(path.c_str(), &image) != rom_status::kOk) {
+    m_nOpenStatus = RomOpenRegistered(path.c_str(), &image);
+    if (m_nOpenStatus != rom_status::kOk) {
         // A failed open leaves its partly filled image current; nothing else will free it.
         if (RomGetCurrent() != nullptr && RomGetCurrent() != before) RomClose();
         return false;

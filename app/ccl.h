@@ -69,6 +69,8 @@ public:
     // Format chosen for the last new picture; none before the first classification.
     std::optional<std::uint8_t> NewFormat() const { return m_nNewFormat; }
     std::uint32_t RomSize() const { return m_nRomSize; }
+    // The library's status of the last OpenRom's open and parse (0 when it succeeded).
+    RomStatus OpenStatus() const { return m_nOpenStatus; }
     const std::string& RomFile() const { return m_strRomFile; }
     CRomInfo& RomInfo() { return *m_pRomInfo; }
     CLogo& NewLogo() { return *m_pNewLogo; }
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<CLogo> m_pNewLogo;
     std::string m_strRomFile;
     std::uint32_t m_nRomSize = 0;
+    RomStatus m_nOpenStatus = 0;
     std::unique_ptr<BmpView> m_pBmpView;
     std::vector<std::uint8_t> m_pBmpBytes;
     // Set once a replace has gone past classification: the loaded logo's body may then point

@@ -158,7 +158,8 @@ struct Command {
     int (*run)(const ParsedArgs&);
 };
 
-// Fails early, before any work, when the output exists and may not be replaced.
+// Fails early, before any work, when the output exists and may not be replaced, or when its
+// folder is missing or cannot take a new file.
 bool OutputAllowed(const std::string& path, bool force) {
     if (!force && PathExists(path)) {
         Error(path + ": file exists (use --force to replace it)");
@@ -167,6 +168,10 @@ bool OutputAllowed(const std::string& path, bool force) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         Error(path + ": is a folder");
+        return false;
+    }
+    if (const auto problem = FolderProblem(path)) {
+        Error(path + ": " + *problem);
         return false;
     }
     return true;
@@ -186,12 +191,17 @@ std::optional<std::uint8_t> KindType(const std::string& kind) {
     return std::nullopt;
 }
 
+// Why `path` did not open: "PATH (status ...: words)".
+std::string OpenFailure(const std::string& path, RomStatus status) {
+    return path + " (" + StatusText(status) + ")";
+}
+
 // Opens `path` as the library's current image; reports and closes on failure.
 bool OpenImage(const std::string& path) {
     const RomStatus status = RomOpen(path.c_str());
     if (status == rom_status::kOk) return true;
     if (RomGetCurrent() != nullptr) RomClose();
-    Error("Error opening ROM file: " + path + " (" + StatusText(status) + ")");
+    Error("Error opening ROM file: " + OpenFailure(path, status));
     return false;
 }
 
@@ -281,7 +291,7 @@ int WithController(bool assumeYes, Work work) {
     int result;
     {
         CCL controller;
-        result = work(controller);
+        result = work(controller, box);
     }
     CclReleaseWorkImage();
     return result;
@@ -291,6 +301,9 @@ bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t typ
     g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
     if (!controller.OpenRom(rom)) {
         platform::ShowMessage("Error opening ROM file");
+        // The box names neither the file nor the reason; the dialog's user has just picked it.
+        if (controller.OpenStatus() != rom_status::kOk)
+            Error(OpenFailure(rom, controller.OpenStatus()));
         return false;
     }
     return controller.SelectLogo(type);
@@ -306,7 +319,7 @@ int RunSaveLogo(const ParsedArgs& args) {
     const bool force = args.Has("--force");
     if (!OutputAllowed(*out, force)) return kExitFailed;
 
-    return WithController(false, [&](CCL& controller) {
+    return WithController(false, [&](CCL& controller, const platform::TerminalMessageBox&) {
         if (!OpenForController(controller, args.positionals[0], *type)) return kExitFailed;
         // The logo layer writes the picture; it goes to a temporary name first so that the
         // output appears whole or not at all, and never over a file without --force.
@@ -343,9 +356,22 @@ int RunReplace(const ParsedArgs& args) {
     if (!OutputAllowed(*out, force)) return kExitFailed;
     g_bNoConvert = args.Has("--no-convert") ? 1 : 0;
 
-    return WithController(args.Has("--yes"), [&](CCL& controller) {
+    return WithController(args.Has("--yes"), [&](CCL& controller,
+                                                 const platform::TerminalMessageBox& box) {
         if (!OpenForController(controller, args.positionals[0], *type)) return kExitFailed;
-        if (!controller.ReplaceLogo(args.positionals[1])) return kExitFailed;
+        const std::string& picture = args.positionals[1];
+        const int shownBefore = box.ShownCount();
+        if (!controller.ReplaceLogo(picture)) {
+            // A JPEG without a frame header is refused without a box; say so rather than fail
+            // in silence.
+            if (box.ShownCount() == shownBefore)
+                Error(picture + (controller.NewFormat() == LOGO_JPEG
+                                     ? ": no JPEG frame header (the picture's size) before its "
+                                       "image data"
+                                     : ": the picture was refused") +
+                      "; nothing written");
+            return kExitFailed;
+        }
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
         const qm::ByteSpan rom(g_pWorkImage->romData, g_pWorkImage->romSize);
         if (!WriteOutput(*out, rom, force)) return kExitFailed;

@@ -18,6 +18,12 @@ namespace {
 
 std::string ErrnoText(int code) { return std::strerror(code); }
 
+// The report of a write that failed, with the folder's problem when it has one.
+std::string WriteFailure(const std::string& path) {
+    const auto problem = FolderProblem(path);
+    return path + ": cannot write the file" + (problem ? " (" + *problem + ")" : std::string());
+}
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
@@ -42,6 +48,27 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
 bool PathExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+std::optional<std::string> FolderProblem(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    // Built by appending: GCC 12 gives a false -Wrestrict alarm on "literal" + string here.
+    std::string problem;
+    if (!std::filesystem::exists(status)) {
+        problem.append("folder '").append(folder.string()).append("' does not exist");
+    } else if (!std::filesystem::is_directory(status)) {
+        problem.append("'").append(folder.string()).append("' is not a folder");
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const std::string reason = ErrnoText(errno);
+        problem.append("cannot create a file in folder '").append(folder.string());
+        problem.append("': ").append(reason);
+    } else {
+        return std::nullopt;
+    }
+    return problem;
 }
 
 std::string TemporaryPathBeside(const std::string& path) {
@@ -95,7 +122,7 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
         // The library writer already goes through a temporary file and keeps the permissions
         // of a file it replaces.
         if (RomWriteFile(path.c_str(), bytes.data(), size) == rom_status::kOk) return true;
-        *error = path + ": cannot write the file";
+        *error = WriteFailure(path);
         return false;
     }
     if (PathExists(path)) {
@@ -106,7 +133,7 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
     if (RomWriteFile(temp.c_str(), bytes.data(), size) != rom_status::kOk) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
-        *error = path + ": cannot write the file";
+        *error = WriteFailure(path);
         return false;
     }
     return PublishFile(temp, path, false, error);

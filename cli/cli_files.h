@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
 
 // True when `path` names an existing file system entry (a dangling link counts).
 bool PathExists(const std::string& path);
+
+// Why no new file can be made at `path`: its folder does not exist, is not a folder, or does not
+// let this process create files. Nothing when the folder looks fine.
+std::optional<std::string> FolderProblem(const std::string& path);
 
 // A fresh name in the folder of `path` that no file has yet (the file is not created).
 std::string TemporaryPathBeside(const std::string& path);

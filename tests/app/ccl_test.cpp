@@ -132,6 +132,7 @@ TEST_F(CclTest, OpenRomFindsBothLogosAndKeepsTheBytes) {
     const std::string path = Write("both.rom", rom);
     CCL ccl;
     ASSERT_TRUE(ccl.OpenRom(path));
+    EXPECT_EQ(ccl.OpenStatus(), rom_status::kOk);
     EXPECT_TRUE(box_.Shown().empty());
     EXPECT_TRUE(ccl.HasOemLogo());
     EXPECT_TRUE(ccl.HasSmallLogo());
@@ -152,9 +153,14 @@ TEST_F(CclTest, OpenRomReportsAMissingSmallLogoOnce) {
 
 TEST_F(CclTest, RefusedRomShowsNothingAndLeavesNoImage) {
     Bytes garbage(0x8000, 0x11);
-    for (const std::string& path : {Write("garbage.rom", garbage), (dir_ / "missing.rom").string()}) {
+    const std::pair<std::string, RomStatus> cases[] = {
+        {Write("garbage.rom", garbage), rom_status::kBadRomSize},  // its halves match: 16 KiB
+        {(dir_ / "missing.rom").string(), rom_status::kFileOpen},
+    };
+    for (const auto& [path, status] : cases) {
         CCL ccl;
         EXPECT_FALSE(ccl.OpenRom(path)) << path;
+        EXPECT_EQ(ccl.OpenStatus(), status) << path;  // for the caller's report
         EXPECT_TRUE(box_.Shown().empty()) << path;
         EXPECT_EQ(g_pWorkImage, nullptr);
         EXPECT_EQ(RomGetCurrent(), nullptr);  // the partly parsed image is released too

@@ -174,6 +174,47 @@ TEST_F(CliTest, ExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"out.lzs", "out.rom"}));
 }
 
+// A failure that the logo layer reports with a bare box, or with none, still tells the user
+// which file and why.
+TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    const std::string pictures = std::string(QUILMARK_TEST_DATA) + "/data/pictures/";
+    const std::string missing = In("missing.rom"), noFolder = In("nowhere/x.out");
+    std::ofstream(In("afile"), std::ios::binary).write("x", 1);
+    const std::string underFile = In("afile/x.out");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;  // in this order on stderr
+    } cases[] = {
+        {{"replace", rom, "--kind", "oem", pic, "-o", noFolder},
+         {noFolder + ": folder '" + In("nowhere") + "' does not exist"}},
+        {{"save-logo", rom, "--kind", "small", "-o", noFolder, "--force"},
+         {noFolder + ": folder '" + In("nowhere") + "' does not exist"}},
+        {{"extract", rom, "--index", "1", "-o", underFile}, {"'" + In("afile") + "' is not a folder"}},
+        {{"lzh", "compress", pic, noFolder}, {"does not exist"}},
+        {{"replace", missing, "--kind", "oem", pic, "-o", In("x.rom")},
+         {"quilmark-cli: Error opening ROM file\n", "quilmark-cli: " + missing + " (status 4h"}},
+        {{"save-logo", pic, "--kind", "oem", "-o", In("x.bmp")},
+         {"quilmark-cli: Error opening ROM file\n", pic + " (status 100000h"}},
+        {{"replace", rom, "--kind", "oem", pictures + "jpeg_sos_first.jpg", "-o", In("x.rom")},
+         {"jpeg_sos_first.jpg: no JPEG frame header"}},
+        {{"replace", rom, "--kind", "oem", pictures + "bmp8_100x80.bmp", "-o", In("x.rom")},
+         {"quilmark-cli: Warning: It may be generated unexpected error",
+          "\nquilmark-cli: answered Cancel: standard input is not a terminal (--yes answers OK)\n"}},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << "\n" << r.err;
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = r.err.find(line, at);
+            EXPECT_NE(at, std::string::npos) << "wanted: " << line << "\ngot: " << r.err;
+            if (at == std::string::npos) break;
+        }
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"afile"});
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
     const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
     const std::vector<std::vector<std::string>> cases = {
