@@ -215,6 +215,17 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(Files(), std::vector<std::string>{"afile"});
 }
 
+// Output that cannot be written is a failure: a script must not take a cut listing for a whole one.
+TEST_F(CliTest, ListingThatCannotBeWrittenFails) {
+    for (const char* args : {" info ", " verify "}) {
+        const std::string command = Quote(QUILMARK_CLI) + args + Quote(Sample("sample.rom")) +
+                                    " </dev/null >/dev/full 2>" + Quote(In("err"));
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << args << raw;
+        EXPECT_NE(ReadText(In("err")).find("quilmark-cli: standard output: "), std::string::npos);
+    }
+}
+
 TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
     const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
     const std::vector<std::vector<std::string>> cases = {
