@@ -215,7 +215,7 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(Files(), std::vector<std::string>{"afile"});
 }
 
-// Output that cannot be written is a failure: a script must not take a cut listing for a whole.
+// Output that cannot be written fails: a script must not take a cut listing for a whole one.
 TEST_F(CliTest, ListingThatCannotBeWrittenFails) {
     for (const char* args : {" info ", " verify "}) {
         const std::string command = Quote(QUILMARK_CLI) + args + Quote(Sample("sample.rom")) +
