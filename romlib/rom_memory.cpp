@@ -100,9 +100,18 @@ std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fi
 RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
     if (path == nullptr || *path == '\0') return rom_status::kFileOpen;
     if (data == nullptr && size != 0) return rom_status::kFileShortWrite;
-    const std::filesystem::path target(path);
+    std::filesystem::path target(path);
     std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) return rom_status::kFileOpen;
+    // Only a regular file is replaced: a folder, device or pipe would be renamed over. A link
+    // to a file is written through, so the link stays and its file gets the bytes.
+    const auto existing = std::filesystem::status(target, ec);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
+        return rom_status::kFileOpen;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)) &&
+        std::filesystem::exists(existing)) {
+        target = std::filesystem::canonical(target, ec);
+        if (ec) return rom_status::kFileOpen;
+    }
 
     std::string tempPath;
     std::FILE* file = CreateTemporaryBeside(target, &tempPath);

@@ -1,6 +1,8 @@
 // Memory and file helpers, the image life cycle and the registry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,25 @@ TEST_F(FileHelpers, WriteFileFailureKeepsTargetAndLeavesNoTemporary) {
     const std::string path = Write("rom.bin", "old contents");
     EXPECT_EQ(RomWriteFile(path.c_str(), nullptr, 4), rom_status::kFileShortWrite);
     EXPECT_EQ(Slurp(path), "old contents");
+}
+
+TEST_F(FileHelpers, WriteFileReplacesOnlyARegularFileAndWritesThroughALink) {
+    const std::uint8_t data[4] = {'n', 'e', 'w', '!'};
+    // A pipe or device is not renamed over (for /dev/null as root that put a plain file in its
+    // place).
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(RomWriteFile(pipe.c_str(), data, 4), rom_status::kFileOpen);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::remove(pipe);
+
+    // A link keeps being a link; the file it names gets the bytes.
+    const std::string file = Write("real.rom", "old");
+    fs::create_symlink("real.rom", dir_ / "link.rom");
+    EXPECT_EQ(RomWriteFile((dir_ / "link.rom").c_str(), data, 4), rom_status::kOk);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.rom"));
+    EXPECT_EQ(Slurp(file), "new!");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.rom", "real.rom"}));
 }
 
 struct BcdCase {
