@@ -53,6 +53,8 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args,
             if (i + 1 >= args.size()) return "option " + canonical + " needs a value";
             inlineValue = args[++i];
         }
+        if (inlineValue->empty())
+            return "option " + canonical + " needs a value, not an empty word";
         out->values.emplace(canonical, *inlineValue);
     }
     return std::nullopt;

@@ -30,7 +30,7 @@ struct ParsedArgs {
 };
 
 // Parses `args` (the words after the command) against `specs`. Returns an error text for an
-// unknown option, a missing value, a value given to a flag or an option given twice.
+// unknown option, a missing or empty value, a value given to a flag or an option given twice.
 std::optional<std::string> ParseArgs(std::span<const std::string> args,
                                      std::span<const OptionSpec> specs, ParsedArgs* out);
 

@@ -165,12 +165,23 @@ bool OutputAllowed(const std::string& path, bool force) {
         Error(path + ": file exists (use --force to replace it)");
         return false;
     }
+    if (path.empty()) {
+        Error("the output file name is empty");
+        return false;
+    }
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         Error(path + ": is a folder");
         return false;
     }
-    if (const auto problem = FolderProblem(path)) {
+    const auto existing = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+        // A device or pipe cannot be replaced whole; renaming over it would put a plain file in
+        // its place.
+        Error(path + ": not a regular file (a device, pipe or socket); nothing written");
+        return false;
+    }
+    if (const auto problem = FolderProblem(WriteTarget(path))) {
         Error(path + ": " + *problem);
         return false;
     }
@@ -323,14 +334,15 @@ int RunSaveLogo(const ParsedArgs& args) {
         if (!OpenForController(controller, args.positionals[0], *type)) return kExitFailed;
         // The logo layer writes the picture; it goes to a temporary name first so that the
         // output appears whole or not at all, and never over a file without --force.
-        const std::string temp = TemporaryPathBeside(*out);
+        const std::string target = force ? WriteTarget(*out) : *out;
+        const std::string temp = TemporaryPathBeside(target);
         controller.SaveLogo(temp);
         if (!PathExists(temp)) {
             Error(*out + ": no picture was written");
             return kExitFailed;
         }
         std::string error;
-        if (!PublishFile(temp, *out, force, &error)) {
+        if (!PublishFile(temp, target, force, &error)) {
             Error(error);
             return kExitFailed;
         }

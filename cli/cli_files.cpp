@@ -71,6 +71,15 @@ std::optional<std::string> FolderProblem(const std::string& path) {
     return problem;
 }
 
+std::string WriteTarget(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) ||
+        !std::filesystem::exists(std::filesystem::status(path, ec)))
+        return path;
+    const auto target = std::filesystem::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
 std::string TemporaryPathBeside(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
     for (;;) {

@@ -21,6 +21,10 @@ bool PathExists(const std::string& path);
 // let this process create files. Nothing when the folder looks fine.
 std::optional<std::string> FolderProblem(const std::string& path);
 
+// The file that writing `path` should replace: the file a link names, so that the link stays,
+// otherwise `path` itself.
+std::string WriteTarget(const std::string& path);
+
 // A fresh name in the folder of `path` that no file has yet (the file is not created).
 std::string TemporaryPathBeside(const std::string& path);
 

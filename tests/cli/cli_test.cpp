@@ -2,6 +2,7 @@
 // input is never a terminal here, so a size warning without --yes is answered Cancel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,35 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(Files(), std::vector<std::string>{"afile"});
 }
 
+// --force replaces a regular file only: a link stays and its file gets the bytes; a device or
+// pipe is refused before any work rather than renamed over.
+TEST_F(CliTest, ForceWritesThroughALinkAndRefusesAPipe) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    ASSERT_EQ(::mkfifo(In("pipe").c_str(), 0600), 0);
+    std::ofstream(In("real.out"), std::ios::binary).write("keep", 4);
+    fs::create_symlink("real.out", In("link.out"));
+    const std::vector<std::vector<std::string>> commands = {
+        {"replace", rom, "--kind", "oem", pic, "-o"},
+        {"save-logo", rom, "--kind", "oem", "-o"},
+        {"extract", rom, "--index", "2", "-o"},
+    };
+    for (auto args : commands) {
+        args.push_back(In("pipe"));
+        args.push_back("--force");
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("pipe: not a regular file"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_fifo(In("pipe"))) << args[0];
+
+        args[args.size() - 2] = In("link.out");
+        EXPECT_EQ(Run(args).status, 0) << args[0];
+        EXPECT_TRUE(fs::is_symlink(In("link.out"))) << args[0];
+        EXPECT_GT(fs::file_size(In("real.out")), 4u) << args[0];
+        std::ofstream(In("real.out"), std::ios::binary).write("keep", 4);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"link.out", "pipe", "real.out"}));
+}
+
 // Output that cannot be written fails: a script must not take a cut listing for a whole one.
 TEST_F(CliTest, ListingThatCannotBeWrittenFails) {
     for (const char* args : {" info ", " verify "}) {
@@ -243,6 +273,8 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
         {"save-logo", rom, "-o", In("x.rom")},
         {"lzh", "squash", pic, In("x.rom")},
         {"verify", rom, "--yes"},
+        {"replace", rom, "--kind", "oem", pic, "-o", ""},
+        {"save-logo", rom, "--kind", "oem", "--output="},
     };
     for (const auto& args : cases) {
         const Result r = Run(args);
