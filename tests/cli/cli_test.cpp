@@ -183,6 +183,8 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
     const std::string missing = In("missing.rom"), noFolder = In("nowhere/x.out");
     std::ofstream(In("afile"), std::ios::binary).write("x", 1);
     const std::string underFile = In("afile/x.out");
+    // Appended, not "literal" + string: GCC 12 gives a false -Wrestrict alarm on that.
+    const std::string notFolder = std::string("'").append(In("afile")).append("' is not a folder");
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> lines;  // in this order on stderr
@@ -191,7 +193,7 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
          {noFolder + ": folder '" + In("nowhere") + "' does not exist"}},
         {{"save-logo", rom, "--kind", "small", "-o", noFolder, "--force"},
          {noFolder + ": folder '" + In("nowhere") + "' does not exist"}},
-        {{"extract", rom, "--index", "1", "-o", underFile}, {"'" + In("afile") + "' is not a folder"}},
+        {{"extract", rom, "--index", "1", "-o", underFile}, {notFolder}},
         {{"lzh", "compress", pic, noFolder}, {"does not exist"}},
         {{"replace", missing, "--kind", "oem", pic, "-o", In("x.rom")},
          {"quilmark-cli: Error opening ROM file\n", "quilmark-cli: " + missing + " (status 4h"}},
