@@ -6,7 +6,6 @@ set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   lhasa jlha-utils imagemagick python3-pil
-
 )
 
 missing=()
