@@ -16,7 +16,7 @@ const std::string* ParsedArgs::Value(std::string_view name) const {
 }
 
 std::optional<std::string> ParseArgs(std::span<const std::string> args,
-                                     std::span<const OptionSpec> specs, ParsedArgs* out) {
+                                     std::span<const OptionSpec> options, ParsedArgs* out) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -38,13 +38,13 @@ std::optional<std::string> ParseArgs(std::span<const std::string> args,
             inlineValue = std::string(name.substr(eq + 1));
             name = name.substr(0, eq);
         }
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) {
+        const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& s) {
             return s.name == name || (!s.shortName.empty() && s.shortName == name);
         });
-        if (spec == specs.end()) return "unknown option '" + std::string(name) + "'";
-        const std::string canonical(spec->name);
+        if (option == options.end()) return "unknown option '" + std::string(name) + "'";
+        const std::string canonical(option->name);
         if (out->Has(canonical)) return "option " + canonical + " given twice";
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue) return "option " + canonical + " takes no value";
             out->flags.push_back(canonical);
             continue;

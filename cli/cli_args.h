@@ -29,10 +29,10 @@ struct ParsedArgs {
     const std::string* Value(std::string_view name) const;
 };
 
-// Parses `args` (the words after the command) against `specs`. Returns an error text for an
+// Parses `args` (the words after the command) against `options`. Returns an error text for an
 // unknown option, a missing or empty value, a value given to a flag or an option given twice.
 std::optional<std::string> ParseArgs(std::span<const std::string> args,
-                                     std::span<const OptionSpec> specs, ParsedArgs* out);
+                                     std::span<const OptionSpec> options, ParsedArgs* out);
 
 // "YYYY-MM-DD HH:MM:SS" with a real calendar date; nothing when the text is not one.
 std::optional<platform::LocalDateTime> ParseStampTime(std::string_view text);
