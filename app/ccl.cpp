@@ -177,7 +177,9 @@ bool CCL::ReloadRomCopy() {
 }
 
 bool CCL::ReplaceLogo(const std::string& picturePath) {
-    if (g_pWorkImage == nullptr) {
+    // An image whose parse failed (the reload after an earlier replace) holds a partial module
+    // table; marking it parsed and rebuilding it would write a ROM with modules missing.
+    if (g_pWorkImage == nullptr || g_pWorkImage->parsed != 1) {
         Warn(kMsgNoRomLoaded);
         return false;
     }

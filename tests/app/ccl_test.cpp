@@ -368,6 +368,12 @@ TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].rfind("Error !! ROM space isn't enough .It exceeded ", 0), 0u);
     EXPECT_EQ(texts[1], "ERROR !! Rebuild Rom error !!");
+    // The half-read image is not rebuilt: a ROM has to be loaded again.
+    box_.Clear();
+    const Bytes copy = g_pRomCopy;
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
+    EXPECT_EQ(g_pRomCopy, copy);
 }
 
 TEST_F(CclTest, ReplaceBeforeAnyLogoIsSelectedChangesNothing) {
