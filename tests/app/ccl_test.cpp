@@ -214,6 +214,9 @@ TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
     Bytes notBm = ReadAll(Picture("bmp4_640x480.bmp"));
     notBm[0] = 'X';
     std::filesystem::create_directories(dir_ / "folder.bmp");
+    // Longer than a 32-bit size can hold; sparse, so nothing is written to disk.
+    const std::string huge = Write("huge.bmp", {'B', 'M'});
+    std::filesystem::resize_file(huge, std::uint64_t{1} << 32);
     struct Case {
         std::string path;
         const char* message;
@@ -222,6 +225,7 @@ TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
         {(dir_ / "missing.bmp").string(), "Unable to open image file"},
         {(dir_ / "folder.bmp").string(), "Unable to open image file"},
         {Write("empty.bmp", {}), "Error opening bmp file"},
+        {huge, "Error reading bmp file"},
         {Write("notbm.bmp", notBm), "Error: Not a valid BMP file"},
         {Write("short.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}),
          "Error: Not a valid BMP file"},
