@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,29 @@ TEST_F(CliTest, InfoListsTheSampleAndLzhRoundTrips) {
                          "\"small\":{\"present\":true,\"format\":\"GRFX\"}}"),
               std::string::npos)
         << r.out;
+    // Offsets are file offsets: the slot holds the signature 10 bytes in, and 6 bytes behind
+    // each module's link field lies its type. Modules come in table order.
+    const Bytes rom = ReadAll(Sample("sample.rom"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"("signature_offset":(\d+),)")));
+    const std::size_t slot = std::stoul(m[1]);
+    ASSERT_LT(slot + 18, rom.size());
+    EXPECT_EQ(std::string(rom.begin() + slot + 10, rom.begin() + slot + 18), "ZOQBIOSC");
+    const std::regex module(
+        R"re(\{"index":(\d+),"type":(\d+),[^}]*"rom_offset":(\d+),"block":"([^"]*)")re");
+    std::size_t index = 0;
+    std::vector<std::string> blocks;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), module);
+         it != std::sregex_iterator(); ++it, ++index) {
+        EXPECT_EQ(std::stoul((*it)[1]), index);
+        const std::size_t link = std::stoul((*it)[3]);
+        ASSERT_LT(link + 6, rom.size());
+        EXPECT_EQ(rom[link + 6], std::stoul((*it)[2])) << "module " << index;
+        blocks.push_back((*it)[4]);
+    }
+    EXPECT_GE(index, 3u);
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), "EBB"), blocks.end());
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), ""), blocks.end());
     r = Run({"info", Sample("sample.rom")});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("EBB"), std::string::npos);
