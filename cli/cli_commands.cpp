@@ -370,7 +370,13 @@ int RunReplace(const ParsedArgs& args) {
 
     return WithController(args.Has("--yes"), [&](CCL& controller,
                                                  const platform::TerminalMessageBox& box) {
-        if (!OpenForController(controller, args.positionals[0], *type)) return kExitFailed;
+        if (!OpenForController(controller, args.positionals[0], *type)) {
+            // As in the dialog, a logo module whose body could not be read is still replaced;
+            // only a missing one (or a failed open) ends the command.
+            const bool present =
+                *type == LOGO_TYPE_OEM ? controller.HasOemLogo() : controller.HasSmallLogo();
+            if (!present) return kExitFailed;
+        }
         const std::string& picture = args.positionals[1];
         const int shownBefore = box.ShownCount();
         if (!controller.ReplaceLogo(picture)) {

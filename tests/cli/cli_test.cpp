@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "romlib/rom_layout.h"
+#include "tests/support/rom_records.h"
 
 namespace {
 
@@ -151,6 +153,24 @@ TEST_F(CliTest, SizeWarningWithoutYesIsCancelledAndWritesNothing) {
     r = Run({"replace", Sample("sample.rom"), "--kind", "oem", picture, "-o", In("out.rom"), "--yes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files(), std::vector<std::string>{"out.rom"});
+}
+
+// The dialog puts a new logo in place of one whose body it cannot read; so does replace.
+TEST_F(CliTest, ReplaceTakesThePlaceOfAnUnreadableLogo) {
+    qmtest::RomBuilder b = qmtest::BasicRom(0x40000, false);
+    b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, qmtest::TextBytes("no picture here")));
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    const Bytes rom = b.Build().bytes;
+    std::ofstream(In("odd.rom"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+    const Result r = Run({"replace", In("odd.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
+                          "-o", In("new.rom")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("quilmark-cli: This Rom file doesn't contain valid Logo module\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Run({"verify", In("new.rom")}).status, 0);
+    EXPECT_EQ(Run({"save-logo", In("new.rom"), "--kind", "oem", "-o", In("back.bmp")}).status, 0);
 }
 
 TEST_F(CliTest, ExistingOutputIsReplacedOnlyWithForce) {
