@@ -59,6 +59,9 @@ bool CCL::OpenRom(const std::string& path) {
     }
     m_pRomInfo->m_bOemLogo = 0;
     m_pRomInfo->m_bSmallLogo = 0;
+    // The loaded logo may point into the image just closed; a new ROM needs a new SelectLogo.
+    m_pRomInfo->m_pLogo.reset();
+    m_bLogoStale = false;
     m_strRomFile = path;
 
     RomImage* const before = RomGetCurrent();

@@ -406,4 +406,15 @@ TEST_F(CclTest, SavedLogoAfterAReplaceIsTheNewOne) {
     EXPECT_TRUE(IsStoredBody(ReadAll(out), ReadAll(Picture("bmp8_640x480.bmp"))));
 }
 
+TEST_F(CclTest, ReopenedRomNeedsANewSelectLogoBeforeASave) {
+    const std::string rom = OpenSample();
+    // The logo selected before points into the image the second open closes.
+    ASSERT_TRUE(ccl_->OpenRom(rom));
+    box_.Clear();
+    const std::filesystem::path out = dir_ / "saved.bmp";
+    ccl_->SaveLogo(out.string());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_TRUE(box_.Shown().empty());
+}
+
 }  // namespace
