@@ -28,7 +28,7 @@ void BM_LzhDecompress(benchmark::State& state) {
     const std::uint32_t expanded = qm::ReadLe32(g_stream, 4).value_or(0);
     std::vector<std::uint8_t> out(expanded);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LzhDecompress(out, g_stream));
+        benchmark::DoNotOptimize(lzh::LzhDecompress(out, g_stream));
         benchmark::ClobberMemory();
     }
     if (!g_original.empty() && out != g_original) {

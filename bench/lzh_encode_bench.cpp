@@ -26,7 +26,7 @@ void Compress(benchmark::State& state, const lzh_corpus::Bytes& data) {
     std::vector<std::uint8_t> out(data.size() + 9);
     std::uint32_t total = 0;
     for (auto _ : state) {
-        total = LzhCompress(out, data);
+        total = lzh::LzhCompress(out, data);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));

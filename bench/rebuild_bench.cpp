@@ -97,7 +97,7 @@ BENCHMARK(BM_CompressPass)->Unit(benchmark::kMillisecond);
 void BM_RebuildWithoutCompression(benchmark::State& state) {
     const std::vector<std::uint8_t> body = LogoLikeBody();
     std::vector<std::uint8_t> stream(body.size() + kRomBodySlack);
-    stream.resize(LzhCompress(stream, body));
+    stream.resize(lzh::LzhCompress(stream, body));
     for (auto _ : state) {
         state.PauseTiming();
         Prepare(body, &stream);

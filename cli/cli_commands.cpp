@@ -273,7 +273,7 @@ int RunExtract(const ParsedArgs& args) {
         } else {
             body.assign(m.unpackedSize, 0);
             const std::uint32_t produced =
-                LzhDecompress(body, qm::ByteSpan(m.data, std::min(m.header.size, m.dataCapacity)));
+                lzh::LzhDecompress(body, qm::ByteSpan(m.data, std::min(m.header.size, m.dataCapacity)));
             if (produced != m.unpackedSize)
                 Error("module " + std::to_string(*index) + ": stream expands to " +
                       std::to_string(produced) + " bytes, the module says " +
@@ -436,7 +436,7 @@ int RunLzh(const ParsedArgs& args) {
             return kExitFailed;
         }
         output.assign(input.size() + lzh::kOverhead, 0);
-        const std::uint32_t total = LzhCompress(output, input);
+        const std::uint32_t total = lzh::LzhCompress(output, input);
         if (total > input.size() + lzh::kHeaderSize || total > output.size()) {
             // The encoder gave up: the stream would not be smaller than the input.
             Error(in + ": does not compress (the stream would be larger than the input); "
@@ -461,7 +461,7 @@ int RunLzh(const ParsedArgs& args) {
             return kExitFailed;
         }
         output.assign(*expanded, 0);
-        LzhDecompress(output, qm::ByteSpan(input.data(), *total));
+        lzh::LzhDecompress(output, qm::ByteSpan(input.data(), *total));
     }
     return WriteOutput(out, output, force) ? kExitOk : kExitFailed;
 }

@@ -113,7 +113,7 @@ Bytes GrfxOf(const Bytes& bmp, std::uint16_t width, std::uint16_t height) {
 // An LZH stream of `body`, padded with 0xFF to whole 32-bit words as a rebuild stores it.
 Bytes Compressed(const Bytes& body) {
     Bytes stream(body.size() + lzh::kOverhead, 0);
-    const std::uint32_t total = LzhCompress(stream, body);
+    const std::uint32_t total = lzh::LzhCompress(stream, body);
     if (total > body.size() + lzh::kHeaderSize) throw std::runtime_error("body does not compress");
     stream.resize(RomRoundUp4(total), 0xFF);
     return stream;

@@ -11,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> stream(data, size);
     const std::uint32_t expanded = qm::ReadLe32(stream, 4).value_or(0);
     std::vector<std::uint8_t> out(expanded < (1u << 16) ? expanded : (1u << 16));
-    (void)LzhDecompress(out, stream);
+    (void)lzh::LzhDecompress(out, stream);
     return 0;
 }

@@ -127,7 +127,7 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
 
 RomStatus ExpandModule(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
                        std::uint32_t* size) {
-    *size = LzhDecompress(destination, source);
+    *size = lzh::LzhDecompress(destination, source);
     return rom_status::kOk;
 }
 

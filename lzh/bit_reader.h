@@ -25,6 +25,9 @@ public:
         if (held_ < 16) Refill();
     }
 
+    // True when more bits were dropped than the range holds (zero bits past its end were used).
+    bool Overrun() const { return past_end_bits_ > held_; }
+
     // Reads a field of k (0..16) bits, first bit most significant.
     std::uint32_t Read(unsigned k) {
         const std::uint32_t v = k == 0 ? 0 : Peek16() >> (16 - k);
@@ -45,6 +48,7 @@ private:
         }
         while (held_ <= 56) {
             if (pos_ < size_) acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << (56 - held_);
+            else past_end_bits_ += 8;
             held_ += 8;  // beyond the end: zero bits
         }
     }
@@ -54,6 +58,7 @@ private:
     std::size_t pos_ = 0;
     std::uint64_t acc_ = 0;  // unread bits, left-aligned
     unsigned held_ = 0;      // number of valid bits in acc_
+    std::uint64_t past_end_bits_ = 0;  // zero bits supplied beyond the range, held or dropped
 };
 
 }  // namespace lzh

@@ -46,10 +46,12 @@ DecodeTable PTTable() {
 
 class Decoder {
 public:
-    explicit Decoder(std::span<const std::uint8_t> bits) : in_(bits) {}
+    Decoder(std::span<const std::uint8_t> bits, DecodeReport& report) : in_(bits), report_(report) {}
 
-    // Decodes n (1..8192) bytes into window[0 .. n - 1].
-    void DecodeChunk(std::uint32_t n) {
+    bool Overrun() const { return in_.Overrun(); }
+
+    // Decodes n (1..8192) bytes into window[0 .. n - 1], `done` bytes having come before them.
+    void DecodeChunk(std::uint32_t n, std::size_t done) {
         std::uint8_t* const w = g_dec.window.data();
         std::uint32_t r = 0;
         while (r < n) {
@@ -68,6 +70,7 @@ public:
             } else {
                 pending_ = c - (256 - kMinMatch);  // 3 .. 256
                 const std::uint32_t d = DecodeDistance();
+                if (d >= done + r) report_.distance_before_start = true;
                 src_ = (r - d - 1) & kWindowMask;
             }
         }
@@ -112,10 +115,12 @@ private:
         const unsigned count = in_.Read(count_bits);
         if (count == 0) {
             const unsigned v = in_.Read(count_bits);
+            if (v >= n) report_.bad_code_table = true;
             std::fill(len.begin(), len.end(), std::uint8_t{0});
             FillDecodeTable(PTTable(), static_cast<std::uint16_t>(v < n ? v : 0));
             return;
         }
+        if (count > n) report_.bad_code_table = true;
         const unsigned sent = std::min(count, n);  // a count beyond the alphabet is cut
         unsigned i = 0;
         while (i < sent) {
@@ -126,12 +131,16 @@ private:
                 }
             }
             // A length above 16 cannot be a code: the symbol is taken as unused.
+            if (k > kMaxCodeBits) report_.bad_code_table = true;
             len[i++] = static_cast<std::uint8_t>(k <= kMaxCodeBits ? k : 0);
             if (static_cast<int>(i) == zero_run_slot) {
-                for (unsigned z = in_.Read(2); z > 0 && i < n; --z) len[i++] = 0;
+                unsigned z = in_.Read(2);
+                if (i + z > n) report_.bad_code_table = true;
+                for (; z > 0 && i < n; --z) len[i++] = 0;
             }
         }
         std::fill(len.begin() + std::min(i, n), len.end(), std::uint8_t{0});
+        CheckCodeSpace(lengths);
         BuildDecodeTable(lengths, PTTable());
     }
 
@@ -140,10 +149,12 @@ private:
         const unsigned count = in_.Read(kCountBitsC);
         if (count == 0) {
             const unsigned v = in_.Read(kCountBitsC);
+            if (v >= kNC) report_.bad_code_table = true;
             std::fill(len.begin(), len.end(), std::uint8_t{0});
             FillDecodeTable(CTable(), static_cast<std::uint16_t>(v < kNC ? v : 0));
             return;
         }
+        if (count > kNC) report_.bad_code_table = true;
         const unsigned sent = std::min<unsigned>(count, kNC);
         unsigned i = 0;
         while (i < sent) {
@@ -156,46 +167,77 @@ private:
             if (t == 1) run = in_.Read(4) + 3;
             if (t == 2) run = in_.Read(9) + 20;
             // A zero run never reaches past the lengths that were announced.
+            if (run > sent - i) report_.bad_code_table = true;
             run = std::min(run, sent - i);
             std::fill_n(len.begin() + i, run, std::uint8_t{0});
             i += run;
         }
         std::fill(len.begin() + i, len.end(), std::uint8_t{0});
+        CheckCodeSpace(len);
         BuildDecodeTable(len, CTable());
     }
 
+    // A sent length set is a Huffman code only when it neither over-fills the code space nor
+    // leaves it empty. (A code that leaves part of the space unused is accepted: those bit
+    // patterns decode as symbol 0, and only a stream that uses them is wrong.)
+    void CheckCodeSpace(std::span<const std::uint8_t> lengths) {
+        const std::uint32_t used = CodeSpaceUsed(lengths);
+        if (used == 0 || used > kCodeSpace) report_.bad_code_table = true;
+    }
+
     BitReader in_;
+    DecodeReport& report_;
     std::uint32_t block_left_ = 0;  // C symbols left in the current block
     std::uint32_t pending_ = 0;     // bytes of the current match not yet copied
     std::uint32_t src_ = 0;         // window index the match copies from
 };
 
 }  // namespace
-}  // namespace lzh
 
 std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
                             std::span<const std::uint8_t> source) {
-    using namespace lzh;
+    DecodeReport ignored;
+    return LzhDecompress(destination, source, ignored);
+}
+
+std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
+                            std::span<const std::uint8_t> source, DecodeReport& report) {
+    report = DecodeReport{};
     const auto total = qm::ReadLe32(source, 0);
     const auto expanded = qm::ReadLe32(source, 4);
-    if (!total || !expanded) return 0;  // no complete header: nothing to expand
+    if (!total || !expanded) {  // no complete header: nothing to expand
+        report.input_exhausted = true;
+        return 0;
+    }
 
     // The bit stream (and the trailer, which reads as zero bits) lies between the header and
     // the total size; a total below the header leaves it empty, one beyond the source is cut.
     const std::size_t end = std::clamp<std::size_t>(*total, kHeaderSize, source.size());
-    Decoder dec(source.subspan(kHeaderSize, end - kHeaderSize));
+    Decoder dec(source.subspan(kHeaderSize, end - kHeaderSize), report);
 
     // Matches reaching before the first byte read zeros, not what an earlier call left.
     g_dec.window.fill(0);
 
     std::size_t remaining = std::min<std::size_t>(*expanded, destination.size());
     std::uint8_t* out = destination.data();
+    std::size_t done = 0;
     while (remaining > 0) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kWindowSize));
-        dec.DecodeChunk(n);
+        dec.DecodeChunk(n, done);
         std::memcpy(out, g_dec.window.data(), n);
         out += n;
+        done += n;
         remaining -= n;
     }
+    if (dec.Overrun()) report.input_exhausted = true;
     return *expanded;
 }
+
+const char* LzhDamageText(const DecodeReport& report) {
+    if (report.input_exhausted) return "the stream ends before its expanded size";
+    if (report.bad_code_table) return "the stream holds a code table that is not a Huffman code";
+    if (report.distance_before_start) return "the stream has a match that reaches before its first byte";
+    return "";
+}
+
+}  // namespace lzh

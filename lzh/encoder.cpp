@@ -20,11 +20,9 @@ public:
 };
 
 }  // namespace
-}  // namespace lzh
 
 std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
                           std::span<const std::uint8_t> source) {
-    using namespace lzh;
     // The total size field must be able to say "gave up" (length + 9).
     if (source.size() > std::numeric_limits<std::uint32_t>::max() - kOverhead) {
         return std::numeric_limits<std::uint32_t>::max();
@@ -50,3 +48,5 @@ std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
     qm::StoreLe32(destination.data(), total);
     return total;
 }
+
+}  // namespace lzh

@@ -44,7 +44,7 @@ RomStatus CompressRecord(ModuleRecord& record) {
     std::uint8_t* out = RomMemAlloc(capacity, 0xFF);
     if (out == nullptr) return rom_status::kNoMemory;
 
-    const std::uint32_t total = LzhCompress(std::span<std::uint8_t>(out, capacity), *body);
+    const std::uint32_t total = lzh::LzhCompress(std::span<std::uint8_t>(out, capacity), *body);
     const bool complete = total <= size + lzh::kHeaderSize;
     const bool keep = !complete || (record.compressRequest == 2 && total > size);
     std::uint32_t stored = total;

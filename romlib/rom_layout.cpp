@@ -238,7 +238,7 @@ std::uint32_t RomReadModule(std::span<const std::uint8_t> rom, std::span<std::ui
     // A compressed body: the stream header's expanded size must fit out.
     const auto expanded = qm::ReadLe32(body.bytes, 4);
     if (body.bytes.size() < lzh::kHeaderSize || !expanded || *expanded > out.size()) return 0;
-    return LzhDecompress(out.first(*expanded), body.bytes);
+    return lzh::LzhDecompress(out.first(*expanded), body.bytes);
 }
 
 RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,

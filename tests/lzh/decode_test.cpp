@@ -139,12 +139,31 @@ bool Untouched(const Bytes& buf, std::size_t from) {
                        [](std::uint8_t b) { return b == kGuard; });
 }
 
+// The signs of damage a report shows, as letters: E input exhausted, T bad code table,
+// D distance before the start.
+std::string Signs(const lzh::DecodeReport& r) {
+    std::string s;
+    if (r.input_exhausted) s += 'E';
+    if (r.bad_code_table) s += 'T';
+    if (r.distance_before_start) s += 'D';
+    return s;
+}
+
 // Decodes into the first `room` bytes of a guarded buffer; fails when a byte past them changed.
-Bytes Decode(const Bytes& stream, std::size_t room, std::uint32_t* returned = nullptr) {
+// The call with a report must give the bytes and the value of the call without one.
+Bytes Decode(const Bytes& stream, std::size_t room, std::uint32_t* returned = nullptr,
+             std::string* signs = nullptr) {
     Bytes buf(room + kGuardSize, kGuard);
-    const std::uint32_t r = LzhDecompress(std::span(buf).first(room), stream);
+    const std::uint32_t r = lzh::LzhDecompress(std::span(buf).first(room), stream);
     if (returned) *returned = r;
     EXPECT_TRUE(Untouched(buf, room)) << "wrote past the destination";
+    Bytes again(room + kGuardSize, kGuard);
+    lzh::DecodeReport report;
+    report.bad_code_table = true;  // a report is reset by the call
+    EXPECT_EQ(lzh::LzhDecompress(std::span(again).first(room), stream, report), r);
+    EXPECT_TRUE(again == buf) << "the report changed the output";
+    EXPECT_EQ(report.Damaged(), *lzh::LzhDamageText(report) != '\0');
+    if (signs) *signs = Signs(report);
     buf.resize(room);
     return buf;
 }
@@ -162,15 +181,18 @@ TEST_P(JlhaStream, DecodesToTheOriginal) {
     const Bytes original = ReadFixture(std::string(GetParam()) + ".bin");
     ASSERT_FALSE(original.empty());
     std::uint32_t r = 0;
-    Bytes out = Decode(stream, original.size() + 100, &r);
+    std::string signs;
+    Bytes out = Decode(stream, original.size() + 100, &r, &signs);
     EXPECT_EQ(r, original.size());
+    EXPECT_EQ(signs, "");
     EXPECT_TRUE(Untouched(out, original.size())) << "wrote past the expanded size";
     out.resize(original.size());
     EXPECT_TRUE(out == original);
     // A destination shorter than the expanded size gets the first bytes, and no more.
     const std::size_t part = original.size() / 3 + 1;
-    EXPECT_TRUE(Decode(stream, part, &r) == Bytes(original.begin(), original.begin() + part));
+    EXPECT_TRUE(Decode(stream, part, &r, &signs) == Bytes(original.begin(), original.begin() + part));
     EXPECT_EQ(r, original.size());
+    EXPECT_EQ(signs, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaStream,
@@ -181,8 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, JlhaStream,
 TEST(LzhDecode, EmptyStreamWritesNothing) {
     const Bytes stream{9, 0, 0, 0, 0, 0, 0, 0, 0};
     std::uint32_t r = 1;
-    Decode(stream, 0, &r);
+    std::string signs;
+    Decode(stream, 0, &r, &signs);
     EXPECT_EQ(r, 0u);
+    EXPECT_EQ(signs, "");
 }
 
 // Single-value tables take no bits per symbol: a second block right behind the first one
@@ -198,7 +222,9 @@ TEST(LzhDecode, SingleValueTablesConsumeNoBits) {
         single_block(w, 5, 'A');
         single_block(w, 1, 'B');
     });
-    EXPECT_EQ(Decode(s, 6), (Bytes{'A', 'A', 'A', 'A', 'A', 'B'}));
+    std::string signs;
+    EXPECT_EQ(Decode(s, 6, nullptr, &signs), (Bytes{'A', 'A', 'A', 'A', 'A', 'B'}));
+    EXPECT_EQ(signs, "");
 
     // A single-value C table of a match symbol with a single-value P table: 256 repeats of 0x00
     // from the zero window, then the literal of the next block.
@@ -235,8 +261,17 @@ TEST_P(LzhItems, MatchesPlainExpansion) {
     const Bytes s = Stream(static_cast<std::uint32_t>(want.size()),
                            [&](BitWriter& w) { PutBlock(w, items); });
     std::uint32_t r = 0;
-    Bytes got = Decode(s, want.size() + 7, &r);
+    std::string signs;
+    Bytes got = Decode(s, want.size() + 7, &r, &signs);
     EXPECT_EQ(r, want.size());
+    // Only a match reaching before the first byte is a sign of damage here.
+    std::size_t at = 0;
+    bool before_start = false;
+    for (const Item& it : items) {
+        before_start = before_start || (it.length > 0 && it.d + 1 > at);
+        at += it.length > 0 ? static_cast<std::size_t>(it.length) : 1;
+    }
+    EXPECT_EQ(signs, before_start ? "D" : "");
     EXPECT_TRUE(Untouched(got, want.size())) << "wrote past the expanded size";
     got.resize(want.size());
     EXPECT_TRUE(got == want);
@@ -289,14 +324,19 @@ TEST(LzhDecode, ShortfallReadsAsZeroBits) {
         Bytes zeroed = full;
         std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(cut), zeroed.end(), 0);
         std::uint32_t r = 0;
-        EXPECT_TRUE(Decode(truncated, expanded, &r) == Decode(zeroed, expanded)) << "cut " << cut;
+        std::string signs;
+        EXPECT_TRUE(Decode(truncated, expanded, &r, &signs) == Decode(zeroed, expanded)) << "cut " << cut;
         EXPECT_EQ(r, expanded);
+        // Cutting off only the trailer loses no bits of the stream; any other cut does.
+        EXPECT_EQ(signs.find('E') != std::string::npos, cut < full.size() - 1) << "cut " << cut;
     }
     // The trailer byte is only zero bits: leaving it out of the total changes nothing.
     ASSERT_NE(full[0], 0);
     Bytes no_trailer = full;
     no_trailer[0] = static_cast<std::uint8_t>(no_trailer[0] - 1);  // total size - 1 (no borrow)
-    EXPECT_TRUE(Decode(no_trailer, expanded) == ReadFixture("long.bin"));
+    std::string signs;
+    EXPECT_TRUE(Decode(no_trailer, expanded, nullptr, &signs) == ReadFixture("long.bin"));
+    EXPECT_EQ(signs, "");
 }
 
 // --- Corrupt streams ------------------------------------------------------------------------
@@ -304,7 +344,8 @@ TEST(LzhDecode, ShortfallReadsAsZeroBits) {
 struct CorruptCase {
     const char* name;
     std::function<Bytes()> stream;
-    std::size_t room;  // destination size
+    std::size_t room;   // destination size
+    const char* signs;  // what the report shows (see Signs)
 };
 
 // A T or P length of 7 + extra, sent as 111, extra one bits and a zero bit.
@@ -315,17 +356,18 @@ void PutLongLength(BitWriter& w, int extra) {
 }
 
 const CorruptCase kCorruptCases[] = {
-    {"TotalSizeZero", [] { Bytes s = ReadFixture("text.lzs"); s[0] = s[1] = s[2] = s[3] = 0; return s; }, 3000},
-    {"TotalSizeFive", [] { Bytes s = ReadFixture("text.lzs"); s[0] = 5; s[1] = s[2] = s[3] = 0; return s; }, 3000},
-    {"TotalSizeEight", [] { Bytes s = ReadFixture("text.lzs"); s[0] = 8; s[1] = s[2] = s[3] = 0; return s; }, 3000},
-    {"TotalSizeBeyondBuffer", [] { Bytes s = ReadFixture("text.lzs"); s[3] = 0x7F; return s; }, 3000},
-    {"HeaderOnly", [] { return Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 0, 0}; }, 16},
-    {"ShorterThanHeader", [] { return Bytes{0x20, 0, 0, 0, 0x10}; }, 16},
-    {"ExpandedBeyondDestination", [] { return ReadFixture("long.lzs"); }, 10000},
-    {"HugeExpandedSize", [] { Bytes s = ReadFixture("text.lzs"); s[7] = 0xFF; return s; }, 5000},
+    {"TotalSizeZero", [] { Bytes s = ReadFixture("text.lzs"); s[0] = s[1] = s[2] = s[3] = 0; return s; }, 3000, "E"},
+    {"TotalSizeFive", [] { Bytes s = ReadFixture("text.lzs"); s[0] = 5; s[1] = s[2] = s[3] = 0; return s; }, 3000, "E"},
+    {"TotalSizeEight", [] { Bytes s = ReadFixture("text.lzs"); s[0] = 8; s[1] = s[2] = s[3] = 0; return s; }, 3000, "E"},
+    // A total size beyond the buffer is no sign while every bit the decoding needs is there.
+    {"TotalSizeBeyondBuffer", [] { Bytes s = ReadFixture("text.lzs"); s[3] = 0x7F; return s; }, 3000, ""},
+    {"HeaderOnly", [] { return Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 0, 0}; }, 16, "E"},
+    {"ShorterThanHeader", [] { return Bytes{0x20, 0, 0, 0, 0x10}; }, 16, "E"},
+    {"ExpandedBeyondDestination", [] { return ReadFixture("long.lzs"); }, 10000, ""},
+    {"HugeExpandedSize", [] { Bytes s = ReadFixture("text.lzs"); s[7] = 0xFF; return s; }, 5000, "E"},
     {"BlockCountZero",
      [] { return Stream(70000, [](BitWriter& w) { w.Put(0, 16); w.Put(0, 5), w.Put(0, 5); w.Put(0, 9), w.Put('q', 9); w.Put(0, 4), w.Put(0, 4); }); },
-     70000},
+     70000, "E"},
     {"TLengthAbove16",
      [] {
          return Stream(500, [](BitWriter& w) {
@@ -338,7 +380,7 @@ const CorruptCase kCorruptCases[] = {
              w.Put(510, 9);
          });
      },
-     500},
+     500, "ET"},
     {"PLengthAbove16",
      [] {
          return Stream(500, [](BitWriter& w) {
@@ -349,7 +391,7 @@ const CorruptCase kCorruptCases[] = {
              for (int i = 0; i < 14; ++i) PutLongLength(w, i % 2 ? 300 : 1);
          });
      },
-     500},
+     500, "ETD"},
     {"CountsBeyondAlphabets",
      [] {
          return Stream(800, [](BitWriter& w) {
@@ -365,7 +407,7 @@ const CorruptCase kCorruptCases[] = {
              for (int i = 0; i < 15; ++i) w.Put(4, 3);
          });
      },
-     800},
+     800, "T"},
     {"SingleValuesBeyondAlphabets",
      [] {
          return Stream(300, [](BitWriter& w) {
@@ -375,7 +417,7 @@ const CorruptCase kCorruptCases[] = {
              w.Put(0, 4), w.Put(15, 4);
          });
      },
-     300},
+     300, "T"},
     {"ZeroRunPastAlphabet",
      [] {
          return Stream(600, [](BitWriter& w) {
@@ -393,7 +435,7 @@ const CorruptCase kCorruptCases[] = {
              for (int i = 0; i < 300; ++i) w.Put(static_cast<std::uint32_t>(i) * 37u, 16);
          });
      },
-     600},
+     600, "T"},
     {"OverFullCodeSpace",
      [] {
          return Stream(4000, [](BitWriter& w) {
@@ -410,8 +452,8 @@ const CorruptCase kCorruptCases[] = {
              for (int i = 0; i < 2000; ++i) w.Put(static_cast<std::uint32_t>(i) * 2654435761u, 16);
          });
      },
-     4000},
-    {"AllOneBits", [] { Bytes s = Wrap(Bytes(3000, 0xFF), 20000); return s; }, 20000},
+     4000, "T"},
+    {"AllOneBits", [] { Bytes s = Wrap(Bytes(3000, 0xFF), 20000); return s; }, 20000, "ET"},
 };
 
 class LzhCorrupt : public ::testing::TestWithParam<CorruptCase> {};
@@ -422,8 +464,10 @@ class LzhCorrupt : public ::testing::TestWithParam<CorruptCase> {};
 TEST_P(LzhCorrupt, StaysInBounds) {
     const Bytes s = GetParam().stream();
     std::uint32_t r = 0;
-    const Bytes first = Decode(s, GetParam().room, &r);
+    std::string signs;
+    const Bytes first = Decode(s, GetParam().room, &r, &signs);
     EXPECT_EQ(r, ExpandedField(s));
+    EXPECT_EQ(signs, GetParam().signs);
     Decode(ReadFixture("binary.lzs"), 4096);
     EXPECT_TRUE(Decode(s, GetParam().room) == first);
 }

@@ -173,7 +173,7 @@ TEST(LzhBlockCoder, BlocksAreSentAtTheBufferRule) {
             qm::StoreLe32(stream.data() + 4, c.items);
             std::copy(packed.begin(), packed.end(), stream.begin() + 8);
             Bytes back(c.items);
-            ASSERT_EQ(LzhDecompress(back, stream), c.items);
+            ASSERT_EQ(lzh::LzhDecompress(back, stream), c.items);
             EXPECT_EQ(back, Bytes(c.items, 'A'));
         }
     }
@@ -185,7 +185,7 @@ TEST(LzhBlockCoder, CraftedTablesDecode) {
         const Bytes stream = lzh_corpus::LiteralStream(c.data);
         ASSERT_FALSE(stream.empty());
         Bytes back(c.data.size());
-        EXPECT_EQ(LzhDecompress(back, stream), c.data.size());
+        EXPECT_EQ(lzh::LzhDecompress(back, stream), c.data.size());
         EXPECT_EQ(back, c.data);
     }
 }
@@ -309,7 +309,7 @@ TEST(LzhParse, ItemsRebuildTheInput) {
 
 TEST(LzhCompress, EmptyInputIsNineBytes) {
     std::vector<std::uint8_t> out(32, 0xEE);
-    ASSERT_EQ(LzhCompress(std::span(out).first(9), {}), 9u);
+    ASSERT_EQ(lzh::LzhCompress(std::span(out).first(9), {}), 9u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 9), (Bytes{9, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(out[9], 0xEE);
 }
@@ -328,7 +328,7 @@ TEST(LzhCompress, GivesUpWithinItsDestination) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> out(c.destination + 64, 0xEE);
-        const std::uint32_t total = LzhCompress(std::span(out).first(c.destination), c.in);
+        const std::uint32_t total = lzh::LzhCompress(std::span(out).first(c.destination), c.in);
         EXPECT_EQ(total, c.in.size() + 9);
         EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(c.destination), out.end(),
                                 [](std::uint8_t b) { return b == 0xEE; }));
@@ -336,7 +336,7 @@ TEST(LzhCompress, GivesUpWithinItsDestination) {
     // No room for even the header: nothing is written.
     std::array<std::uint8_t, 8> tiny;
     tiny.fill(0xEE);
-    EXPECT_EQ(LzhCompress(tiny, Bytes(100, 0)), 109u);
+    EXPECT_EQ(lzh::LzhCompress(tiny, Bytes(100, 0)), 109u);
     EXPECT_TRUE(std::all_of(tiny.begin(), tiny.end(), [](std::uint8_t b) { return b == 0xEE; }));
 }
 
@@ -344,7 +344,7 @@ TEST(LzhCompress, RoundTripsThroughTheDecoder) {
     for (const auto& c : lzh_corpus::StreamCorpus()) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> stream(c.data.size() + 9);
-        const std::uint32_t total = LzhCompress(stream, c.data);
+        const std::uint32_t total = lzh::LzhCompress(stream, c.data);
         if (c.gives_up) {
             EXPECT_EQ(total, c.data.size() + 9);
             continue;
@@ -353,8 +353,10 @@ TEST(LzhCompress, RoundTripsThroughTheDecoder) {
         EXPECT_EQ(stream[0] | stream[1] << 8 | stream[2] << 16 | stream[3] << 24, static_cast<int>(total));
         EXPECT_EQ(stream[total - 1], 0);
         Bytes back(c.data.size());
-        EXPECT_EQ(LzhDecompress(back, std::span(stream).first(total)), c.data.size());
+        lzh::DecodeReport report;
+        EXPECT_EQ(lzh::LzhDecompress(back, std::span(stream).first(total), report), c.data.size());
         EXPECT_TRUE(back == c.data);
+        EXPECT_FALSE(report.Damaged()) << lzh::LzhDamageText(report);
     }
 }
 
@@ -378,7 +380,7 @@ TEST(LzhCompress, StreamsAreExact) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> out(c.in.size() + 9);
-        ASSERT_EQ(LzhCompress(out, c.in), c.total);
+        ASSERT_EQ(lzh::LzhCompress(out, c.in), c.total);
         std::uint64_t h = 0xcbf29ce484222325ull;
         for (std::uint32_t i = 0; i < c.total; ++i) h = (h ^ out[i]) * 0x100000001b3ull;
         EXPECT_EQ(h, c.fnv);
@@ -392,7 +394,7 @@ TEST(LzhCompress, SameInputSameBytes) {
     for (const char* s : {"abcd1....", "abcd2....", "abcd3....", "abcd"}) input.insert(input.end(), s, s + std::strlen(s));
     auto compress = [](const Bytes& in) {
         std::vector<std::uint8_t> out(in.size() + 9);
-        out.resize(LzhCompress(out, in));
+        out.resize(lzh::LzhCompress(out, in));
         return out;
     };
     const auto first = compress(input);

@@ -86,7 +86,7 @@ TEST_F(LhasaPeer, ExtractsEveryStream) {
     for (const auto& c : lzh_corpus::StreamCorpus()) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> stream(c.data.size() + 9);
-        const std::uint32_t total = LzhCompress(stream, c.data);
+        const std::uint32_t total = lzh::LzhCompress(stream, c.data);
         EXPECT_EQ(total <= c.data.size() + 8, !c.gives_up);
         // A stream that gave up is incomplete; the empty one is complete (9 bytes) all the same.
         if (c.gives_up && !c.data.empty()) continue;
