@@ -1,5 +1,6 @@
 // -lh5- block coder: item buffer, per-block Huffman trees and the block layout. All storage is
-// fixed-size module state (kept apart from the decoder's); nothing is allocated.
+// fixed-size storage of the block coder object (kept apart from the decoder's); sending a block
+// allocates nothing.
 #include "lzh/block_coder.h"
 
 #include <array>
@@ -17,7 +18,19 @@ constexpr int kTTree = 2 * kNT - 1;  // 37
 constexpr int kNPT = kNT;            // the T/P tables hold the larger alphabet
 constexpr int kTZeroRunSlot = 3;     // zero-run field after the third T length
 
-struct BlockCoderState {
+// Scratch of one Huffman tree build.
+struct TreeScratch {
+    // The heap is indexed from 1, so it needs kNC + 1 entries.
+    std::array<std::uint16_t, kNC + 1> heap;
+    std::array<std::uint16_t, kCTree> left;
+    std::array<std::uint16_t, kCTree> right;
+    std::array<std::uint16_t, kMaxCodeBits + 1> len_count;  // [16] means 16 or more
+    std::array<std::uint16_t, kNC> leaf_order;               // symbols as they leave the heap
+};
+
+}  // namespace
+
+struct BlockCoder::State {
     std::array<std::uint8_t, kBlockBufferSize> buf;
     std::uint32_t buf_pos;
     std::uint32_t flag_index;
@@ -31,17 +44,12 @@ struct BlockCoderState {
     std::array<std::uint8_t, kNPT> pt_len;  // T lengths while the C lengths go out, then P
     std::array<std::uint16_t, kNPT> pt_code;
 
-    // Huffman tree building. The heap is indexed from 1, so it needs kNC + 1 entries.
-    std::array<std::uint16_t, kNC + 1> heap;
-    std::array<std::uint16_t, kCTree> left;
-    std::array<std::uint16_t, kCTree> right;
-    std::array<std::uint16_t, kMaxCodeBits + 1> len_count;  // [16] means 16 or more
-    std::array<std::uint16_t, kNC> leaf_order;               // symbols as they leave the heap
-
     BitWriter bits;
 };
 
-BlockCoderState g_enc;
+namespace {
+
+using State = BlockCoder::State;
 
 // Bit length of a distance value: its P symbol (0 for 0, else 1..13).
 unsigned DistanceClass(unsigned d) {
@@ -54,8 +62,8 @@ unsigned DistanceClass(unsigned d) {
 }
 
 // Sends heap[i] down the heap; of two children with equal frequencies the left one is taken.
-void SiftDown(std::span<const std::uint16_t> freq, int heap_size, int i) {
-    auto& heap = g_enc.heap;
+void SiftDown(TreeScratch& t, std::span<const std::uint16_t> freq, int heap_size, int i) {
+    auto& heap = t.heap;
     const std::uint16_t k = heap[i];
     while (2 * i <= heap_size) {
         int j = 2 * i;
@@ -68,23 +76,23 @@ void SiftDown(std::span<const std::uint16_t> freq, int heap_size, int i) {
 }
 
 // Counts the symbol leaves below `node` at their depths, 16 or more counted as 16.
-void CountDepths(int n, int node, int depth) {
+void CountDepths(TreeScratch& t, int n, int node, int depth) {
     if (node < n) {
-        ++g_enc.len_count[depth < kMaxCodeBits ? depth : kMaxCodeBits];
+        ++t.len_count[depth < kMaxCodeBits ? depth : kMaxCodeBits];
         return;
     }
-    CountDepths(n, g_enc.left[node], depth + 1);
-    CountDepths(n, g_enc.right[node], depth + 1);
+    CountDepths(t, n, t.left[node], depth + 1);
+    CountDepths(t, n, t.right[node], depth + 1);
 }
 
 // Code lengths from the tree at `root`, limited to 16 bits: while the counts over-fill the code
 // space, one code of 16 bits goes and the longest code below 16 bits moves one level down,
 // splitting into two; each round frees exactly one 16-bit code. The symbols that left the heap
 // first get the longest codes.
-void MakeLengths(int n, int root, std::span<std::uint8_t> len, int leaves) {
-    auto& count = g_enc.len_count;
+void MakeLengths(TreeScratch& t, int n, int root, std::span<std::uint8_t> len, int leaves) {
+    auto& count = t.len_count;
     count.fill(0);
-    CountDepths(n, root, 0);
+    CountDepths(t, n, root, 0);
     std::uint32_t sum = 0;
     for (int i = 1; i <= kMaxCodeBits; ++i) sum += std::uint32_t{count[i]} << (kMaxCodeBits - i);
     while (sum > kCodeSpace) {
@@ -101,33 +109,33 @@ void MakeLengths(int n, int root, std::span<std::uint8_t> len, int leaves) {
     int next = 0;
     for (int i = kMaxCodeBits; i > 0; --i) {
         for (int k = count[i]; k > 0 && next < leaves; --k) {
-            len[g_enc.leaf_order[next++]] = static_cast<std::uint8_t>(i);
+            len[t.leaf_order[next++]] = static_cast<std::uint8_t>(i);
         }
     }
 }
 
-void PutCode(std::span<const std::uint8_t> len, std::span<const std::uint16_t> code, unsigned s) {
-    g_enc.bits.Put(len[s], code[s]);
+void PutCode(State& st, std::span<const std::uint8_t> len, std::span<const std::uint16_t> code, unsigned s) {
+    st.bits.Put(len[s], code[s]);
 }
 
 // T or P lengths: the count of lengths up to the last non-zero one in `count_bits` bits, each
 // length as 3 bits (0..6) or in unary from 7 on, and after symbol `zero_run_slot - 1` the
 // number (0..3) of zero lengths that follow up to symbol 5, which are then skipped.
-void WritePTLengths(int n, unsigned count_bits, int zero_run_slot) {
-    const auto& len = g_enc.pt_len;
+void WritePTLengths(State& st, int n, unsigned count_bits, int zero_run_slot) {
+    const auto& len = st.pt_len;
     while (n > 0 && len[n - 1] == 0) --n;
-    g_enc.bits.Put(count_bits, static_cast<std::uint32_t>(n));
+    st.bits.Put(count_bits, static_cast<std::uint32_t>(n));
     int i = 0;
     while (i < n) {
         const unsigned k = len[i++];
         if (k <= 6) {
-            g_enc.bits.Put(3, k);
+            st.bits.Put(3, k);
         } else {
-            g_enc.bits.Put(k - 3, (1u << (k - 3)) - 2);
+            st.bits.Put(k - 3, (1u << (k - 3)) - 2);
         }
         if (i == zero_run_slot) {
             while (i < 6 && len[i] == 0) ++i;
-            g_enc.bits.Put(2, static_cast<std::uint32_t>(i - 3) & 3u);
+            st.bits.Put(2, static_cast<std::uint32_t>(i - 3) & 3u);
         }
     }
 }
@@ -137,8 +145,8 @@ void WritePTLengths(int n, unsigned count_bits, int zero_run_slot) {
 // bits (3..18), symbols 0 and 1 with 15 (19), or symbol 2 and r - 20 in 9 bits (20 and more).
 // Returns the number of C lengths up to the last non-zero one.
 template <class OnSymbol>
-int WalkCLengths(OnSymbol&& on_symbol) {
-    const auto& len = g_enc.c_len;
+int WalkCLengths(const State& st, OnSymbol&& on_symbol) {
+    const auto& len = st.c_len;
     int n = kNC;
     while (n > 0 && len[n - 1] == 0) --n;
     int i = 0;
@@ -167,50 +175,50 @@ int WalkCLengths(OnSymbol&& on_symbol) {
     return n;
 }
 
-void CountTFrequencies() {
-    for (int i = 0; i < kNT; ++i) g_enc.t_freq[i] = 0;
-    WalkCLengths([](int t, unsigned, int) { ++g_enc.t_freq[t]; });
+void CountTFrequencies(State& st) {
+    for (int i = 0; i < kNT; ++i) st.t_freq[i] = 0;
+    WalkCLengths(st, [&st](int t, unsigned, int) { ++st.t_freq[t]; });
 }
 
-void WriteCLengths() {
+void WriteCLengths(State& st) {
     int n = kNC;
-    while (n > 0 && g_enc.c_len[n - 1] == 0) --n;
-    g_enc.bits.Put(kCountBitsC, static_cast<std::uint32_t>(n));
-    WalkCLengths([](int t, unsigned extra_bits, int extra) {
-        PutCode(g_enc.pt_len, g_enc.pt_code, static_cast<unsigned>(t));
-        if (extra_bits != 0) g_enc.bits.Put(extra_bits, static_cast<std::uint32_t>(extra));
+    while (n > 0 && st.c_len[n - 1] == 0) --n;
+    st.bits.Put(kCountBitsC, static_cast<std::uint32_t>(n));
+    WalkCLengths(st, [&st](int t, unsigned extra_bits, int extra) {
+        PutCode(st, st.pt_len, st.pt_code, static_cast<unsigned>(t));
+        if (extra_bits != 0) st.bits.Put(extra_bits, static_cast<std::uint32_t>(extra));
     });
 }
 
-void ClearFrequencies() {
-    for (int i = 0; i < kNC; ++i) g_enc.c_freq[i] = 0;
-    for (int i = 0; i < kNP; ++i) g_enc.p_freq[i] = 0;
+void ClearFrequencies(State& st) {
+    for (int i = 0; i < kNC; ++i) st.c_freq[i] = 0;
+    for (int i = 0; i < kNP; ++i) st.p_freq[i] = 0;
 }
 
-void SendBlock() {
-    BitWriter& bits = g_enc.bits;
-    int root = LzhMakeTree(kNC, g_enc.c_freq, g_enc.c_len, g_enc.c_code);
-    const unsigned items = g_enc.c_freq[root];
+void SendBlock(State& st) {
+    BitWriter& bits = st.bits;
+    int root = LzhMakeTree(kNC, st.c_freq, st.c_len, st.c_code);
+    const unsigned items = st.c_freq[root];
     bits.Put(kCountBitsBlock, items);
     if (root >= kNC) {
-        CountTFrequencies();
-        root = LzhMakeTree(kNT, g_enc.t_freq, g_enc.pt_len, g_enc.pt_code);
+        CountTFrequencies(st);
+        root = LzhMakeTree(kNT, st.t_freq, st.pt_len, st.pt_code);
         if (root >= kNT) {
-            WritePTLengths(kNT, kCountBitsT, kTZeroRunSlot);
+            WritePTLengths(st, kNT, kCountBitsT, kTZeroRunSlot);
         } else {
             bits.Put(kCountBitsT, 0);
             bits.Put(kCountBitsT, static_cast<std::uint32_t>(root));
         }
-        WriteCLengths();
+        WriteCLengths(st);
     } else {
         bits.Put(kCountBitsT, 0);
         bits.Put(kCountBitsT, 0);
         bits.Put(kCountBitsC, 0);
         bits.Put(kCountBitsC, static_cast<std::uint32_t>(root));
     }
-    root = LzhMakeTree(kNP, g_enc.p_freq, g_enc.pt_len, g_enc.pt_code);
+    root = LzhMakeTree(kNP, st.p_freq, st.pt_len, st.pt_code);
     if (root >= kNP) {
-        WritePTLengths(kNP, kCountBitsP, -1);
+        WritePTLengths(st, kNP, kCountBitsP, -1);
     } else {
         bits.Put(kCountBitsP, 0);
         bits.Put(kCountBitsP, static_cast<std::uint32_t>(root));
@@ -218,7 +226,7 @@ void SendBlock() {
 
     // Replay the buffered items. The buffer holds exactly `items` items behind their flag
     // bytes, so the reads below stay inside what LzhPutItem stored.
-    const auto& buf = g_enc.buf;
+    const auto& buf = st.buf;
     std::uint32_t pos = 0;
     unsigned flags = 0;
     for (unsigned i = 0; i < items; ++i) {
@@ -228,18 +236,18 @@ void SendBlock() {
             flags <<= 1;
         }
         if (flags & 0x80u) {
-            PutCode(g_enc.c_len, g_enc.c_code, buf[pos] + 256u);
+            PutCode(st, st.c_len, st.c_code, buf[pos] + 256u);
             const unsigned d = (unsigned{buf[pos + 1]} << 8) | buf[pos + 2];
             pos += 3;
             const unsigned k = DistanceClass(d);
-            PutCode(g_enc.pt_len, g_enc.pt_code, k);
+            PutCode(st, st.pt_len, st.pt_code, k);
             if (k > 1) bits.Put(k - 1, d);
         } else {
-            PutCode(g_enc.c_len, g_enc.c_code, buf[pos++]);
+            PutCode(st, st.c_len, st.c_code, buf[pos++]);
         }
         if (bits.GaveUp()) return;
     }
-    ClearFrequencies();
+    ClearFrequencies(st);
 }
 
 }  // namespace
@@ -250,7 +258,8 @@ int LzhMakeTree(int n, std::span<std::uint16_t> freq, std::span<std::uint8_t> le
         len.size() < static_cast<std::size_t>(n) || code.size() < static_cast<std::size_t>(n)) {
         return 0;
     }
-    auto& heap = g_enc.heap;
+    TreeScratch t;  // uninitialised: every entry read is written first
+    auto& heap = t.heap;
     int next_node = n;
     int heap_size = 0;
     heap[1] = 0;
@@ -262,76 +271,82 @@ int LzhMakeTree(int n, std::span<std::uint16_t> freq, std::span<std::uint8_t> le
         if (heap[1] < code.size()) code[heap[1]] = 0;
         return heap[1];
     }
-    for (int i = heap_size / 2; i >= 1; --i) SiftDown(freq, heap_size, i);
+    for (int i = heap_size / 2; i >= 1; --i) SiftDown(t, freq, heap_size, i);
 
     const int leaves = heap_size;
     int taken = 0;
     int k = 0;
     do {
         const int i = heap[1];  // least frequent entry
-        if (i < n) g_enc.leaf_order[taken++] = static_cast<std::uint16_t>(i);
+        if (i < n) t.leaf_order[taken++] = static_cast<std::uint16_t>(i);
         heap[1] = heap[heap_size--];
-        SiftDown(freq, heap_size, 1);
+        SiftDown(t, freq, heap_size, 1);
         const int j = heap[1];  // next least frequent entry
-        if (j < n) g_enc.leaf_order[taken++] = static_cast<std::uint16_t>(j);
+        if (j < n) t.leaf_order[taken++] = static_cast<std::uint16_t>(j);
         k = next_node++;
         freq[k] = static_cast<std::uint16_t>(freq[i] + freq[j]);
         heap[1] = static_cast<std::uint16_t>(k);
-        SiftDown(freq, heap_size, 1);
-        g_enc.left[k] = static_cast<std::uint16_t>(i);
-        g_enc.right[k] = static_cast<std::uint16_t>(j);
+        SiftDown(t, freq, heap_size, 1);
+        t.left[k] = static_cast<std::uint16_t>(i);
+        t.right[k] = static_cast<std::uint16_t>(j);
     } while (heap_size > 1);
 
-    MakeLengths(n, k, len, leaves);
+    MakeLengths(t, n, k, len, leaves);
     AssignCanonicalCodes(len.first(n), code.first(n));
     return k;
 }
 
-void LzhStartBlocks(std::span<std::uint8_t> out, std::uint32_t limit) {
-    ClearFrequencies();
-    g_enc.buf_pos = 0;
-    g_enc.flag_index = 0;
-    g_enc.flag_mask = 0;
-    g_enc.buf[0] = 0;
-    g_enc.bits.Start(out, limit);
+BlockCoder::BlockCoder() : state_(new State) {}  // no zero fill: Start resets what is used
+BlockCoder::~BlockCoder() = default;
+
+void BlockCoder::Start(std::span<std::uint8_t> out, std::uint32_t limit) {
+    State& st = *state_;
+    ClearFrequencies(st);
+    st.buf_pos = 0;
+    st.flag_index = 0;
+    st.flag_mask = 0;
+    st.buf[0] = 0;
+    st.bits.Start(out, limit);
 }
 
-void LzhPutItem(std::uint16_t c, std::uint16_t d) {
-    BitWriter& bits = g_enc.bits;
+void BlockCoder::Put(std::uint16_t c, std::uint16_t d) {
+    State& st = *state_;
+    BitWriter& bits = st.bits;
     if (c >= kNC || d >= kWindowSize) {
         bits.GiveUp();  // not an item of this method: the stream cannot be trusted
         return;
     }
-    g_enc.flag_mask = static_cast<std::uint8_t>(g_enc.flag_mask >> 1);
-    if (g_enc.flag_mask == 0) {
-        g_enc.flag_mask = 0x80;
-        if (g_enc.buf_pos >= kBlockSendThreshold) {
-            SendBlock();
+    st.flag_mask = static_cast<std::uint8_t>(st.flag_mask >> 1);
+    if (st.flag_mask == 0) {
+        st.flag_mask = 0x80;
+        if (st.buf_pos >= kBlockSendThreshold) {
+            SendBlock(st);
             if (bits.GaveUp()) return;
-            g_enc.buf_pos = 0;
+            st.buf_pos = 0;
         }
-        g_enc.flag_index = g_enc.buf_pos;
-        g_enc.buf[g_enc.buf_pos++] = 0;
+        st.flag_index = st.buf_pos;
+        st.buf[st.buf_pos++] = 0;
     }
-    auto& buf = g_enc.buf;
-    buf[g_enc.buf_pos++] = static_cast<std::uint8_t>(c);
-    ++g_enc.c_freq[c];
+    auto& buf = st.buf;
+    buf[st.buf_pos++] = static_cast<std::uint8_t>(c);
+    ++st.c_freq[c];
     if (c >= 256) {
-        buf[g_enc.flag_index] |= g_enc.flag_mask;
-        buf[g_enc.buf_pos++] = static_cast<std::uint8_t>(d >> 8);
-        buf[g_enc.buf_pos++] = static_cast<std::uint8_t>(d);
-        ++g_enc.p_freq[DistanceClass(d)];
+        buf[st.flag_index] |= st.flag_mask;
+        buf[st.buf_pos++] = static_cast<std::uint8_t>(d >> 8);
+        buf[st.buf_pos++] = static_cast<std::uint8_t>(d);
+        ++st.p_freq[DistanceClass(d)];
     }
 }
 
-void LzhFinishBlocks() {
-    if (g_enc.bits.GaveUp()) return;
-    SendBlock();
-    g_enc.bits.Flush();
+void BlockCoder::Finish() {
+    State& st = *state_;
+    if (st.bits.GaveUp()) return;
+    SendBlock(st);
+    st.bits.Flush();
 }
 
-bool LzhGaveUp() { return g_enc.bits.GaveUp(); }
+bool BlockCoder::GaveUp() const { return state_->bits.GaveUp(); }
 
-std::uint32_t LzhBytesWritten() { return g_enc.bits.BytesWritten(); }
+std::uint32_t BlockCoder::BytesWritten() const { return state_->bits.BytesWritten(); }
 
 }  // namespace lzh

@@ -1,9 +1,10 @@
 // Back half of the LZH encoder: buffers literals and matches, and sends them as -lh5- blocks
 // coded with static Huffman codes built from each block's own frequencies. Internal to lzh/;
-// module-level state, one encode at a time.
+// the state is the block coder object's, one stream at a time per object.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace lzh {
@@ -13,20 +14,33 @@ namespace lzh {
 inline constexpr std::uint32_t kBlockBufferSize = 16384;
 inline constexpr std::uint32_t kBlockSendThreshold = kBlockBufferSize - 24;
 
-// Starts a stream in `out`. At most min(limit, out.size()) bytes are written; the coder gives
-// up when the stream would need more.
-void LzhStartBlocks(std::span<std::uint8_t> out, std::uint32_t limit);
+class BlockCoder {
+public:
+    BlockCoder();
+    ~BlockCoder();
+    BlockCoder(const BlockCoder&) = delete;
+    BlockCoder& operator=(const BlockCoder&) = delete;
 
-// Buffers one item: c 0..255 is a literal byte, c 256..509 a match of length c - 253 with
-// distance value d (0..8191, the distance minus one). Sends the buffered block first when a new
-// flag group would not fit. An item outside those ranges makes the coder give up.
-void LzhPutItem(std::uint16_t c, std::uint16_t d = 0);
+    // Starts a stream in `out`. At most min(limit, out.size()) bytes are written; the coder
+    // gives up when the stream would need more.
+    void Start(std::span<std::uint8_t> out, std::uint32_t limit);
 
-// Sends the last block and flushes the partial byte, unless the coder has given up.
-void LzhFinishBlocks();
+    // Buffers one item: c 0..255 is a literal byte, c 256..509 a match of length c - 253 with
+    // distance value d (0..8191, the distance minus one). Sends the buffered block first when a
+    // new flag group would not fit. An item outside those ranges makes the coder give up.
+    void Put(std::uint16_t c, std::uint16_t d = 0);
 
-bool LzhGaveUp();
-std::uint32_t LzhBytesWritten();
+    // Sends the last block and flushes the partial byte, unless the coder has given up.
+    void Finish();
+
+    bool GaveUp() const;
+    std::uint32_t BytesWritten() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // Builds a Huffman tree over the first n symbols of `freq` and gives each used symbol a code
 // length of at most 16 in `len` and its canonical code in `code`. Returns the root: a node

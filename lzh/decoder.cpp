@@ -1,6 +1,6 @@
 // -lh5- decoder: expands an LZH stream (8-byte header, bit stream, trailing zero) through an
-// 8192-byte window. All state is fixed-size module storage, reset on every call; nothing is
-// allocated. Corrupt streams give wrong bytes of the declared length, never an access outside
+// 8192-byte window. All state is fixed-size storage of the decoder object, allocated once with
+// it and reset on every call. Corrupt streams give wrong bytes of the declared length, never an access outside
 // the source, the destination or the decoder's own tables.
 #include <algorithm>
 #include <array>
@@ -23,7 +23,9 @@ constexpr std::uint32_t kWindowMask = kWindowSize - 1;
 // A T or P length of 7 or more is sent in unary; past this it is only counted, never stored.
 constexpr unsigned kLengthCap = 255;
 
-struct DecoderState {
+}  // namespace
+
+struct Decoder::State {
     std::array<std::uint8_t, kWindowSize> window;
     std::array<std::uint8_t, kNC> c_len;
     std::array<std::uint8_t, kNPT> pt_len;
@@ -35,24 +37,21 @@ struct DecoderState {
     std::array<std::uint16_t, kTreeSize> right;
 };
 
-DecoderState g_dec;
+namespace {
 
-DecodeTable CTable() {
-    return {g_dec.c_table, kCTableBits, g_dec.left, g_dec.right};
-}
-DecodeTable PTTable() {
-    return {g_dec.pt_table, kPTTableBits, g_dec.left, g_dec.right};
-}
+using DecoderState = Decoder::State;
 
-class Decoder {
+// One call's walk through a stream, over the decoder object's storage.
+class StreamDecoder {
 public:
-    Decoder(std::span<const std::uint8_t> bits, DecodeReport& report) : in_(bits), report_(report) {}
+    StreamDecoder(DecoderState& state, std::span<const std::uint8_t> bits, DecodeReport& report)
+        : st_(state), in_(bits), report_(report) {}
 
     bool Overrun() const { return in_.Overrun(); }
 
     // Decodes n (1..8192) bytes into window[0 .. n - 1], `done` bytes having come before them.
     void DecodeChunk(std::uint32_t n, std::size_t done) {
-        std::uint8_t* const w = g_dec.window.data();
+        std::uint8_t* const w = st_.window.data();
         std::uint32_t r = 0;
         while (r < n) {
             if (pending_ > 0) {
@@ -77,17 +76,20 @@ public:
     }
 
 private:
+    DecodeTable CTable() { return {st_.c_table, kCTableBits, st_.left, st_.right}; }
+    DecodeTable PTTable() { return {st_.pt_table, kPTTableBits, st_.left, st_.right}; }
+
     std::uint16_t DecodeC() {
         if (block_left_ == 0) ReadBlockHeader();
         --block_left_;
         const std::uint16_t c = DecodeSymbol(CTable(), kNC, in_.Peek16());
-        in_.Drop(g_dec.c_len[c]);
+        in_.Drop(st_.c_len[c]);
         return c;
     }
 
     std::uint16_t DecodePT(unsigned n) {
         const std::uint16_t s = DecodeSymbol(PTTable(), n, in_.Peek16());
-        in_.Drop(g_dec.pt_len[s]);
+        in_.Drop(st_.pt_len[s]);
         return s;
     }
 
@@ -110,7 +112,7 @@ private:
     // T or P lengths of an alphabet of n symbols, with a zero-run field after symbol
     // `zero_run_slot - 1` (-1: none). Builds the T/P table.
     void ReadPTLengths(unsigned n, unsigned count_bits, int zero_run_slot) {
-        auto& len = g_dec.pt_len;
+        auto& len = st_.pt_len;
         const std::span<std::uint8_t> lengths(len.data(), n);
         const unsigned count = in_.Read(count_bits);
         if (count == 0) {
@@ -145,7 +147,7 @@ private:
     }
 
     void ReadCLengths() {
-        auto& len = g_dec.c_len;
+        auto& len = st_.c_len;
         const unsigned count = in_.Read(kCountBitsC);
         if (count == 0) {
             const unsigned v = in_.Read(kCountBitsC);
@@ -185,6 +187,7 @@ private:
         if (used == 0 || used > kCodeSpace) report_.bad_code_table = true;
     }
 
+    DecoderState& st_;
     BitReader in_;
     DecodeReport& report_;
     std::uint32_t block_left_ = 0;  // C symbols left in the current block
@@ -194,14 +197,12 @@ private:
 
 }  // namespace
 
-std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
-                            std::span<const std::uint8_t> source) {
-    DecodeReport ignored;
-    return LzhDecompress(destination, source, ignored);
-}
+Decoder::Decoder() : state_(new State) {}  // no zero fill: every call resets what it uses
+Decoder::~Decoder() = default;
 
-std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
-                            std::span<const std::uint8_t> source, DecodeReport& report) {
+std::uint32_t Decoder::Decompress(std::span<std::uint8_t> destination,
+                                  std::span<const std::uint8_t> source, DecodeReport& report) {
+    State& st = *state_;
     report = DecodeReport{};
     const auto total = qm::ReadLe32(source, 0);
     const auto expanded = qm::ReadLe32(source, 4);
@@ -213,10 +214,10 @@ std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
     // The bit stream (and the trailer, which reads as zero bits) lies between the header and
     // the total size; a total below the header leaves it empty, one beyond the source is cut.
     const std::size_t end = std::clamp<std::size_t>(*total, kHeaderSize, source.size());
-    Decoder dec(source.subspan(kHeaderSize, end - kHeaderSize), report);
+    StreamDecoder dec(st, source.subspan(kHeaderSize, end - kHeaderSize), report);
 
     // Matches reaching before the first byte read zeros, not what an earlier call left.
-    g_dec.window.fill(0);
+    st.window.fill(0);
 
     std::size_t remaining = std::min<std::size_t>(*expanded, destination.size());
     std::uint8_t* out = destination.data();
@@ -224,13 +225,31 @@ std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
     while (remaining > 0) {
         const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kWindowSize));
         dec.DecodeChunk(n, done);
-        std::memcpy(out, g_dec.window.data(), n);
+        std::memcpy(out, st.window.data(), n);
         out += n;
         done += n;
         remaining -= n;
     }
     if (dec.Overrun()) report.input_exhausted = true;
     return *expanded;
+}
+
+namespace {
+Decoder& ThreadDecoder() {
+    thread_local Decoder decoder;
+    return decoder;
+}
+}  // namespace
+
+std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
+                            std::span<const std::uint8_t> source) {
+    DecodeReport ignored;
+    return ThreadDecoder().Decompress(destination, source, ignored);
+}
+
+std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
+                            std::span<const std::uint8_t> source, DecodeReport& report) {
+    return ThreadDecoder().Decompress(destination, source, report);
 }
 
 const char* LzhDamageText(const DecodeReport& report) {

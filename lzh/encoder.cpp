@@ -15,14 +15,27 @@ namespace {
 
 class BlockCoderSink final : public ItemSink {
 public:
-    void Put(std::uint16_t c, std::uint16_t d) override { LzhPutItem(c, d); }
-    bool Stopped() const override { return LzhGaveUp(); }
+    explicit BlockCoderSink(BlockCoder& coder) : coder_(coder) {}
+    void Put(std::uint16_t c, std::uint16_t d) override { coder_.Put(c, d); }
+    bool Stopped() const override { return coder_.GaveUp(); }
+
+private:
+    BlockCoder& coder_;
 };
 
 }  // namespace
 
-std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
-                          std::span<const std::uint8_t> source) {
+struct Encoder::State {
+    MatchFinder finder;
+    BlockCoder coder;
+};
+
+Encoder::Encoder() : state_(std::make_unique<State>()) {}
+Encoder::~Encoder() = default;
+
+std::uint32_t Encoder::Compress(std::span<std::uint8_t> destination,
+                                std::span<const std::uint8_t> source) {
+    BlockCoder& coder = state_->coder;
     // The total size field must be able to say "gave up" (length + 9).
     if (source.size() > std::numeric_limits<std::uint32_t>::max() - kOverhead) {
         return std::numeric_limits<std::uint32_t>::max();
@@ -34,19 +47,25 @@ std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
     // The bit stream may take at most `length` bytes, and never more than the destination
     // holds after the header and the trailer.
     const std::size_t room = std::min<std::size_t>(length, destination.size() - kOverhead);
-    LzhStartBlocks(destination.subspan(kHeaderSize, room), length);
+    coder.Start(destination.subspan(kHeaderSize, room), length);
     qm::StoreLe32(destination.data(), 0);
     qm::StoreLe32(destination.data() + 4, length);
 
-    BlockCoderSink sink;
-    LzhParse(source, sink);
-    LzhFinishBlocks();
+    BlockCoderSink sink(coder);
+    state_->finder.Parse(source, sink);
+    coder.Finish();
 
-    const std::uint32_t written = LzhBytesWritten();
+    const std::uint32_t written = coder.BytesWritten();
     destination[kHeaderSize + written] = 0;  // trailer
-    const std::uint32_t total = LzhGaveUp() ? gave_up_total : written + kOverhead;
+    const std::uint32_t total = coder.GaveUp() ? gave_up_total : written + kOverhead;
     qm::StoreLe32(destination.data(), total);
     return total;
+}
+
+std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
+                          std::span<const std::uint8_t> source) {
+    thread_local Encoder encoder;
+    return encoder.Compress(destination, source);
 }
 
 }  // namespace lzh

@@ -1,8 +1,10 @@
 // LZH stream codec: an 8-byte header (total size, expanded size), an -lh5- bit stream and one
-// trailing zero byte. Not reentrant: encoder and decoder keep module-level state.
+// trailing zero byte. A Decoder or Encoder object holds all the state of one call at a time; the
+// Lzh functions use one of each per thread, so threads may code at the same time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace lzh {
@@ -21,6 +23,43 @@ struct DecodeReport {
     bool distance_before_start = false;
 
     bool Damaged() const { return input_exhausted || bad_code_table || distance_before_start; }
+};
+
+// Expands LZH streams (see LzhDecompress). Its tables and window are allocated once, with the
+// object, and reset by every call; one object serves one call at a time.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    std::uint32_t Decompress(std::span<std::uint8_t> destination,
+                             std::span<const std::uint8_t> source, DecodeReport& report);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Writes LZH streams (see LzhCompress): the match finder's tree and text and the block coder's
+// buffer and tables, allocated once with the object and reset by every call. The stream depends
+// on the input alone, never on an earlier call.
+class Encoder {
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    std::uint32_t Compress(std::span<std::uint8_t> destination,
+                           std::span<const std::uint8_t> source);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 // Expands the stream in `source` into `destination`. Reads never go past source.size() (missing

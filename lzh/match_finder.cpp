@@ -1,5 +1,5 @@
-// Suffix-tree match finder and lazy parse of the LZH encoder. All storage is fixed-size module
-// state; nothing is allocated.
+// Suffix-tree match finder and lazy parse of the LZH encoder. All storage is fixed-size, in
+// the match finder object; a parse allocates nothing.
 //
 // Tree nodes are 16-bit numbers: 0 is "none"; 1..8191 are inner nodes, taken from a free list;
 // 8192 + c is the root for strings that begin with byte c; 8192..16383 are also the leaves, one
@@ -27,7 +27,9 @@ constexpr std::uint32_t kNextSize = kHashBase + kNodes + 16 * 255;  // 28912
 constexpr std::uint16_t kNil = 0;
 constexpr std::uint16_t kPending = 0x8000;
 
-struct MatchFinderState {
+}  // namespace
+
+struct MatchFinder::State {
     std::array<std::uint8_t, kTextSize> text;
     std::array<std::uint8_t, kNodes> level;
     std::array<std::uint8_t, kNodes> child_count;
@@ -46,10 +48,11 @@ struct MatchFinderState {
     std::size_t input_pos;
 };
 
-MatchFinderState g_mf;
+namespace {
 
-std::uint32_t ReadInput(std::uint8_t* to, std::uint32_t max) {
-    auto& s = g_mf;
+using State = MatchFinder::State;
+
+std::uint32_t ReadInput(State& s, std::uint8_t* to, std::uint32_t max) {
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(max, s.input.size() - s.input_pos));
     if (n > 0) std::memcpy(to, s.input.data() + s.input_pos, n);
     s.input_pos += n;
@@ -58,8 +61,7 @@ std::uint32_t ReadInput(std::uint8_t* to, std::uint32_t max) {
 
 std::uint32_t Hash(std::uint32_t q, std::uint8_t c) { return q + (std::uint32_t{c} << 4) + kHashBase; }
 
-void InitTree() {
-    auto& s = g_mf;
+void InitTree(State& s) {
     for (std::uint32_t i = kDic; i < kNodes; ++i) {
         s.level[i] = 1;
         s.position[i] = kNil;
@@ -72,16 +74,14 @@ void InitTree() {
 }
 
 // The child of q whose edge starts with byte c, or kNil.
-std::uint16_t Child(std::uint16_t q, std::uint8_t c) {
-    auto& s = g_mf;
+std::uint16_t Child(State& s, std::uint16_t q, std::uint8_t c) {
     std::uint16_t r = s.next[Hash(q, c)];
     s.parent[kNil] = q;  // sentinel: the list ends in node 0
     while (s.parent[r] != q) r = s.next[r];
     return r;
 }
 
-void MakeChild(std::uint16_t q, std::uint8_t c, std::uint16_t r) {
-    auto& s = g_mf;
+void MakeChild(State& s, std::uint16_t q, std::uint8_t c, std::uint16_t r) {
     const auto h = static_cast<std::uint16_t>(Hash(q, c));
     const std::uint16_t t = s.next[h];
     s.next[h] = r;
@@ -93,8 +93,7 @@ void MakeChild(std::uint16_t q, std::uint8_t c, std::uint16_t r) {
 }
 
 // Puts node `to` in the place of node `from` in from's child list.
-void TakePlace(std::uint16_t from, std::uint16_t to) {
-    auto& s = g_mf;
+void TakePlace(State& s, std::uint16_t from, std::uint16_t to) {
     const std::uint16_t before = s.prev[from];
     s.prev[to] = before;
     s.next[before] = to;
@@ -103,8 +102,7 @@ void TakePlace(std::uint16_t from, std::uint16_t to) {
     s.prev[after] = to;
 }
 
-void Unlink(std::uint16_t r) {
-    auto& s = g_mf;
+void Unlink(State& s, std::uint16_t r) {
     const std::uint16_t before = s.prev[r];
     const std::uint16_t after = s.next[r];
     s.next[before] = after;
@@ -112,22 +110,20 @@ void Unlink(std::uint16_t r) {
 }
 
 // Splits the edge into r at the current match length with a new inner node.
-void Split(std::uint16_t r) {
-    auto& s = g_mf;
+void Split(State& s, std::uint16_t r) {
     const std::uint16_t n = s.first_free;
     s.first_free = s.next[n];
     s.child_count[n] = 0;
-    TakePlace(r, n);
+    TakePlace(s, r, n);
     s.parent[n] = s.parent[r];
     s.level[n] = static_cast<std::uint8_t>(s.match_len);
     s.position[n] = static_cast<std::uint16_t>(s.pos);
-    MakeChild(n, s.text[s.match_pos + s.match_len], r);
-    MakeChild(n, s.text[s.pos + s.match_len], static_cast<std::uint16_t>(s.pos));
+    MakeChild(s, n, s.text[s.match_pos + s.match_len], r);
+    MakeChild(s, n, s.text[s.pos + s.match_len], static_cast<std::uint16_t>(s.pos));
 }
 
 // Inserts the string at pos and leaves its longest match in match_len / match_pos.
-void InsertNode() {
-    auto& s = g_mf;
+void InsertNode(State& s) {
     const auto p = static_cast<std::uint16_t>(s.pos);
     std::uint16_t q = kNil;
     std::uint16_t r = kNil;
@@ -158,9 +154,9 @@ void InsertNode() {
     if (from_root) {
         q = static_cast<std::uint16_t>(s.text[p] + kDic);
         const std::uint8_t c = s.text[p + 1];
-        r = Child(q, c);
+        r = Child(s, q, c);
         if (r == kNil) {
-            MakeChild(q, c, p);
+            MakeChild(s, q, c, p);
             s.match_len = 1;
             return;
         }
@@ -181,7 +177,7 @@ void InsertNode() {
         const std::uint8_t* b = &s.text[s.match_pos + s.match_len];
         while (s.match_len < limit) {
             if (*a != *b) {
-                Split(r);
+                Split(s, r);
                 return;
             }
             ++s.match_len;
@@ -191,16 +187,16 @@ void InsertNode() {
         if (s.match_len >= static_cast<std::int32_t>(kMaxMatch)) break;
         s.position[r] = p;
         q = r;
-        r = Child(q, *a);
+        r = Child(s, q, *a);
         if (r == kNil) {
-            MakeChild(q, *a, p);
+            MakeChild(s, q, *a, p);
             return;
         }
         ++s.match_len;
     }
 
     // A 256-byte match: the new leaf takes the old one's place, and the old one forwards to it.
-    TakePlace(r, p);
+    TakePlace(s, r, p);
     s.parent[p] = q;
     s.parent[r] = kNil;
     s.next[r] = p;
@@ -208,11 +204,10 @@ void InsertNode() {
 
 // Removes the leaf of the string that leaves the window (the one at pos, a window ago), and
 // its parent when that is left with one child.
-void DeleteNode() {
-    auto& s = g_mf;
+void DeleteNode(State& s) {
     const auto p = static_cast<std::uint16_t>(s.pos);
     if (s.parent[p] == kNil) return;
-    Unlink(p);
+    Unlink(s, p);
     const std::uint16_t r = s.parent[p];
     s.parent[p] = kNil;
     if (r >= kDic || --s.child_count[r] > 1) return;
@@ -237,9 +232,9 @@ void DeleteNode() {
     }
 
     // Replace r by its remaining child and free it.
-    const std::uint16_t c = Child(r, s.text[t + s.level[r]]);
-    Unlink(c);
-    TakePlace(r, c);
+    const std::uint16_t c = Child(s, r, s.text[t + s.level[r]]);
+    Unlink(s, c);
+    TakePlace(s, r, c);
     s.parent[c] = s.parent[r];
     s.parent[r] = kNil;
     s.next[r] = s.first_free;
@@ -247,45 +242,46 @@ void DeleteNode() {
 }
 
 // Moves to the next position, sliding the text by a window when its end is reached.
-void Advance() {
-    auto& s = g_mf;
+void Advance(State& s) {
     --s.remainder;
     if (++s.pos == 2 * kDic) {
         std::memmove(&s.text[0], &s.text[kDic], kDic + kMaxMatch);
-        s.remainder += static_cast<std::int32_t>(ReadInput(&s.text[kDic + kMaxMatch], kDic));
+        s.remainder += static_cast<std::int32_t>(ReadInput(s, &s.text[kDic + kMaxMatch], kDic));
         s.pos = kDic;
     }
-    DeleteNode();
-    InsertNode();
+    DeleteNode(s);
+    InsertNode(s);
 }
 
-void ClampMatch() {
-    auto& s = g_mf;
+void ClampMatch(State& s) {
     if (s.match_len > s.remainder) s.match_len = s.remainder;
 }
 
 }  // namespace
 
-void LzhParse(std::span<const std::uint8_t> source, ItemSink& sink) {
-    auto& s = g_mf;
-    InitTree();
+MatchFinder::MatchFinder() : state_(new State) {}  // no zero fill: every parse resets it
+MatchFinder::~MatchFinder() = default;
+
+void MatchFinder::Parse(std::span<const std::uint8_t> source, ItemSink& sink) {
+    State& s = *state_;
+    InitTree(s);
     // Bytes past the input's end take part in the tree's comparisons; clearing the text makes
     // them zeros instead of what an earlier call left, so the items depend on the input alone.
     s.text.fill(0);
     s.input = source;
     s.input_pos = 0;
-    s.remainder = static_cast<std::int32_t>(ReadInput(&s.text[kDic], kDic + kMaxMatch));
+    s.remainder = static_cast<std::int32_t>(ReadInput(s, &s.text[kDic], kDic + kMaxMatch));
     s.match_len = 0;
     s.match_pos = 0;
     s.pos = kDic;
-    InsertNode();
-    ClampMatch();
+    InsertNode(s);
+    ClampMatch(s);
 
     while (s.remainder > 0 && !sink.Stopped()) {
         std::int32_t last_len = s.match_len;
         const std::int32_t last_pos = s.match_pos;
-        Advance();
-        ClampMatch();
+        Advance(s);
+        ClampMatch(s);
         if (s.match_len > last_len || last_len < static_cast<std::int32_t>(kMinMatch)) {
             sink.Put(s.text[s.pos - 1], 0);
         } else {
@@ -293,8 +289,8 @@ void LzhParse(std::span<const std::uint8_t> source, ItemSink& sink) {
             const auto d = static_cast<std::int32_t>(s.pos) - last_pos - 2;
             sink.Put(static_cast<std::uint16_t>(last_len + 256 - kMinMatch),
                      static_cast<std::uint16_t>(d & static_cast<std::int32_t>(kDic - 1)));
-            while (--last_len > 0) Advance();
-            ClampMatch();
+            while (--last_len > 0) Advance(s);
+            ClampMatch(s);
         }
     }
 }

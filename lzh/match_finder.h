@@ -1,9 +1,10 @@
 // Front half of the LZH encoder: a one-step lazy LZ77 parse over an 8192-byte window whose
-// longest matches (3 to 256 bytes) come from a suffix tree. Internal to lzh/; module-level
-// state, one parse at a time.
+// longest matches (3 to 256 bytes) come from a suffix tree. Internal to lzh/; the state is the
+// match finder object's, one parse at a time per object.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace lzh {
@@ -20,8 +21,21 @@ protected:
     ~ItemSink() = default;
 };
 
-// Parses `source` into `sink` until the input ends or the sink stops. The items depend on the
-// bytes of `source` alone, not on earlier calls.
-void LzhParse(std::span<const std::uint8_t> source, ItemSink& sink);
+class MatchFinder {
+public:
+    MatchFinder();
+    ~MatchFinder();
+    MatchFinder(const MatchFinder&) = delete;
+    MatchFinder& operator=(const MatchFinder&) = delete;
+
+    // Parses `source` into `sink` until the input ends or the sink stops. The items depend on
+    // the bytes of `source` alone, not on earlier calls.
+    void Parse(std::span<const std::uint8_t> source, ItemSink& sink);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace lzh

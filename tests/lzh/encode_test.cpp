@@ -38,7 +38,8 @@ public:
 
 std::vector<Item> Parse(const Bytes& in) {
     Recorder rec;
-    lzh::LzhParse(in, rec);
+    lzh::MatchFinder finder;
+    finder.Parse(in, rec);
     return rec.items;
 }
 
@@ -114,19 +115,20 @@ TEST(LzhBitWriter, PacksMostSignificantBitFirst) {
 TEST(LzhBlockCoder, LimitTenWritesNoEleventhByte) {
     std::array<std::uint8_t, 64> out;
     out.fill(0xAA);
-    lzh::LzhStartBlocks(out, 10);
-    for (int i = 0; i < 200; ++i) lzh::LzhPutItem(static_cast<std::uint16_t>(i % 7 ? i % 256 : 300), 77);
-    lzh::LzhFinishBlocks();
-    EXPECT_TRUE(lzh::LzhGaveUp());
-    EXPECT_EQ(lzh::LzhBytesWritten(), 10u);
+    lzh::BlockCoder coder;
+    coder.Start(out, 10);
+    for (int i = 0; i < 200; ++i) coder.Put(static_cast<std::uint16_t>(i % 7 ? i % 256 : 300), 77);
+    coder.Finish();
+    EXPECT_TRUE(coder.GaveUp());
+    EXPECT_EQ(coder.BytesWritten(), 10u);
     EXPECT_TRUE(std::all_of(out.begin() + 10, out.end(), [](std::uint8_t b) { return b == 0xAA; }));
 
     // An item this method cannot code (symbol 510, distance value 8192) is a give-up, not a
     // wrong stream.
     for (auto [c, d] : {std::pair<std::uint16_t, std::uint16_t>{510, 0}, {300, 8192}}) {
-        lzh::LzhStartBlocks(out, 64);
-        lzh::LzhPutItem(c, d);
-        EXPECT_TRUE(lzh::LzhGaveUp());
+        coder.Start(out, 64);
+        coder.Put(c, d);
+        EXPECT_TRUE(coder.GaveUp());
     }
 }
 
@@ -151,10 +153,11 @@ TEST(LzhBlockCoder, BlocksAreSentAtTheBufferRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.items);
         std::vector<std::uint8_t> out(64, 0xEE);
-        lzh::LzhStartBlocks(out, 1000);
-        for (std::uint32_t i = 0; i < c.items; ++i) lzh::LzhPutItem(c.c, 0);
-        lzh::LzhFinishBlocks();
-        ASSERT_FALSE(lzh::LzhGaveUp());
+        lzh::BlockCoder coder;
+        coder.Start(out, 1000);
+        for (std::uint32_t i = 0; i < c.items; ++i) coder.Put(c.c, 0);
+        coder.Finish();
+        ASSERT_FALSE(coder.GaveUp());
         Bits expected;
         for (std::uint32_t n : c.blocks) {
             expected.Put(16, n);
@@ -163,7 +166,7 @@ TEST(LzhBlockCoder, BlocksAreSentAtTheBufferRule) {
             expected.Put(4, 0), expected.Put(4, 0);       // P: class 0 or none
         }
         const Bytes packed = expected.Packed();
-        ASSERT_EQ(lzh::LzhBytesWritten(), packed.size());
+        ASSERT_EQ(coder.BytesWritten(), packed.size());
         EXPECT_EQ(Bytes(out.begin(), out.begin() + packed.size()), packed);
 
         // The decoder agrees on the item counts: the literal streams expand to their bytes.

@@ -189,11 +189,12 @@ inline std::vector<BlockCase> LiteralBlockCases() {
 // The complete LZH stream of `data` coded as literals only, straight through the block coder.
 inline Bytes LiteralStream(const Bytes& data) {
     Bytes stream(data.size() + 9, 0);
-    lzh::LzhStartBlocks(std::span(stream).subspan(8, data.size()), static_cast<std::uint32_t>(data.size()));
-    for (std::uint8_t byte : data) lzh::LzhPutItem(byte);
-    lzh::LzhFinishBlocks();
-    if (lzh::LzhGaveUp()) return {};
-    const std::uint32_t total = lzh::LzhBytesWritten() + 9;
+    lzh::BlockCoder coder;
+    coder.Start(std::span(stream).subspan(8, data.size()), static_cast<std::uint32_t>(data.size()));
+    for (std::uint8_t byte : data) coder.Put(byte);
+    coder.Finish();
+    if (coder.GaveUp()) return {};
+    const std::uint32_t total = coder.BytesWritten() + 9;
     qm::StoreLe32(stream.data(), total);
     qm::StoreLe32(stream.data() + 4, static_cast<std::uint32_t>(data.size()));
     stream.resize(total);
