@@ -129,5 +129,9 @@ RomStatus RomRebuild() {
         status = step();
         if (status != rom_status::kOk) return status;
     }
+    // The new image is found by its signature: a body placed below the slot that carries the
+    // signature text where the scan looks would be taken for the slot.
+    if (RomFindSignature({image->romData, image->romSize}) != image->signature)
+        return rom_status::kSignatureInBody;
     return rom_status::kOk;
 }

@@ -152,6 +152,8 @@ RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
         std::memcmp(rom.data() + base, rom_layout::kEbbName, 8) == 0) {
         const std::uint32_t ebbSize = qm::LoadLe32(rom.data() + base + rom_layout::kBlockSizeField);
         if (ebbSize > image->bootBlockSize) return rom_status::kOutsideRom;
+        // A block that does not even hold its header cannot be written back.
+        if (ebbSize < rom_layout::kBlockHeaderSize) return rom_status::kEbbTooSmall;
         image->ebbSize = ebbSize;
         image->bootBlockSize -= ebbSize;
         if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;

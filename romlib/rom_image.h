@@ -29,12 +29,18 @@ inline constexpr RomStatus kPathTooLong = 0x100006;
 inline constexpr RomStatus kOutsideRom = 0x100007;           // link, block, listed module, body or area outside romData
 inline constexpr RomStatus kChainCycle = 0x100008;           // main chain returns to a module it passed
 inline constexpr RomStatus kListedModuleMissing = 0x100009;  // tag-0x40 chain position names no module
+inline constexpr RomStatus kRomTooLarge = 0x10000A;          // file larger than kRomMaxFileSize
+// The first signature text the slot scan finds lies inside a module body: at parse (the image
+// cannot be written back with that slot first), or in a rebuilt image (a body placed below the
+// new slot would be found instead of it).
+inline constexpr RomStatus kSignatureInBody = 0x10000B;
 inline constexpr RomStatus kNoBootBlockCopy = 0x100103;
 inline constexpr RomStatus kBootBlockSizeAlign = 0x100105;
 inline constexpr RomStatus kPadBelowBootAlign = 0x100106;
 inline constexpr RomStatus kNoRom = 0x100107;
 inline constexpr RomStatus kRomFull = 0x100109;             // shortfall in overflowBytes
 inline constexpr RomStatus kNcbAreaOutside = 0x100110;     // NCB area not inside the boot block copy
+inline constexpr RomStatus kEbbTooSmall = 0x100111;        // extended boot block smaller than its header
 inline constexpr RomStatus kBootBlockCopyTooLarge = 0x100200;
 inline constexpr RomStatus kModuleTableFull = 0x100400;
 inline constexpr RomStatus kAliasRunOutside = 0x100401;
@@ -73,6 +79,15 @@ inline constexpr std::size_t kRomPathChars = 512;      // longest path accepted
 inline constexpr std::size_t kRomBlockNameChars = 64;  // longest block name accepted
 inline constexpr std::size_t kRomMaxFreeRegions = 129;
 inline constexpr std::uint32_t kRomBodySlack = 4096;   // extra 0xFF bytes behind library bodies
+// The largest ZOQBIOS 8 image the library opens is 16 MiB; a file holding one image twice is
+// read as that image, so the largest doubled file is 2 x 8 MiB. Larger files are refused before
+// they are read.
+inline constexpr std::uint32_t kRomMaxFileSize = 16u << 20;
+// No module body expands beyond 16 MiB. The firmware expands a module into memory it can
+// address while it runs from the ROM, and a body it could hold there is never larger than the
+// largest ROM it comes in. An expanded size beyond this marks the stream header damaged, and
+// nothing is allocated for it.
+inline constexpr std::uint32_t kRomMaxExpandedSize = 16u << 20;
 
 // Copy of a 20-byte ModuleHeader (field layout in rom_layout.h).
 struct ModuleHeaderFields {

@@ -150,6 +150,9 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
         }
     }
     const std::uint32_t total = LoadLe32(rom.data() + final - kHeaderLink + kHeaderSizeField);
+    // Every piece lies in the ROM, so no joined body is longer than it: a larger total is
+    // refused before anything is allocated for it.
+    if (total > rom.size()) return std::nullopt;
     const std::uint64_t capacity = std::uint64_t{kHeaderSize} + total + kRomBodySlack;
     if (capacity > 0xFFFFFFFFu) return std::nullopt;
     std::uint8_t* work = RomMemAlloc(static_cast<std::uint32_t>(capacity), 0xFF);

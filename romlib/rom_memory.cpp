@@ -53,6 +53,19 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::strin
     return nullptr;
 }
 
+// Where the link at `link` leads, following a chain of links; the last name need not exist.
+// Nothing for a chain that loops or is too long to follow.
+std::optional<std::filesystem::path> LinkDestination(std::filesystem::path link) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) return link;
+        const std::filesystem::path to = std::filesystem::read_symlink(link, ec);
+        if (ec) return std::nullopt;
+        link = to.is_absolute() ? to : link.parent_path() / to;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
@@ -72,6 +85,15 @@ std::uint32_t RomFileSize(const char* path) {
     if (!OpenFileSize(file, &size)) size = 0;
     std::fclose(file);
     return size;
+}
+
+std::optional<std::uint64_t> RomFileLength(const char* path) {
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t length = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::uint64_t>(length);
 }
 
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {
@@ -107,10 +129,11 @@ RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t
     const auto existing = std::filesystem::status(target, ec);
     if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
         return rom_status::kFileOpen;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)) &&
-        std::filesystem::exists(existing)) {
-        target = std::filesystem::canonical(target, ec);
-        if (ec) return rom_status::kFileOpen;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        // A dangling link is written through too: the file appears where the link points.
+        const auto resolved = LinkDestination(target);
+        if (!resolved) return rom_status::kFileOpen;
+        target = *resolved;
     }
 
     std::string tempPath;

@@ -43,7 +43,7 @@ bool TopOffset(const RomImage* image, std::uint32_t offset, std::uint32_t count,
 
 // Steps 1 to 7: the ROM bytes, their size, bias and signature, and the build-record body.
 RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data) {
-    if (data.size() > 0xFFFFFFFFu) return rom_status::kBadRomSize;
+    if (data.size() > kRomMaxFileSize) return rom_status::kRomTooLarge;
     std::size_t length = data.size();
     // A file that holds the same image twice is one image.
     const std::size_t half = length / 2;
@@ -246,6 +246,25 @@ RomStatus JoinParts(RomImage* image) {
     return rom_status::kOk;
 }
 
+// True when the signature slot the scan found overlaps the bytes of a module body. A final part
+// holds in the ROM only what its total leaves after the pieces in front of it.
+bool SlotInsideBody(const RomImage& image) {
+    const std::uint64_t slot = static_cast<std::uint64_t>(image.signature - image.romData) -
+                               rom_layout::kSlotSignature;
+    const std::uint64_t slotEnd = slot + rom_layout::kSlotSize;
+    std::uint64_t pieces = 0;
+    for (std::uint16_t i = 0; i < image.moduleCount; ++i) {
+        const ModuleRecord& e = image.modules[i];
+        std::uint64_t own = e.header.size;
+        if (e.partState == 2) own = own > pieces ? own - pieces : 0;
+        pieces = e.partState == 1 ? pieces + e.header.size : 0;
+        if (e.isAlias != 0) continue;
+        const std::uint64_t body = std::uint64_t{e.romOffset} + rom_layout::kLinkToBody;
+        if (body < slotEnd && slot < body + own) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 RomStatus RomHeaderAtLink(ModuleRecord* record, std::uint32_t linkOffset) {
@@ -339,6 +358,7 @@ RomStatus RomParse(std::span<const std::uint8_t> data) {
                       e.header.size))
             return rom_status::kOutsideRom;
     }
+    if (SlotInsideBody(*image)) return rom_status::kSignatureInBody;
 
     RomComputeSpaces();
     image->fillByte = static_cast<std::uint8_t>(~image->signatureSlot[rom_layout::kSlotFillComplement]);
@@ -356,6 +376,12 @@ RomStatus RomOpen(const char* path) {
     std::memcpy(image->path, path, pathLength);
     image->path[pathLength] = '\0';
 
+    // The size decides before anything is read: a file larger than any image, or one that
+    // cannot hold whole 32 KiB units, is refused for that reason, not for a failed read.
+    const auto length = RomFileLength(path);
+    if (!length || *length == 0) return rom_status::kFileOpen;
+    if (*length > kRomMaxFileSize) return rom_status::kRomTooLarge;
+    if (*length % 0x8000 != 0) return rom_status::kBadRomSize;
     const std::uint32_t size = RomFileSize(path);
     if (size == 0) return rom_status::kFileOpen;
     std::uint8_t* bytes = RomReadFile(path, 0, 0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,7 +15,9 @@
 // ---- Memory and file helpers ----------------------------------------------------------------
 std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill);
 void RomMemFree(void* block);
-std::uint32_t RomFileSize(const char* path);
+std::uint32_t RomFileSize(const char* path);  // 0 when missing, not a file, or 4 GiB or more
+// Length of a regular file without opening it for reading; nothing when there is no such file.
+std::optional<std::uint64_t> RomFileLength(const char* path);
 // File contents plus `extra` bytes, all first set to `fill`; null on any failure.
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
 // Writes through a temporary file in the same folder, then renames it over `path`.

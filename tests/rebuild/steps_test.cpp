@@ -398,6 +398,22 @@ TEST_F(RebuildSteps, RefusedLayouts) {
     }
 }
 
+TEST_F(RebuildSteps, SignatureTextInABodyBelowTheNewSlotIsRefused) {
+    // The slot lies low, the module above it holds the signature text at every offset modulo
+    // 32; the rebuild packs the module below the new slot, where one copy is where the scan
+    // looks first.
+    RomBuilder b(0x80000);
+    b.SetSlot(Slot(0x1000));
+    Bytes body(32 * 65 + 8, 0x11);
+    for (std::size_t r = 0; r < 32; ++r) {
+        const Bytes text = TextBytes("ZOQBIOSC");
+        std::copy(text.begin(), text.end(), body.begin() + static_cast<std::ptrdiff_t>(65 * r));
+    }
+    b.AddModule(Module(0x01, body).At(0x40000));
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    EXPECT_EQ(Rebuild(b.Build().bytes), rom_status::kSignatureInBody);
+}
+
 TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
     ASSERT_EQ(Rebuild(RegionsRom(), [](RomImage& image) {
                   BlockRequest r{};

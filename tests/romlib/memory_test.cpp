@@ -115,6 +115,23 @@ TEST_F(FileHelpers, WriteFileReplacesOnlyARegularFileAndWritesThroughALink) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.rom", "real.rom"}));
 }
 
+TEST_F(FileHelpers, WriteFileWritesThroughADanglingLinkAndRefusesALoop) {
+    const std::uint8_t data[4] = {'n', 'e', 'w', '!'};
+    // A chain of two links, the last naming a file not yet there in another folder.
+    fs::create_directories(dir_ / "sub");
+    fs::create_symlink("sub/inner.rom", dir_ / "outer.rom");
+    fs::create_symlink("target.rom", dir_ / "sub" / "inner.rom");
+    EXPECT_EQ(RomWriteFile((dir_ / "outer.rom").c_str(), data, 4), rom_status::kOk);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "outer.rom"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "inner.rom"));
+    EXPECT_EQ(Slurp((dir_ / "sub" / "target.rom").string()), "new!");
+
+    fs::create_symlink("loop2", dir_ / "loop1");
+    fs::create_symlink("loop1", dir_ / "loop2");
+    EXPECT_EQ(RomWriteFile((dir_ / "loop1").c_str(), data, 4), rom_status::kFileOpen);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "loop1"));
+}
+
 struct BcdCase {
     const char* text;
     std::vector<std::uint8_t> bytes;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "romlib/romlib.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 #include "tests/support/rom_shapes.h"
@@ -431,6 +432,59 @@ TEST_F(Parse, CyclicChainAndAliasRunPastTheEnd) {
     const std::uint32_t toAlias = RomBuilder::EncodeLink(header + 8, false, built.bias);
     for (int i = 0; i < 4; ++i) alias[built.linkOffsets[1] + i] = static_cast<std::uint8_t>(toAlias >> (8 * i));
     EXPECT_EQ(Run(alias), rom_status::kAliasRunOutside);
+}
+
+TEST_F(Parse, OpenRefusesByTheFileSizeBeforeReading) {
+    const std::string dir = ::testing::TempDir();
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        RomStatus status;
+    };
+    // Sparse files: nothing of them may be read, so they pass under a 64 MiB limit.
+    const Case cases[] = {
+        {"4 GiB - 1", 0xFFFFFFFFull, rom_status::kRomTooLarge},
+        {"6 GiB", 6ull << 30, rom_status::kRomTooLarge},
+        {"16 MiB + 32 KiB", (16u << 20) + 0x8000, rom_status::kRomTooLarge},
+        {"100,000 bytes", 100000, rom_status::kBadRomSize},
+        {"16 MiB - 1", (16u << 20) - 1, rom_status::kBadRomSize},
+        // Of the right size but holding only zeros: it is read and found to have no slot.
+        {"16 MiB", 16u << 20, rom_status::kNoSignature},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "quilmark_sized.rom";
+        ASSERT_TRUE(MakeSparseFile(path, c.size));
+        const std::uint64_t limit = c.status == rom_status::kNoSignature ? 96u << 20 : 64u << 20;
+        EXPECT_TRUE(RunWithMemoryLimit(limit, [&] {
+            const RomStatus status = RomOpen(path.c_str());
+            RomClose();
+            return status == c.status;
+        }));
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(Parse, RefusesWhatARebuildCouldNotWriteBack) {
+    // An extended boot block whose size field is 0 (or less than its own header).
+    for (const std::uint32_t size : {0u, 23u}) {
+        SCOPED_TRACE(size);
+        RomBuilder b = ExtendedBootBlockRom({Module(0x50, Bytes(8, 5))});
+        b.AddModule(StoredRecordModule(RecordList(ExtendedBootBlockRecords())));
+        b.PutLe32(0x6C000 + rom_layout::kBlockSizeField, size);
+        EXPECT_EQ(Run(b.Build().bytes), rom_status::kEbbTooSmall);
+    }
+
+    // A module body (at 0x20000) that holds a copy of the slot: the scan finds it first.
+    RomBuilder b = BasicRom(0x40000, false);
+    b.AddModule(Module(0x01, Bytes(64, 1)).At(0x20000 - 20));
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    const BuiltRom built = b.Build();
+    ASSERT_EQ(Run(built.bytes), rom_status::kOk);
+    b.Put(0x20000, Bytes(built.bytes.begin() + built.slotOffset,
+                         built.bytes.begin() + built.slotOffset + 32));
+    EXPECT_EQ(Run(b.Build().bytes), rom_status::kSignatureInBody);
+    EXPECT_EQ(image->parsed, 0);
 }
 
 TEST_F(Parse, OpenReportsFileProblems) {
