@@ -18,6 +18,7 @@
 #include "logo/rom_info.h"
 #include "platform/headless_message_box.h"
 #include "romlib/romlib.h"
+#include "tests/support/layout_checker.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 
@@ -111,6 +112,12 @@ protected:
     static Bytes SaveAsBytes() {
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return {};
         return Bytes(g_pWorkImage->romData, g_pWorkImage->romData + g_pWorkImage->romSize);
+    }
+
+    // The rebuilt bytes pass the independent checker: every sum, the slot's place and its range.
+    static void ExpectLayoutHolds() {
+        const qmtest::LayoutReport report = qmtest::CheckLayout(SaveAsBytes());
+        for (const std::string& line : report.failures) ADD_FAILURE() << "layout: " << line;
     }
 
     // The current logo body as loaded from the working image.
@@ -295,6 +302,7 @@ TEST_F(CclTest, ReplacePutsTheConvertedPictureIntoTheRebuiltRom) {
     EXPECT_TRUE(box_.Shown().empty());
     EXPECT_EQ(g_pRomCopy, SaveAsBytes());
     EXPECT_EQ(g_pRomCopy.size(), 0x100000u);
+    ExpectLayoutHolds();
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
@@ -309,6 +317,7 @@ TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
     const Bytes first = SaveAsBytes();
     ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
     EXPECT_NE(SaveAsBytes(), first);
+    ExpectLayoutHolds();
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_640x480.bmp"))));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_BMP);
     // The small logo came through both rebuilds.
@@ -324,6 +333,7 @@ TEST_F(CclTest, SmallLogoTakesA640x80Picture) {
     EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x81.bmp")));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Error: The image wouldn't fit on the screen"});
     ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x80.bmp")));
+    ExpectLayoutHolds();
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_SMALL), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);

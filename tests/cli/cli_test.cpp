@@ -16,6 +16,7 @@
 
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
+#include "tests/support/layout_checker.h"
 #include "tests/support/rom_records.h"
 
 namespace {
@@ -85,6 +86,12 @@ protected:
         return r;
     }
 
+    // A written ROM passes the independent checker: every sum, the slot's place and its range.
+    static void ExpectLayoutHolds(const std::string& path) {
+        const qmtest::LayoutReport report = qmtest::CheckLayout(ReadAll(path));
+        for (const std::string& line : report.failures) ADD_FAILURE() << path << ": " << line;
+    }
+
     static std::string Sample(const std::string& name) { return (sampleDir_ / name).string(); }
     std::string In(const std::string& name) const { return (dir_ / name).string(); }
     // Everything in the test's folder, so a stray temporary file shows.
@@ -115,6 +122,7 @@ TEST_F(CliTest, ReplacedRomVerifiesAndGivesBackTheNewPicture) {
 
     r = Run({"verify", In("new.rom")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ExpectLayoutHolds(In("new.rom"));
 
     r = Run({"save-logo", In("new.rom"), "--kind", "oem", "-o", In("back.bmp")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -129,6 +137,7 @@ TEST_F(CliTest, ReplacedRomVerifiesAndGivesBackTheNewPicture) {
              In("both.rom"), "--stamp-time", stamp});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Run({"verify", In("both.rom")}).status, 0);
+    ExpectLayoutHolds(In("both.rom"));
     ASSERT_EQ(Run({"save-logo", In("both.rom"), "--kind", "small", "-o", In("small.bmp")}).status, 0);
     EXPECT_EQ(Pixels(ReadAll(In("small.bmp"))), Pixels(ReadAll(Sample("logo_640x80.bmp"))));
 
@@ -153,6 +162,7 @@ TEST_F(CliTest, SizeWarningWithoutYesIsCancelledAndWritesNothing) {
     r = Run({"replace", Sample("sample.rom"), "--kind", "oem", picture, "-o", In("out.rom"), "--yes"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files(), std::vector<std::string>{"out.rom"});
+    ExpectLayoutHolds(In("out.rom"));
 }
 
 // The dialog puts a new logo in place of one whose body it cannot read; so does replace.
@@ -170,6 +180,7 @@ TEST_F(CliTest, ReplaceTakesThePlaceOfAnUnreadableLogo) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(Run({"verify", In("new.rom")}).status, 0);
+    ExpectLayoutHolds(In("new.rom"));
     EXPECT_EQ(Run({"save-logo", In("new.rom"), "--kind", "oem", "-o", In("back.bmp")}).status, 0);
 }
 

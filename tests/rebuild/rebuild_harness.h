@@ -15,6 +15,7 @@
 #include "rebuild/rebuild.h"
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
+#include "tests/support/layout_checker.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 
@@ -134,6 +135,13 @@ protected:
         EXPECT_EQ(stray, 0u);
     }
 
+    // The independent checker agrees: every sum, the slot's place and its covered range.
+    static void ExpectLayoutHolds(const Bytes& rom) {
+        const qmtest::LayoutReport layout = qmtest::CheckLayout(rom);
+        for (const std::string& line : layout.failures) ADD_FAILURE() << "layout: " << line;
+        EXPECT_GT(layout.sumsChecked, 2u);
+    }
+
     // The rebuilt bytes: right size, every checksum holding, and a parse with the same modules
     // and blocks as before the rebuild. The re-parsed image stays current.
     RomImage* ExpectRoundTrip(std::uint32_t romSize) {
@@ -144,6 +152,7 @@ protected:
         const RomCheckReport report = RomCheckSums(out);
         for (const std::string& line : report.failures) ADD_FAILURE() << line;
         EXPECT_GT(report.sumsChecked, 2u);
+        ExpectLayoutHolds(out);
         RomImage* again = Parse(out);
         if (again == nullptr) return nullptr;
         const std::vector<ModuleKey> modulesAfter = ModuleKeys(*again);

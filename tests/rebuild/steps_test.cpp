@@ -329,6 +329,7 @@ TEST_F(RebuildSteps, CompressRequests) {
                   rom_status::kOk);
         const Bytes out = Output();
         ASSERT_TRUE(RomCheckSums(out).Ok());
+        ExpectLayoutHolds(out);
         RomImage* again = Parse(out);
         ASSERT_NE(again, nullptr);
         const ModuleRecord& m = again->modules[IndexOf(*again, 0x01)];
@@ -364,6 +365,7 @@ TEST_F(RebuildSteps, BuildStamp) {
             EXPECT_EQ(text, std::string(8, '\xFF'));
         }
         EXPECT_TRUE(RomCheckSums(out).Ok());
+        ExpectLayoutHolds(out);
     }
 }
 
@@ -427,6 +429,7 @@ TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
               rom_status::kOk);
     const Bytes good = Output();
     ASSERT_TRUE(RomCheckSums(good).Ok());
+    ExpectLayoutHolds(good);
     const std::uint8_t* logo = RomFindModule(good, 0, 0x0E, 0);
     ASSERT_NE(logo, nullptr);
     struct Case {
