@@ -1,64 +1,8 @@
 #include "cli/cli_args.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace cli {
-
-bool ParsedArgs::Has(std::string_view name) const {
-    return values.find(name) != values.end() ||
-           std::find(flags.begin(), flags.end(), name) != flags.end();
-}
-
-const std::string* ParsedArgs::Value(std::string_view name) const {
-    const auto it = values.find(name);
-    return it == values.end() ? nullptr : &it->second;
-}
-
-std::optional<std::string> ParseArgs(std::span<const std::string> args,
-                                     std::span<const OptionSpec> options, ParsedArgs* out) {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            out->positionals.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (word == "-h" || word == "--help") {
-            out->help = true;
-            continue;
-        }
-        std::string_view name = word;
-        std::optional<std::string> inlineValue;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = std::string(name.substr(eq + 1));
-            name = name.substr(0, eq);
-        }
-        const auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& s) {
-            return s.name == name || (!s.shortName.empty() && s.shortName == name);
-        });
-        if (option == options.end()) return "unknown option '" + std::string(name) + "'";
-        const std::string canonical(option->name);
-        if (out->Has(canonical)) return "option " + canonical + " given twice";
-        if (!option->takesValue) {
-            if (inlineValue) return "option " + canonical + " takes no value";
-            out->flags.push_back(canonical);
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) return "option " + canonical + " needs a value";
-            inlineValue = args[++i];
-        }
-        if (inlineValue->empty())
-            return "option " + canonical + " needs a value, not an empty word";
-        out->values.emplace(canonical, *inlineValue);
-    }
-    return std::nullopt;
-}
 
 namespace {
 

@@ -148,4 +148,12 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
     return PublishFile(temp, path, false, error);
 }
 
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+        std::fflush(stdout) == 0)
+        return true;
+    *error = std::string("standard output: ") + ErrnoText(errno);
+    return false;
+}
+
 }  // namespace cli

@@ -37,4 +37,7 @@ bool PublishFile(const std::string& temp, const std::string& path, bool replace,
 bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
                      std::string* error);
 
+// Writes `bytes` to standard output and flushes it.
+bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error);
+
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
 
@@ -26,23 +28,6 @@ std::string Format(const char* format, ...) {
 std::string_view BoundedText(const char* text, std::size_t capacity) {
     const auto end = std::find(text, text + capacity, '\0');
     return std::string_view(text, static_cast<std::size_t>(end - text));
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u >= 0x7F) {
-            // Names come from ROM bytes: anything outside printable ASCII is escaped.
-            out += Format("\\u%04x", u);
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // Printable form for the table: bytes outside printable ASCII become '.'.
@@ -81,12 +66,6 @@ std::string LogoLine(const char* label, const LogoState& logo) {
     if (!logo.present) return Format("  %-22s not present\n", label);
     const char* name = FormatName(logo.format);
     return Format("  %-22s present, %s\n", label, name != nullptr ? name : "unknown format");
-}
-
-std::string LogoJson(const LogoState& logo) {
-    const char* name = FormatName(logo.format);
-    return Format("{\"present\":%s,\"format\":%s}", logo.present ? "true" : "false",
-                  logo.present && name != nullptr ? JsonString(name).c_str() : "null");
 }
 
 }  // namespace
@@ -156,47 +135,80 @@ std::string InfoText(const RomImage& image, const LogoSummary& logos) {
 }
 
 std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
-    std::string out = "{";
+    using Json = nlohmann::ordered_json;
+    // Names come from ROM bytes: each byte is the character of that code point (Latin-1), so
+    // the text is valid UTF-8 whatever the ROM holds; control characters come out escaped.
+    auto text = [](std::string_view bytes) {
+        std::string out;
+        for (const char c : bytes) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x80) {
+                out += c;
+            } else {
+                out += static_cast<char>(0xC0 | (u >> 6));
+                out += static_cast<char>(0x80 | (u & 0x3F));
+            }
+        }
+        return out;
+    };
+    Json out;
+    out["schema"] = kInfoSchema;
+    out["rom_size"] = image.romSize;
+    out["address_bias"] = image.addressBias;
+    out["flat_links"] = image.flatLinks != 0;
+    out["layout"] = image.extendedLayout ? "extended" : "simple";
     const auto slot = SignatureSlotOffset(image);
-    out += Format("\"rom_size\":%u,\"address_bias\":%u,\"flat_links\":%s,\"layout\":\"%s\",",
-                  image.romSize, image.addressBias, image.flatLinks ? "true" : "false",
-                  image.extendedLayout ? "extended" : "simple");
-    out += slot ? Format("\"signature_offset\":%u,", *slot) : std::string("\"signature_offset\":null,");
-    out += "\"version\":" + JsonString(BoundedText(image.versionText, sizeof image.versionText)) + ",";
-    out += Format("\"boot_block_size\":%u,\"ebb_size\":%u,\"pad_below_boot\":%u,"
-                  "\"boot_region_size\":%u,",
-                  image.bootBlockSize, image.ebbSize, image.padBelowBoot, image.bootRegionSize);
+    out["signature_offset"] = slot ? Json(*slot) : Json(nullptr);
+    out["version"] = text(BoundedText(image.versionText, sizeof image.versionText));
+    out["boot_block_size"] = image.bootBlockSize;
+    out["ebb_size"] = image.ebbSize;
+    out["pad_below_boot"] = image.padBelowBoot;
+    out["boot_region_size"] = image.bootRegionSize;
 
-    out += "\"modules\":[";
+    Json modules = Json::array();
     for (std::size_t i = 0; i < ModuleCount(image); ++i) {
         const ModuleRecord& m = image.modules[i];
-        if (i != 0) out += ",";
-        out += Format("{\"index\":%zu,\"type\":%u,\"id_a\":%u,\"id_b\":%u,\"size\":%u,"
-                      "\"compressed\":%s,\"unpacked_size\":%u,\"rom_offset\":%u,",
-                      i, m.header.type, m.header.idA, m.header.idB, m.header.size,
-                      m.isCompressed ? "true" : "false", m.unpackedSize, m.romOffset);
-        out += "\"block\":" + JsonString(BoundedText(m.blockName, sizeof m.blockName)) + ",";
-        out += Format("\"fixed_address\":%u,\"alignment\":%u,\"alias\":%s,\"part_state\":%u}",
-                      m.fixedAddress, m.alignment, m.isAlias ? "true" : "false", m.partState);
+        modules.push_back({{"index", i},
+                           {"type", m.header.type},
+                           {"id_a", m.header.idA},
+                           {"id_b", m.header.idB},
+                           {"size", m.header.size},
+                           {"compressed", m.isCompressed != 0},
+                           {"unpacked_size", m.unpackedSize},
+                           {"rom_offset", m.romOffset},
+                           {"block", text(BoundedText(m.blockName, sizeof m.blockName))},
+                           {"fixed_address", m.fixedAddress},
+                           {"alignment", m.alignment},
+                           {"alias", m.isAlias != 0},
+                           {"part_state", m.partState}});
     }
-    out += "],\"boot_blocks\":[";
+    out["modules"] = std::move(modules);
+    Json blocks = Json::array();
     for (std::size_t i = 0; i < BlockCount(image); ++i) {
         const BootBlockRecord& b = image.bootBlocks[i];
-        if (i != 0) out += ",";
-        out += "{\"name\":" + JsonString(BoundedText(b.name, sizeof b.name));
-        out += Format(",\"kind\":%u,\"offset\":%u,\"size\":%u,\"module_count\":%u}", b.kind,
-                      b.offset, b.size, b.moduleCount);
+        blocks.push_back({{"name", text(BoundedText(b.name, sizeof b.name))},
+                          {"kind", b.kind},
+                          {"offset", b.offset},
+                          {"size", b.size},
+                          {"module_count", b.moduleCount}});
     }
-    out += "],\"areas\":[";
+    out["boot_blocks"] = std::move(blocks);
+    Json areas = Json::array();
     for (std::size_t i = 0; i < AreaCount(image); ++i) {
         const AreaRecord& a = image.areas[i];
-        if (i != 0) out += ",";
-        out += Format("{\"offset\":%u,\"size\":%u,\"fill\":%u,\"has_data\":%s}", a.offset, a.size,
-                      a.fillValue, a.data != nullptr ? "true" : "false");
+        areas.push_back({{"offset", a.offset},
+                         {"size", a.size},
+                         {"fill", a.fillValue},
+                         {"has_data", a.data != nullptr}});
     }
-    out += "],\"logos\":{\"oem\":" + LogoJson(logos.oem) + ",\"small\":" + LogoJson(logos.small) +
-           "}}\n";
-    return out;
+    out["areas"] = std::move(areas);
+    auto logo = [](const LogoState& state) {
+        const char* name = FormatName(state.format);
+        return Json{{"present", state.present},
+                    {"format", state.present && name != nullptr ? Json(name) : Json(nullptr)}};
+    };
+    out["logos"] = {{"oem", logo(logos.oem)}, {"small", logo(logos.small)}};
+    return out.dump() + "\n";
 }
 
 }  // namespace cli

@@ -9,6 +9,10 @@
 
 namespace cli {
 
+// The "schema" number of info --json: raised whenever fields are added (none is ever removed or
+// renamed).
+inline constexpr int kInfoSchema = 1;
+
 struct LogoState {
     bool present = false;
     std::optional<std::uint8_t> format;  // LogoFormat of the body; none when unrecognised

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_common.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args;

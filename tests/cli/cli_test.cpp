@@ -1,110 +1,15 @@
-// quilmark-cli as a program: exit status, what it writes and what it leaves alone. Standard
-// input is never a terminal here, so a size warning without --yes is answered Cancel.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+// quilmark-cli as a program: exit status, what it writes and what it leaves alone.
 #include <regex>
-#include <string>
-#include <vector>
+
+#include "tests/cli/cli_fixture.h"
 
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
-#include "tests/support/layout_checker.h"
 #include "tests/support/rom_records.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
-
-Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const fs::path& path) {
-    const Bytes b = ReadAll(path);
-    return std::string(b.begin(), b.end());
-}
-
-std::string Quote(const std::string& word) {
-    std::string q = "'";
-    for (const char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The sample ROM and pictures, made once for the whole program.
-class CliTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        sampleDir_ = fs::temp_directory_path() / ("qm_cli_sample_" + std::to_string(::getpid()));
-        const std::string make = Quote(QUILMARK_SAMPLE) + " " + Quote(sampleDir_.string()) + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-    }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(sampleDir_, ec);
-    }
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qm_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    Result Run(const std::vector<std::string>& args) {
-        std::string command = Quote(QUILMARK_CLI);
-        for (const std::string& a : args) command.append(" ").append(Quote(a));
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadText(out);
-        r.err = ReadText(err);
-        fs::remove(out);
-        fs::remove(err);
-        // A sanitizer report may end the program with an ordinary failure status.
-        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-        return r;
-    }
-
-    // A written ROM passes the independent checker: every sum, the slot's place and its range.
-    static void ExpectLayoutHolds(const std::string& path) {
-        const qmtest::LayoutReport report = qmtest::CheckLayout(ReadAll(path));
-        for (const std::string& line : report.failures) ADD_FAILURE() << path << ": " << line;
-    }
-
-    static std::string Sample(const std::string& name) { return (sampleDir_ / name).string(); }
-    std::string In(const std::string& name) const { return (dir_ / name).string(); }
-    // Everything in the test's folder, so a stray temporary file shows.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    static inline fs::path sampleDir_;
-    fs::path dir_;
-};
+using namespace qmcli;
 
 // The pixel rows of a 4-bit BMP with the width and height it claims.
 Bytes Pixels(const Bytes& bmp) {
@@ -296,7 +201,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
         {},
         {"frobnicate"},
         {"info"},
-        {"info", rom, rom},
+        {"extract", rom, rom, "--index", "1", "-o", In("x.rom")},
         {"info", rom, "--jsn"},
         {"replace", rom, "--kind", "oem", pic},
         {"replace", rom, "--kind", "big", pic, "-o", In("x.rom")},

@@ -1,0 +1,150 @@
+#include "cli/cli_common.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/cli_files.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "romlib/romlib.h"
+
+namespace cli {
+namespace {
+
+Verbosity g_verbosity = Verbosity::kNormal;
+
+}  // namespace
+
+void SetVerbosity(Verbosity verbosity) { g_verbosity = verbosity; }
+Verbosity CurrentVerbosity() { return g_verbosity; }
+
+void Error(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+
+void Warning(const std::string& text) {
+    if (g_verbosity != Verbosity::kQuiet)
+        std::fprintf(stderr, "%s: warning: %s\n", kProgram, text.c_str());
+}
+
+void Say(const std::string& text) {
+    if (g_verbosity != Verbosity::kQuiet) std::printf("%s\n", text.c_str());
+}
+
+void Detail(const std::string& text) {
+    if (g_verbosity == Verbosity::kVerbose)
+        std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+}
+
+int Usage(const std::string& text, std::string_view command) {
+    Error(text);
+    std::fprintf(stderr, "Try '%s %.*s%s--help'.\n", kProgram, static_cast<int>(command.size()),
+                 command.data(), command.empty() ? "" : " ");
+    return kExitUsage;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%Xh", value);
+    return text;
+}
+
+std::string StatusText(RomStatus status) {
+    std::string_view what;
+    switch (status) {
+        case rom_status::kNoMemory: what = "out of memory"; break;
+        case rom_status::kFileOpen: what = "cannot open the file, or it is empty"; break;
+        case rom_status::kFileRead: what = "cannot read the file"; break;
+        case rom_status::kBadRomSize: what = "size is not a multiple of 32 KiB"; break;
+        case rom_status::kNoSignature: what = "no ZOQBIOSC signature"; break;
+        case rom_status::kNoRecordModule: what = "build-record module unreadable"; break;
+        case rom_status::kNoBuildRecords: what = "no build-record module"; break;
+        case rom_status::kPathTooLong: what = "path longer than 512 characters"; break;
+        case rom_status::kOutsideRom: what = "a reference leads outside the ROM"; break;
+        case rom_status::kChainCycle: what = "the module chain loops"; break;
+        default: break;
+    }
+    std::string text = "status " + Hex(status);
+    if (!what.empty()) text += ": " + std::string(what);
+    return text;
+}
+
+std::optional<std::uint8_t> KindType(const std::string& kind) {
+    if (kind == "oem" || kind == "full-screen") return LOGO_TYPE_OEM;
+    if (kind == "small") return LOGO_TYPE_SMALL;
+    return std::nullopt;
+}
+
+bool OutputAllowed(const std::string& path, bool force) {
+    if (IsStdStream(path)) return true;
+    if (!force && PathExists(path)) {
+        Error(path + ": file exists (use --force to replace it)");
+        return false;
+    }
+    if (path.empty()) {
+        Error("the output file name is empty");
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Error(path + ": is a folder");
+        return false;
+    }
+    const auto existing = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+        // A device or pipe cannot be replaced whole; renaming over it would put a plain file in
+        // its place.
+        Error(path + ": not a regular file (a device, pipe or socket); nothing written");
+        return false;
+    }
+    if (const auto problem = FolderProblem(WriteTarget(path))) {
+        Error(path + ": " + *problem);
+        return false;
+    }
+    return true;
+}
+
+bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force) {
+    std::string error;
+    const bool written = IsStdStream(path) ? WriteStandardOutput(bytes, &error)
+                                           : WriteOutputFile(path, bytes, force, &error);
+    if (!written) Error(error);
+    return written;
+}
+
+bool OpenImage(const std::string& path) {
+    const RomStatus status = RomOpen(path.c_str());
+    if (status == rom_status::kOk) return true;
+    if (RomGetCurrent() != nullptr) RomClose();
+    Error("Error opening ROM file: " + path + " (" + StatusText(status) + ")");
+    return false;
+}
+
+LogoSummary SummarizeLogos() {
+    platform::HeadlessMessageBox quiet;
+    platform::ScopedMessageBox scope(quiet);
+    CRomInfo info;
+    info.FindLogoModules();
+    LogoSummary summary;
+    auto load = [&](std::uint8_t type, LogoState& state) {
+        state.present = true;
+        if (info.LoadLogoModule(type) && info.GetLogoFormat() != LOGO_NONE)
+            state.format = info.GetLogoFormat();
+    };
+    if (info.m_bOemLogo == 1) load(LOGO_TYPE_OEM, summary.oem);
+    if (info.m_bSmallLogo == 1) load(LOGO_TYPE_SMALL, summary.small);
+    return summary;
+}
+
+bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type) {
+    g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
+    if (!controller.OpenRom(rom)) {
+        platform::ShowMessage("Error opening ROM file");
+        // The box names neither the file nor the reason; the dialog's user has just picked it.
+        if (controller.OpenStatus() != rom_status::kOk)
+            Error(rom + " (" + StatusText(controller.OpenStatus()) + ")");
+        return false;
+    }
+    return controller.SelectLogo(type);
+}
+
+}  // namespace cli

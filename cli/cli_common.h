@@ -1,0 +1,88 @@
+// What every command of quilmark-cli shares: the lines it prints (with -q and -v), the checks of
+// an output path, opening a ROM, and running the controller with the terminal message box.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/ccl.h"
+#include "cli/cli_info.h"
+#include "platform/headless_message_box.h"
+#include "platform/terminal_message_box.h"
+#include "romlib/rom_image.h"
+
+
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // the operation failed; its messages are on stderr
+inline constexpr int kExitUsage = 2;   // the command line is wrong
+
+inline constexpr char kProgram[] = "quilmark-cli";
+
+// How much the program says: -q only errors, -v what each step did.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+void SetVerbosity(Verbosity verbosity);
+Verbosity CurrentVerbosity();
+
+// "quilmark-cli: TEXT" on stderr, always.
+void Error(const std::string& text);
+// "quilmark-cli: warning: TEXT" on stderr, unless -q.
+void Warning(const std::string& text);
+// A line on stdout, unless -q (the result of a command that writes a file).
+void Say(const std::string& text);
+// "quilmark-cli: TEXT" on stderr, only with -v (what a step did).
+void Detail(const std::string& text);
+
+// A usage error: the text, then how to get help for `command` (empty: the program). Returns
+// kExitUsage.
+int Usage(const std::string& text, std::string_view command);
+
+// "1A2Bh": upper-case hexadecimal without leading zeros and the letter h.
+std::string Hex(std::uint32_t value);
+// "status 4h: cannot open the file, or it is empty".
+std::string StatusText(RomStatus status);
+
+// --kind: "oem" (also "full-screen") or "small" as the logo's module type.
+std::optional<std::uint8_t> KindType(const std::string& kind);
+// The words --kind takes, for the option's check.
+inline constexpr const char* kKindWords[] = {"oem", "full-screen", "small"};
+
+// "-" as a file name: standard input or standard output.
+inline bool IsStdStream(const std::string& path) { return path == "-"; }
+
+// Fails early, before any work, when the output exists and may not be replaced, or when its
+// folder is missing or cannot take a new file. "-" (standard output) is always allowed.
+bool OutputAllowed(const std::string& path, bool force);
+// Writes `bytes` to `path` atomically ("-": standard output); reports a failure.
+bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force);
+
+// Opens `path` as the library's current image; reports and closes on failure.
+bool OpenImage(const std::string& path);
+// Which logos the current image holds, in which format and of which size, without any box.
+LogoSummary SummarizeLogos();
+
+// Runs `work(controller, box)` with the terminal message box current and releases the
+// controller's image after.
+template <typename Work>
+int WithController(bool assumeYes, const Work& work) {
+    platform::SetApplicationName(kProgram);
+    platform::TerminalMessageBox box = platform::TerminalMessageBox::ForProcess(kProgram, assumeYes);
+    platform::ScopedMessageBox scope(box);
+    int result;
+    {
+        CCL controller;
+        result = work(controller, box);
+    }
+    CclReleaseWorkImage();
+    return result;
+}
+
+// Opens `rom` with the controller and selects the logo of module type `type`; reports a failed
+// open with the file and the reason.
+bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type);
+
+}  // namespace cli

@@ -1,0 +1,93 @@
+// quilmark-cli extract ROM --index N -o FILE
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_common.h"
+#include "cli/cli_parse.h"
+#include "common/bytes.h"
+#include "lzh/lzh.h"
+#include "romlib/romlib.h"
+
+namespace cli {
+namespace {
+
+// Bodies larger than this are refused before anything is allocated: a damaged header must not
+// make the program ask for gigabytes.
+constexpr std::uint32_t kMaxExpandedSize = 256u << 20;
+
+struct ExtractOptions {
+    std::string rom;
+    std::string index;
+    std::string out;
+    bool force = false;
+};
+
+int RunExtract(const ExtractOptions& options) {
+    if (options.index.empty() || options.out.empty())
+        return Usage("extract needs --index N and -o FILE", "extract");
+    const auto index = ParseIndex(options.index);
+    if (!index)
+        return Usage("--index takes a module table index, not '" + options.index + "'", "extract");
+    if (!OutputAllowed(options.out, options.force)) return kExitFailed;
+    if (!OpenImage(options.rom)) return kExitFailed;
+
+    const RomImage& image = *RomGetCurrent();
+    const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
+    const std::string name = "module " + std::to_string(*index);
+    int result = kExitFailed;
+    std::vector<std::uint8_t> body;
+    if (*index >= count) {
+        Error(name + " is out of range (the ROM has " + std::to_string(count) + " modules)");
+    } else if (const ModuleRecord& m = image.modules[*index]; m.isAlias || m.data == nullptr) {
+        Error(name + " is an alias header and has no body");
+    } else if (m.header.size > m.dataCapacity) {
+        Error(name + ": size field larger than its body buffer");
+    } else if (m.isCompressed && m.partState != 1) {
+        if (m.unpackedSize > kMaxExpandedSize) {
+            Error(name + ": expanded size " + std::to_string(m.unpackedSize) +
+                  " is not plausible");
+        } else {
+            body.assign(m.unpackedSize, 0);
+            const std::uint32_t produced =
+                lzh::LzhDecompress(body, qm::ByteSpan(m.data, std::min(m.header.size, m.dataCapacity)));
+            if (produced != m.unpackedSize)
+                Error(name + ": stream expands to " + std::to_string(produced) +
+                      " bytes, the module says " + std::to_string(m.unpackedSize));
+            else
+                result = kExitOk;
+        }
+    } else {
+        if (m.partState == 1)
+            Warning(name + " is a non-final part of a split module; its piece is written as stored");
+        body.assign(m.data, m.data + m.header.size);
+        result = kExitOk;
+    }
+    RomClose();
+    if (result != kExitOk) return result;
+    if (!WriteOutput(options.out, body, options.force)) return kExitFailed;
+    Detail("wrote " + name + " (" + std::to_string(body.size()) + " bytes) to " + options.out);
+    return kExitOk;
+}
+
+}  // namespace
+
+Command AddExtractCommand(CLI::App& parent) {
+    auto options = std::make_shared<ExtractOptions>();
+    CLI::App* app = parent.add_subcommand("extract", "write one module's body to a file");
+    SetSynopsis(app, "ROM --index N -o FILE [--force]");
+    app->footer(
+        "Writes the body of module N (its index in the module table that 'info' lists) to FILE,\n"
+        "expanded when the module is stored compressed. -o - writes to standard output.");
+    app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
+    app->add_option("--index", options->index, "module table index")
+        ->option_text("N")
+        ->check(NonEmpty());
+    AddOutputOption(app, &options->out, "file to write (- for standard output)");
+    AddForceOption(app, &options->force);
+    return {app, [options] { return RunExtract(*options); }};
+}
+
+}  // namespace cli

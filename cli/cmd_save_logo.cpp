@@ -1,0 +1,61 @@
+// quilmark-cli save-logo ROM --kind oem|small -o FILE
+#include <memory>
+
+#include "cli/cli_commands.h"
+#include "cli/cli_common.h"
+#include "cli/cli_files.h"
+#include "cli/cli_parse.h"
+
+namespace cli {
+namespace {
+
+struct SaveLogoOptions {
+    std::string rom;
+    std::string kind;
+    std::string out;
+    bool force = false;
+};
+
+int RunSaveLogo(const SaveLogoOptions& options) {
+    if (options.kind.empty() || options.out.empty())
+        return Usage("save-logo needs --kind oem|small and -o FILE", "save-logo");
+    const std::uint8_t type = *KindType(options.kind);
+    if (!OutputAllowed(options.out, options.force)) return kExitFailed;
+
+    return WithController(false, [&](CCL& controller, const platform::TerminalMessageBox&) {
+        if (!OpenForController(controller, options.rom, type)) return kExitFailed;
+        // The logo layer writes the picture; it goes to a temporary name first so that the
+        // output appears whole or not at all, and never over a file without --force.
+        const std::string target = options.force ? WriteTarget(options.out) : options.out;
+        const std::string temp = TemporaryPathBeside(target);
+        controller.SaveLogo(temp);
+        if (!PathExists(temp)) {
+            Error(options.out + ": no picture was written");
+            return kExitFailed;
+        }
+        std::string error;
+        if (!PublishFile(temp, target, options.force, &error)) {
+            Error(error);
+            return kExitFailed;
+        }
+        return kExitOk;
+    });
+}
+
+}  // namespace
+
+Command AddSaveLogoCommand(CLI::App& parent) {
+    auto options = std::make_shared<SaveLogoOptions>();
+    CLI::App* app = parent.add_subcommand("save-logo", "write the current logo as a picture file");
+    SetSynopsis(app, "ROM --kind oem|small -o FILE [--force]");
+    app->footer(
+        "Writes the ROM's current logo of that kind as a picture file: a BMP, JPEG or PCX logo\n"
+        "as it is stored, a GRFX logo as a 16-colour BMP.");
+    app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
+    AddKindOption(app, &options->kind);
+    AddOutputOption(app, &options->out, "picture file to write");
+    AddForceOption(app, &options->force);
+    return {app, [options] { return RunSaveLogo(*options); }};
+}
+
+}  // namespace cli
