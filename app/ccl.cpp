@@ -104,7 +104,8 @@ void CCL::SaveLogo(const std::string& path) {
 
 bool CCL::PeekBmpDepth(const std::string& path) {
     m_pBmpView->Reset();
-    switch (platform::ReadWholeFile(path.c_str(), m_pBmpBytes)) {
+    // Read once, and not at all beyond the largest logo: the check gets these bytes.
+    switch (platform::ReadWholeFile(path.c_str(), m_pBmpBytes, kLogoMaxBodySize)) {
         case platform::FileReadStatus::kOk:
             break;
         case platform::FileReadStatus::kOpenFailed:
@@ -114,6 +115,9 @@ bool CCL::PeekBmpDepth(const std::string& path) {
             Warn(kMsgErrorOpeningBmp);
             return false;
         case platform::FileReadStatus::kTooLarge:
+            // The small logo's own limit is far below: its words are the true reason too.
+            Warn(g_nLogoKind == 1 ? kMsgBmpOver150K : kMsgPictureTooLarge);
+            return false;
         case platform::FileReadStatus::kReadFailed:
             Warn(kMsgErrorReadingBmp);
             return false;
@@ -141,6 +145,7 @@ bool CCL::PeekBmpDepth(const std::string& path) {
 }
 
 bool CCL::ClassifyPicture(const std::string& path) {
+    m_pBmpView->Reset();
     const std::string ending = LowerEnding(path);
     if (ending == "jpg") {
         m_nNewFormat = LOGO_JPEG;
@@ -189,9 +194,19 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
     // Stage A: the picture's format, by its name (and a BMP's bit depth).
     if (!ClassifyPicture(picturePath)) return false;
 
-    // Stage B: check the picture, build its body and put it in place of the current logo.
+    // Stage B: check the picture, build its body and put it in place of the current logo. A
+    // BMP read for its depth is checked from those bytes.
     m_bLogoStale = true;
-    if (!m_pNewLogo->CheckPicture(picturePath.c_str(), *m_nNewFormat)) return false;
+    bool checked = false;
+    if (m_pBmpView->bytes.empty()) {
+        checked = m_pNewLogo->CheckPicture(picturePath.c_str(), *m_nNewFormat);
+    } else {
+        m_pBmpBytes.resize(m_pBmpView->bytes.size());
+        m_pBmpView->Reset();
+        checked = m_pNewLogo->CheckPictureFile(std::move(m_pBmpBytes), *m_nNewFormat);
+        m_pBmpBytes.clear();
+    }
+    if (!checked) return false;
     if (!m_pNewLogo->BuildGrfx()) return false;
     m_pRomInfo->SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
     if (!m_pRomInfo->ReplaceLogoModule()) return false;

@@ -35,6 +35,99 @@ bool IsStartOfFrame(std::uint8_t code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// A BMP kept as it is must be one the logo load recognises (a "JFIF" in the reserved bytes 6
+// to 9 would make it a JPEG) and must hold its info header, colour table and every row: rows
+// of ((width x bits + 31) / 32) x 4 bytes, as many as the height says (negative: top-down).
+// The pixel offset field is the file's own; the 32-bit width and height decide the rows.
+bool BmpWhole(qm::ByteSpan bmp) {
+    if (DetectLogoFormat(bmp) != LOGO_BMP) return false;
+    const auto info = qm::ReadLe32(bmp, 14);
+    const auto width = qm::ReadLe32(bmp, 18);
+    const auto height = qm::ReadLe32(bmp, 22);
+    const auto bits = qm::ReadLe16(bmp, 28);
+    const auto used = qm::ReadLe32(bmp, 46);
+    const auto pixels = qm::ReadLe32(bmp, 10);
+    if (!info || *info < 40 || !width || !height || !bits || !used || !pixels || *bits > 32)
+        return false;
+    const auto w = static_cast<std::int32_t>(*width);
+    const auto h = static_cast<std::int32_t>(*height);
+    if (w < 0 || !qm::InBounds(bmp.size(), kBmpFileHeader, *info)) return false;
+    const std::uint64_t colors = *used != 0 ? *used : std::uint64_t{1} << *bits;
+    if (!qm::InBounds(bmp.size(), kBmpFileHeader + std::uint64_t{*info}, 4 * colors)) return false;
+    const std::uint64_t rowBits = std::uint64_t{static_cast<std::uint32_t>(w)} * *bits;
+    const std::uint64_t stride = (rowBits + 31) / 32 * 4;
+    const std::uint64_t rows = h < 0 ? 0 - std::int64_t{h} : std::int64_t{h};
+    // As for a picture to convert, the last row needs its pixel bytes, not its padding.
+    return rows == 0 || qm::InBounds(bmp.size(), *pixels + (rows - 1) * stride, (rowBits + 7) / 8);
+}
+
+// Why the logo load or the screen could not use this 256-colour PCX, or null. The load knows a
+// PCX by its manufacturer byte 0x0A and encoding byte 1 (run-length); one plane of 8 bits, rows
+// of at least the width, run-length data for every row, and the 769-byte palette (0x0C and 256
+// colours) at the end of the file.
+const char* PcxProblem(qm::ByteSpan pcx, std::uint16_t width, std::uint16_t height) {
+    constexpr std::size_t kHeader = 128;
+    constexpr std::size_t kPalette = 769;
+    if (pcx.size() < kHeader || pcx[0] != 0x0A) return kMsgPcxNotValid;
+    if (pcx[2] != 0x01) return kMsgPcxNotRle;
+    if (pcx[65] != 1) return "Error: Only 256 color images are supported";
+    const std::uint16_t lineBytes = qm::LoadLe16(pcx.data() + 66);
+    if (lineBytes < width) return kMsgPcxNotValid;
+    const bool palette = pcx.size() >= kHeader + kPalette && pcx[pcx.size() - kPalette] == 0x0C;
+    const std::size_t dataEnd = palette ? pcx.size() - kPalette : pcx.size();
+    // Count what the run-length data gives, without keeping it.
+    const std::uint64_t wanted = std::uint64_t{lineBytes} * height;
+    std::uint64_t produced = 0;
+    std::size_t at = kHeader;
+    while (produced < wanted) {
+        if (at >= dataEnd) return kMsgPcxTruncated;
+        const std::uint8_t b = pcx[at++];
+        if (b >= 0xC0) {
+            if (at >= dataEnd) return kMsgPcxTruncated;
+            ++at;
+            produced += b & 0x3Fu;
+        } else {
+            ++produced;
+        }
+    }
+    if (!palette) return kMsgPcxNoPalette;
+    return nullptr;
+}
+
+// True when the JPEG's markers, from the segment whose length field is at `at` (the frame
+// header's) on, lead to an end-of-image marker inside the file: segments are stepped over by
+// their lengths, the data of a scan is searched for the next marker (0xFF followed by neither
+// 0x00 nor a restart code).
+bool JpegReachesImageEnd(qm::ByteSpan jpeg, std::size_t at) {
+    std::uint8_t code = 0xC0;
+    for (;;) {
+        const auto length = qm::ReadBe16(jpeg, at);
+        if (!length || *length < 2 || !qm::InBounds(jpeg.size(), at, *length)) return false;
+        at += *length;
+        if (code == 0xDA) {
+            // Entropy-coded data: stuffed 0xFF 0x00 and restart markers belong to it.
+            for (;;) {
+                while (at < jpeg.size() && jpeg[at] != 0xFF) ++at;
+                std::size_t next = at;
+                while (next < jpeg.size() && jpeg[next] == 0xFF) ++next;
+                if (next >= jpeg.size()) return false;
+                const std::uint8_t after = jpeg[next];
+                if (after != 0x00 && (after < 0xD0 || after > 0xD7)) break;  // a marker
+                at = next + 1;
+            }
+        }
+        // The next marker with a length; the end-of-image marker ends the walk.
+        for (;;) {
+            while (at < jpeg.size() && jpeg[at] != 0xFF) ++at;
+            while (at < jpeg.size() && jpeg[at] == 0xFF) ++at;
+            if (at >= jpeg.size()) return false;
+            code = jpeg[at++];
+            if (code == 0xD9) return true;
+            if ((code < 0xD0 || code > 0xD7) && code != 0x01) break;
+        }
+    }
+}
+
 }  // namespace
 
 void BmpView::Attach(qm::ByteSpan file) {
@@ -68,7 +161,33 @@ void CLogo::ReleaseBuffers() {
 
 bool CLogo::CheckPicture(const char* path, LogoFormat format) {
     ReleaseBuffers();
+    m_given.reset();
     m_nFormat = g_nLogoKind == 1 ? LOGO_GRFX : format;
+    return RunCheck(path);
+}
+
+bool CLogo::CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format) {
+    ReleaseBuffers();
+    m_given = std::move(file);
+    m_nFormat = g_nLogoKind == 1 ? LOGO_GRFX : format;
+    const bool passed = RunCheck("");
+    m_given.reset();
+    return passed;
+}
+
+FileReadStatus CLogo::Load(const char* path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
+    if (!m_given) return platform::ReadWholeFile(path, out, limit);
+    out = std::move(*m_given);
+    m_given.reset();
+    if (out.empty()) return FileReadStatus::kEmpty;
+    if (out.size() > limit) {
+        out.clear();
+        return FileReadStatus::kTooLarge;
+    }
+    return FileReadStatus::kOk;
+}
+
+bool CLogo::RunCheck(const char* path) {
     switch (m_nFormat) {
         case LOGO_GRFX: return CheckBmpForGrfx(path);
         case LOGO_BMP: return CheckBmp256(path);
@@ -80,11 +199,11 @@ bool CLogo::CheckPicture(const char* path, LogoFormat format) {
 }
 
 bool CLogo::LoadPictureFile(const char* path) {
-    switch (platform::ReadWholeFile(path, m_body)) {
+    switch (Load(path, m_body, kLogoMaxBodySize)) {
         case FileReadStatus::kOk: break;
         case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
         case FileReadStatus::kEmpty: return Fail("Error opening image file");
-        case FileReadStatus::kTooLarge:
+        case FileReadStatus::kTooLarge: return Fail(kMsgPictureTooLarge);
         case FileReadStatus::kReadFailed: return Fail("Error reading image file");
     }
     m_pBody = m_body.data();
@@ -100,6 +219,7 @@ bool CLogo::CheckBmp256(const char* path) {
         return Fail("Error: Not a valid BMP file");
     if (*view.BitCount() != 8) return Fail("Error: Only 256 color bitmaps are supported");
     if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+    if (!BmpWhole(m_body)) return Fail("Error: Not a valid BMP file");
     m_wWidth = *view.Width();
     m_wHeight = *view.Height();
     if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
@@ -114,6 +234,7 @@ bool CLogo::CheckBmp16(const char* path) {
         return Fail("Error: Not a valid BMP file");
     if (*view.BitCount() != 4) return Fail("Error: Only 16 color bitmaps are supported");
     if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+    if (!BmpWhole(m_body)) return Fail("Error: Not a valid BMP file");
     m_wWidth = *view.Width();
     m_wHeight = *view.Height();
     // Only a picture that matches the screen in neither direction is warned about.
@@ -129,6 +250,7 @@ bool CLogo::CheckPcx256(const char* path) {
     const qm::ByteSpan pcx = m_body;
     m_wWidth = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 8) - *qm::ReadLe16(pcx, 4) + 1);
     m_wHeight = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 10) - *qm::ReadLe16(pcx, 6) + 1);
+    if (const char* problem = PcxProblem(pcx, m_wWidth, m_wHeight)) return Fail(problem);
     if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
     return true;
 }
@@ -136,6 +258,9 @@ bool CLogo::CheckPcx256(const char* path) {
 bool CLogo::CheckJpeg(const char* path) {
     if (!LoadPictureFile(path)) return false;
     if (!ScanJpegFrame()) return false;
+    // The logo load knows a JPEG by the JFIF segment that opens it.
+    if (DetectLogoFormat(m_body) != LOGO_JPEG) return Fail(kMsgJpegNotJfif);
+    if (!JpegReachesImageEnd(m_body, m_nScan)) return Fail(kMsgJpegTruncated);
     const bool known = (m_wWidth == 640 && m_wHeight == 480) ||
                        (m_wWidth == 1024 && m_wHeight == 768) ||
                        (m_wWidth == 800 && m_wHeight == 600);
@@ -168,12 +293,12 @@ bool CLogo::ScanJpegFrame() {
 }
 
 bool CLogo::CheckBmpForGrfx(const char* path) {
-    switch (platform::ReadWholeFile(path, m_sourceBmp, kMaxGrfxSourceBytes)) {
+    switch (Load(path, m_sourceBmp, kMaxGrfxSourceBytes)) {
         case FileReadStatus::kOk: break;
         case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
         case FileReadStatus::kEmpty: return Fail("Error opening bmp file");
         case FileReadStatus::kTooLarge:
-            return Fail("Error. Doesn't support bmp files larger than 150K");
+            return Fail(kMsgBmpOver150K);
         case FileReadStatus::kReadFailed: return Fail("Error reading bmp file");
     }
     m_pSourceBmp = m_sourceBmp.data();

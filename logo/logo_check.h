@@ -12,6 +12,7 @@
 #include "common/bytes.h"
 #include "logo/grfx.h"
 #include "logo/rom_info.h"
+#include "platform/file_read.h"
 
 // A view of a BMP file held whole in memory. A pointer is null when its offset lies outside the
 // file; the field readers give nothing for a field that is not wholly inside it.
@@ -39,6 +40,20 @@ struct BmpView {
     std::optional<std::uint16_t> ColorsUsed() const { return qm::ReadLe16(bytes, 46); }
 };
 
+// Messages of ours for pictures the quoted texts do not cover. A picture file longer than
+// kLogoMaxBodySize is refused before it is read (code 0 has its own, lower limit).
+inline constexpr char kMsgPictureTooLarge[] =
+    "Error: The image file is larger than any logo this ROM can hold";
+inline constexpr char kMsgBmpOver150K[] = "Error. Doesn't support bmp files larger than 150K";
+inline constexpr char kMsgJpegNotJfif[] =
+    "Error: Only JFIF JPEG files are supported (the ROM finds a logo by its JFIF segment)";
+inline constexpr char kMsgJpegTruncated[] = "Error: The JPEG file ends before its end-of-image marker";
+inline constexpr char kMsgPcxNotValid[] = "Error: Not a valid PCX file";
+inline constexpr char kMsgPcxNotRle[] = "Error: Only run-length encoded PCX files are supported";
+inline constexpr char kMsgPcxTruncated[] = "Error: The PCX file ends before its image data does";
+inline constexpr char kMsgPcxNoPalette[] =
+    "Error: The PCX file has no 256-colour palette at its end";
+
 class CLogo {
 public:
     CLogo();
@@ -49,6 +64,10 @@ public:
     // Checks the picture at `path` as `format` (0 to 4; every picture is code 0 for the small
     // logo). True: the body (or for code 0 the source BMP) is loaded and width and height set.
     bool CheckPicture(const char* path, LogoFormat format);
+    // The same for a picture file already read whole (`file` is taken over); the file is not
+    // read again.
+    bool CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format);
+
     // For LOGO_GRFX builds the GRFX body from the checked BMP; otherwise the loaded file stays
     // the body. False only when no checked 16-colour BMP is held.
     bool BuildGrfx();
@@ -81,7 +100,13 @@ private:
     bool CheckBmp16(const char* path);       // code 4
     bool LoadPictureFile(const char* path);
     bool ScanJpegFrame();
+    bool RunCheck(const char* path);
+    // The picture's bytes into `out`: those given to CheckPictureFile, or the file at `path` up
+    // to `limit` bytes. The status tells each failure apart, as a read does.
+    platform::FileReadStatus Load(const char* path, std::vector<std::uint8_t>& out,
+                                  std::uint64_t limit);
 
+    std::optional<std::vector<std::uint8_t>> m_given;  // the file CheckPictureFile was given
     std::vector<std::uint8_t> m_sourceBmp;
     std::vector<std::uint8_t> m_body;
     std::uint32_t m_nPaletteOffset = 0;

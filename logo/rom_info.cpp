@@ -1,5 +1,6 @@
 #include "logo/rom_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,14 +27,6 @@ bool HasText(const std::uint8_t* body, std::uint32_t size, std::uint32_t offset,
     return qm::InBounds(size, offset, n) && std::memcmp(body + offset, text, n) == 0;
 }
 
-// First test that holds wins; a test that would look past the body does not hold.
-LogoFormat DetectFormat(const std::uint8_t* body, std::uint32_t size) {
-    if (HasText(body, size, 6, "JFIF")) return LOGO_JPEG;
-    if (HasText(body, size, 0, "GRFX")) return LOGO_GRFX;
-    if (HasText(body, size, 0, "BM")) return LOGO_BMP;
-    if (size >= 3 && body[0] == 0x0A && body[2] == 0x01) return LOGO_PCX;
-    return LOGO_NONE;
-}
 
 // The counters the table operations keep beside the entries. A failed insert may leave one
 // raised; a replacement that gives up puts them back as they were.
@@ -126,9 +119,21 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
 }
 
 RomStatus ExpandModule(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
-                       std::uint32_t* size) {
-    *size = lzh::LzhDecompress(destination, source);
+                       std::uint32_t* size, lzh::DecodeReport* report) {
+    lzh::DecodeReport seen;
+    *size = lzh::LzhDecompress(destination, source, seen);
+    if (report != nullptr) *report = seen;
     return rom_status::kOk;
+}
+
+// First test that holds wins; a test that would look past the body does not hold.
+LogoFormat DetectLogoFormat(std::span<const std::uint8_t> body) {
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(body.size(), 0xFFFFFFFFu));
+    if (HasText(body.data(), size, 6, "JFIF")) return LOGO_JPEG;
+    if (HasText(body.data(), size, 0, "GRFX")) return LOGO_GRFX;
+    if (HasText(body.data(), size, 0, "BM")) return LOGO_BMP;
+    if (size >= 3 && body[0] == 0x0A && body[2] == 0x01) return LOGO_PCX;
+    return LOGO_NONE;
 }
 
 RomImage* CRomInfo::WorkImage() const {
@@ -154,7 +159,8 @@ bool CRomInfo::LoadLogoModule(std::uint8_t type) {
     }
 
     if (record.isCompressed != 0) {
-        if (record.unpackedSize > 0xFFFFFFFFu - kExpandSpare) {
+        // A stream that claims more than any logo can be is damaged: nothing is allocated for it.
+        if (record.unpackedSize > kLogoMaxBodySize) {
             Warn(kNotValidLogo);
             return false;
         }
@@ -167,9 +173,12 @@ bool CRomInfo::LoadLogoModule(std::uint8_t type) {
         const std::uint32_t streamBytes =
             record.dataCapacity != 0 ? record.dataCapacity : record.header.size;
         std::uint32_t size = 0;
-        ExpandModule({m_pLogo->expanded.get(), capacity}, {record.data, streamBytes}, &size);
-        // The stream's size field is not to be trusted beyond the buffer it was expanded into.
-        if (size > capacity) {
+        lzh::DecodeReport report;
+        ExpandModule({m_pLogo->expanded.get(), capacity}, {record.data, streamBytes}, &size,
+                     &report);
+        // The stream's size field is not to be trusted beyond the buffer it was expanded into,
+        // and a stream the decoder saw damage in gives no picture to show or save.
+        if (size > capacity || report.Damaged()) {
             m_pLogo->expanded.reset();
             Warn(kNotValidLogo);
             return false;
@@ -181,7 +190,7 @@ bool CRomInfo::LoadLogoModule(std::uint8_t type) {
         m_pLogo->size = BufferBytes(record, record.header.size);
     }
 
-    const LogoFormat format = DetectFormat(m_pLogo->body, m_pLogo->size);
+    const LogoFormat format = DetectLogoFormat({m_pLogo->body, m_pLogo->size});
     if (format == LOGO_NONE) {
         Warn(kNotValidLogo);
         return false;

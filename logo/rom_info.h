@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "lzh/lzh.h"
 #include "romlib/romlib.h"
 
 // Picture format of a logo body (loaded from the ROM) or of a new picture.
@@ -18,6 +19,12 @@ inline constexpr LogoFormat LOGO_PCX = 3;    // 256-colour PCX
 inline constexpr LogoFormat LOGO_BMP16 = 4;  // a new 16-colour BMP kept as BMP
 // No logo, or the last load found no known format: nothing to save.
 inline constexpr LogoFormat LOGO_NONE = 0xFF;
+
+// The largest logo body: the firmware shows a full-screen logo of at most 1024 x 768 pixels (the
+// largest size the picture checks know), and the largest body of that size, a 256-colour PCX
+// whose run-length coding doubled every row, stays near 1.5 MiB. A logo stream that claims to
+// expand beyond this is damaged, and a new picture beyond it is refused before it is read.
+inline constexpr std::uint32_t kLogoMaxBodySize = 4u << 20;
 
 inline constexpr std::uint8_t LOGO_TYPE_OEM = rom_layout::kTypeFullLogo;      // 0x0E
 inline constexpr std::uint8_t LOGO_TYPE_SMALL = rom_layout::kTypeSmallLogo;  // 0x1A
@@ -82,6 +89,10 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
                               std::uint16_t keyA, const ModuleRequest& request);
 // Copies the record at `index`; out of range: box "Error: Module Index is invalid.", 0x900002.
 RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record);
-// Expands the LZH stream `source` into `destination`; *size = the stream's expanded size.
+// Expands the LZH stream `source` into `destination`; *size = the stream's expanded size. When
+// `report` is given it says what the decoder saw.
 RomStatus ExpandModule(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
-                       std::uint32_t* size);
+                       std::uint32_t* size, lzh::DecodeReport* report = nullptr);
+// The format the logo load recognises in `body` (first test that holds wins: "JFIF" at byte 6,
+// "GRFX" at 0, "BM" at 0, 0x0A at 0 with 0x01 at 2); LOGO_NONE when none holds.
+LogoFormat DetectLogoFormat(std::span<const std::uint8_t> body);

@@ -232,7 +232,7 @@ TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
         {(dir_ / "missing.bmp").string(), "Unable to open image file"},
         {(dir_ / "folder.bmp").string(), "Unable to open image file"},
         {Write("empty.bmp", {}), "Error opening bmp file"},
-        {huge, "Error reading bmp file"},
+        {huge, kMsgPictureTooLarge},
         {Write("notbm.bmp", notBm), "Error: Not a valid BMP file"},
         {Write("short.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}),
          "Error: Not a valid BMP file"},

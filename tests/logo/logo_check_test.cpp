@@ -9,6 +9,7 @@
 #include "logo/logo_globals.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ Bytes Jpeg(Bytes head) {
     head.insert(head.end(), kSof640x480.begin(), kSof640x480.end());
     return head;
 }
+// The JFIF segment the logo load looks for at byte 2, and a whole file around a head: the
+// frame header's 9 component bytes, then the end-of-image marker.
+const Bytes kJfif = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+Bytes WholeJpeg(Bytes start, Bytes rest) {
+    start.insert(start.end(), kJfif.begin(), kJfif.end());
+    start.insert(start.end(), rest.begin(), rest.end());
+    Bytes file = Jpeg(start);
+    for (int i = 0; i < 9; ++i) file.push_back(0x11);
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+std::function<Bytes(Bytes)> CutToHalf() {
+    return [](Bytes b) { b.resize(b.size() / 2); return b; };
+}
 
 const CheckCase kCases[] = {
     // 256-colour BMP, put in unchanged.
@@ -93,6 +108,14 @@ const CheckCase kCases[] = {
     {"Bmp256Rle", "bmp8_100x80_rle.bmp", {}, LOGO_BMP, 0, {}, {kUncompressed}, false},
     {"Bmp256NotBmp", "jpeg_640x480.jpg", {}, LOGO_BMP, 0, {}, {kNotBmp}, false},
     {"Bmp256ShortHeader", "bmp8_100x80.bmp", CutTo(33), LOGO_BMP, 0, {}, {kNotBmp}, false},
+    // Rows that end early, a colour table past the end, and reserved bytes the logo load would
+    // read as the JFIF of a JPEG.
+    {"Bmp256RowsCut", "bmp8_640x480.bmp", CutBy(1), LOGO_BMP, 0, {}, {kNotBmp}, false},
+    {"Bmp256PixelOffsetPastEnd", "bmp8_100x80.bmp", Patch32(10, 0xFFFFFFF0u), LOGO_BMP, 0, {},
+     {kNotBmp}, false},
+    {"Bmp256PaletteCut", "bmp8_100x80.bmp", CutTo(600), LOGO_BMP, 0, {}, {kNotBmp}, false},
+    {"Bmp256JfifInReserved", "bmp8_640x480.bmp", PatchBytes(6, {'J', 'F', 'I', 'F'}), LOGO_BMP, 0,
+     {}, {kNotBmp}, false},
     {"Bmp256Empty", "bmp8_100x80.bmp", CutTo(0), LOGO_BMP, 0, {},
      {{"Error opening image file", OK}}, false},
     {"Bmp256Missing", "", {}, LOGO_BMP, 0, {}, {{"Unable to open image file", OK}}, false},
@@ -110,6 +133,8 @@ const CheckCase kCases[] = {
     {"Bmp16Compressed", "bmp4_320x200.bmp", Patch32(30, 2), LOGO_BMP16, 0, {}, {kUncompressed},
      false},
     {"Bmp16ShortHeader", "bmp4_320x200.bmp", CutTo(20), LOGO_BMP16, 0, {}, {kNotBmp}, false},
+    {"Bmp16RowsCut", "bmp4_100x480.bmp", CutBy(3), LOGO_BMP16, 0, {}, {kNotBmp}, false},
+    {"Bmp16RowPaddingCut", "bmp4_100x480.bmp", CutBy(2), LOGO_BMP16, 0, {}, {}, true, 100, 480},
 
     // 256-colour PCX.
     {"PcxScreen", "pcx8_640x480.pcx", {}, LOGO_PCX, 0, {}, {}, true, 640, 480},
@@ -117,6 +142,16 @@ const CheckCase kCases[] = {
     {"PcxOtherSizeCancel", "pcx8_100x80.pcx", {}, LOGO_PCX, 0, {Stop}, {{kW1, OC}}, false},
     {"Pcx1Bit", "pcx1_640x480.pcx", {}, LOGO_PCX, 0, {}, {kPcxColours}, false},
     {"PcxShort", "pcx8_640x480.pcx", CutTo(11), LOGO_PCX, 0, {}, {kPcxColours}, false},
+    {"PcxEncodingZero", "pcx8_640x480.pcx", PatchBytes(2, {0}), LOGO_PCX, 0, {}, {{kMsgPcxNotRle, OK}},
+     false},
+    {"PcxNotPcx", "pcx8_640x480.pcx", PatchBytes(0, {0x0B}), LOGO_PCX, 0, {}, {{kMsgPcxNotValid, OK}},
+     false},
+    {"PcxThreePlanes", "pcx8_100x80.pcx", PatchBytes(65, {3}), LOGO_PCX, 0, {}, {kPcxColours}, false},
+    {"PcxLinesShorterThanWidth", "pcx8_100x80.pcx", PatchBytes(66, {99, 0}), LOGO_PCX, 0, {},
+     {{kMsgPcxNotValid, OK}}, false},
+    {"PcxDataCut", "pcx8_640x480.pcx", CutToHalf(), LOGO_PCX, 0, {}, {{kMsgPcxTruncated, OK}}, false},
+    {"PcxNoPalette", "pcx8_100x80.pcx", CutBy(769), LOGO_PCX, 0, {}, {{kMsgPcxNoPalette, OK}}, false},
+    {"PcxHeaderCut", "pcx8_100x80.pcx", CutTo(100), LOGO_PCX, 0, {}, {{kMsgPcxNotValid, OK}}, false},
     // Xmin 10, Ymin 20, Xmax 649, Ymax 499: the size is the difference plus one.
     {"PcxOriginNotZero", "pcx8_640x480.pcx", PatchBytes(4, {10, 0, 20, 0, 0x89, 0x02, 0xF3, 0x01}),
      LOGO_PCX, 0, {}, {}, true, 640, 480},
@@ -135,12 +170,22 @@ const CheckCase kCases[] = {
     // A segment length below 2 ends the scan, though a frame header follows.
     {"JpegSegmentLengthOne", "jpeg_640x480.jpg", Replace(Jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01})),
      LOGO_JPEG, 0, {}, {}, false},
-    {"JpegSegmentLengthTwo", "jpeg_640x480.jpg", Replace(Jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02})),
+    {"JpegSegmentLengthTwo", "jpeg_640x480.jpg", Replace(WholeJpeg({0xFF, 0xD8}, {0xFF, 0xE1, 0x00, 0x02})),
      LOGO_JPEG, 0, {}, {}, true, 640, 480},
     // Byte 0 is not looked at; 0xC4, 0xC8 and 0xCC are segments, not frame headers.
     {"JpegByteZeroAndC4C8CCSegments", "jpeg_640x480.jpg",
-     Replace(Jpeg({0x00, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xC8, 0, 2, 0xFF, 0xCC, 0, 2})), LOGO_JPEG, 0,
-     {}, {}, true, 640, 480},
+     Replace(WholeJpeg({0x00, 0xD8}, {0xFF, 0xC4, 0, 2, 0xFF, 0xC8, 0, 2, 0xFF, 0xCC, 0, 2})),
+     LOGO_JPEG, 0, {}, {}, true, 640, 480},
+    // What the logo load would not know as a JPEG, and files cut short.
+    {"JpegExifNotJfif", "jpeg_640x480.jpg", PatchBytes(6, {'E', 'x', 'i', 'f'}), LOGO_JPEG, 0, {},
+     {{kMsgJpegNotJfif, OK}}, false},
+    {"JpegFrameOnly", "jpeg_640x480.jpg", Replace(Jpeg({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02})),
+     LOGO_JPEG, 0, {}, {{kMsgJpegNotJfif, OK}}, false},
+    {"JpegNoImageEnd", "jpeg_640x480.jpg", CutBy(2), LOGO_JPEG, 0, {}, {{kMsgJpegTruncated, OK}}, false},
+    {"JpegCutInItsScan", "jpeg_640x480.jpg", CutToHalf(), LOGO_JPEG, 0, {}, {{kMsgJpegTruncated, OK}},
+     false},
+    {"JpegProgressiveCut", "jpeg_progressive_640x480.jpg", CutToHalf(), LOGO_JPEG, 0, {},
+     {{kMsgJpegTruncated, OK}}, false},
     {"JpegFrameHeaderCut", "jpeg_640x480.jpg", Replace(Bytes(kSof640x480.begin(), kSof640x480.end() - 1)),
      LOGO_JPEG, 0, {}, {}, false},
     {"JpegEmpty", "jpeg_640x480.jpg", CutTo(0), LOGO_JPEG, 0, {},
@@ -244,6 +289,54 @@ TEST(CheckPictureBody, PutInUnchangedCodesHoldTheFileAsBody) {
         const Bytes file_bytes = logotest::Picture(file);
         ASSERT_EQ(logo.m_nBodySize, file_bytes.size()) << file;
         EXPECT_TRUE(std::equal(file_bytes.begin(), file_bytes.end(), logo.m_pBody)) << file;
+    }
+}
+
+TEST(CheckPictureBody, APictureLargerThanAnyLogoIsRefusedBeforeItIsRead) {
+    logotest::TempDir dir;
+    const std::string path = dir.File("huge");
+    // Sparse: 6 GiB that are never read, under a 64 MiB limit.
+    ASSERT_TRUE(qmtest::MakeSparseFile(path, 6ull << 30));
+    const std::pair<LogoFormat, const char*> cases[] = {
+        {LOGO_BMP, kMsgPictureTooLarge}, {LOGO_JPEG, kMsgPictureTooLarge},
+        {LOGO_PCX, kMsgPictureTooLarge}, {LOGO_BMP16, kMsgPictureTooLarge},
+        {LOGO_GRFX, kMsgBmpOver150K}};
+    for (const auto& [code, message] : cases) {
+        SCOPED_TRACE(int{code});
+        EXPECT_TRUE(qmtest::RunWithMemoryLimit(64u << 20, [&, code = code, message = message] {
+            platform::HeadlessMessageBox box;
+            platform::ScopedMessageBox scope(box);
+            g_nLogoKind = 0;
+            CLogo logo;
+            return !logo.CheckPicture(path.c_str(), code) && box.Shown().size() == 1 &&
+                   box.Shown()[0].request.text == message;
+        }));
+    }
+    // One byte above the limit, given whole: refused the same way.
+    platform::HeadlessMessageBox box;
+    platform::ScopedMessageBox scope(box);
+    CLogo logo;
+    EXPECT_FALSE(logo.CheckPictureFile(Bytes(kLogoMaxBodySize + 1, 0), LOGO_BMP));
+    ASSERT_EQ(box.Shown().size(), 1u);
+    EXPECT_EQ(box.Shown()[0].request.text, kMsgPictureTooLarge);
+    g_nLogoKind = -1;
+}
+
+TEST(CheckPictureBody, AFileGivenWholeIsCheckedAsTheSameFileRead) {
+    for (auto [file, code] : {std::pair{"bmp8_100x80.bmp", LOGO_BMP}, std::pair{"bmp4_320x200.bmp", LOGO_GRFX},
+                              std::pair{"jpeg_1024x600.jpg", LOGO_JPEG}, std::pair{"pcx8_100x80.pcx", LOGO_PCX}}) {
+        platform::HeadlessMessageBox box;
+        platform::ScopedMessageBox scope(box);
+        box.QueueAnswer(MessageResult::kOk);
+        CLogo read;
+        CLogo given;
+        ASSERT_TRUE(read.CheckPicture(logotest::PicturePath(file).c_str(), code)) << file;
+        box.QueueAnswer(MessageResult::kOk);
+        ASSERT_TRUE(given.CheckPictureFile(logotest::Picture(file), code)) << file;
+        ASSERT_TRUE(read.BuildGrfx());
+        ASSERT_TRUE(given.BuildGrfx());
+        EXPECT_EQ(Bytes(read.m_pBody, read.m_pBody + read.m_nBodySize),
+                  Bytes(given.m_pBody, given.m_pBody + given.m_nBodySize)) << file;
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "common/bytes.h"
 #include "logo/grfx.h"
 #include "logo/rom_info.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/rom_records.h"
 
 namespace {
@@ -256,6 +259,36 @@ TEST_F(RomInfoTest, CompressedSizeFieldLargerThanTheRecordSaysIsRefused) {
     EXPECT_FALSE(info.LoadLogoModule(0x0E));
     EXPECT_EQ(Texts(box_), std::vector<std::string>{kNotValid});
     EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
+}
+
+TEST_F(RomInfoTest, DamagedOrOversizedLogoStreamGivesNoLogo) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        // Expanded sizes a logo cannot have: nothing may be allocated for them.
+        {"claims 0xFFFFFFCD bytes", [](Bytes& s) { qm::StoreLe32(s.data() + 4, 0xFFFFFFCDu); }},
+        {"claims 4 MiB + 1", [](Bytes& s) { qm::StoreLe32(s.data() + 4, (4u << 20) + 1); }},
+        // The decoder's reports: input ends early, and a broken code table.
+        {"stream cut to half", [](Bytes& s) { qm::StoreLe32(s.data(), static_cast<std::uint32_t>(s.size() / 2)); }},
+        {"claims more than the stream holds", [](Bytes& s) { qm::StoreLe32(s.data() + 4, 3u << 20); }},
+        {"first code lengths zeroed", [](Bytes& s) { std::fill(s.begin() + 8, s.begin() + 14, 0xFF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = LogoStream();
+        c.damage(stream);
+        box_.Clear();
+        EXPECT_TRUE(qmtest::RunWithMemoryLimit(64u << 20, [&] {
+            RomImage* image = Parse({Module(0x1A, stream).Compressed()});
+            CRomInfo info(&image);
+            const bool refused = !info.LoadLogoModule(0x1A) && info.GetLogoFormat() == LOGO_NONE &&
+                                 Texts(box_) == std::vector<std::string>{kNotValid};
+            RomClose();
+            return refused;
+        }));
+    }
 }
 
 TEST_F(RomInfoTest, ReplaceKeepsIndexCountBlockAndCompression) {
