@@ -1,11 +1,15 @@
 // Fuzz target: any bytes that parse as a ROM are rebuilt unchanged and parsed again, so every
-// step of the rebuild runs on whatever tables a damaged ROM can produce.
+// step of the rebuild runs on whatever tables a damaged ROM can produce. A rebuild that succeeds
+// must give a ROM whose every checksum holds and that parses again; anything else is a finding.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "platform/clock.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,8 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RomImage* image = RomGetCurrent();
         std::vector<std::uint8_t> rebuilt(image->romData, image->romData + image->romSize);
         RomClose();
+        const RomCheckReport report = RomCheckSums(rebuilt);
+        if (!report.Ok()) {
+            std::fprintf(stderr, "rebuilt ROM fails its checksums: %s\n", report.failures.front().c_str());
+            std::abort();
+        }
         if (RomCreate() != rom_status::kOk) return 0;
-        (void)RomParse(rebuilt);
+        const RomStatus again = RomParse(rebuilt);
+        if (again != rom_status::kOk) {
+            std::fprintf(stderr, "rebuilt ROM does not parse again: status 0x%X\n", again);
+            std::abort();
+        }
     }
     RomClose();
     return 0;

@@ -7,6 +7,7 @@
 #include "logo/logo_check.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"
+#include "tests/support/peer.h"
 
 namespace {
 
@@ -123,8 +124,7 @@ TEST(Grfx, ShortBodyIsRefused) {
 // An independent decoder (PIL) reads the BMP made from the GRFX body and compares every pixel
 // with the source picture, whose intensities lose their two low bits.
 TEST(Grfx, ReadBackDecodesToTheSourcePixels) {
-    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3-pil not installed";
+    QM_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0, "python3-pil");
     logotest::TempDir dir;
     for (const char* file : {"bmp4_640x80.bmp", "bmp4_100x80_cu2.bmp", "bmp4_100x80_v5.bmp",
                              "bmp4_100x80_gap.bmp", "bmp4_100x80_im124.bmp"}) {

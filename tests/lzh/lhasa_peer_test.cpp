@@ -14,6 +14,7 @@
 #include "common/bytes.h"
 #include "lzh/lzh.h"
 #include "tests/lzh/lzh_corpus.h"
+#include "tests/support/peer.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool HaveLhasa() { return std::system("command -v lhasa >/dev/null 2>&1") == 0; 
 class LhasaPeer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveLhasa()) GTEST_SKIP() << "lhasa is not installed";
+        QM_REQUIRE_PEER(HaveLhasa(), "lhasa");
         dir_ = fs::temp_directory_path() / ("quilmark_lhasa_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "out");
