@@ -284,3 +284,41 @@ TEST_F(CliTest, InfoListsTheSampleAndLzhRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qmcli;
+
+// extract writes a module's body as the ROM holds it: a stored body as it is, a compressed one
+// expanded, a multi-part one joined.
+TEST_F(CliTest, ExtractWritesTheBodyOfTheModule) {
+    const std::string data = std::string(QUILMARK_TEST_DATA) + "/data/lzh/";
+    Bytes stored(37);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const std::vector<Bytes> pieces = {Bytes(24, 4), Bytes(12, 5), Bytes(30, 6)};
+    qmtest::RomBuilder b = qmtest::BasicRom(0x40000, false);
+    b.AddModule(qmtest::Module(0x01, stored));
+    b.AddModule(qmtest::Module(0x30, qmtest::ReadFileBytes(data + "text.lzs")).Compressed());
+    b.AddMultiPart(qmtest::Module(0x32), pieces);
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    const Bytes rom = b.Build().bytes;
+    std::ofstream(In("in.rom"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+
+    Bytes joined;
+    for (const Bytes& p : pieces) joined.insert(joined.end(), p.begin(), p.end());
+    // Table order: the chain's modules, the parts of 0x32 at 2 and 3, its final part at 4.
+    const std::vector<std::pair<int, Bytes>> cases = {
+        {0, stored}, {1, qmtest::ReadFileBytes(data + "text.bin")}, {4, joined}};
+    for (const auto& [index, expected] : cases) {
+        SCOPED_TRACE(index);
+        std::string name = "m";
+        name += std::to_string(index);
+        const std::string out = In(name);
+        const Result r = Run({"extract", In("in.rom"), "--index", std::to_string(index), "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(out), expected);
+    }
+}
+
+}  // namespace

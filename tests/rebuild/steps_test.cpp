@@ -457,3 +457,106 @@ TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored type-0x15 body holds a descriptor table: the rebuild points its table pointer at the
+// table's address and writes a code and a data descriptor for the body's place and size.
+TEST_F(RebuildSteps, DescriptorModuleIsPatchedForItsPlace) {
+    Bytes body(64, 0);
+    qm::StoreLe16(body.data() + 4, 8);   // the descriptor pair lies 8 bytes into the table
+    qm::StoreLe16(body.data() + 6, 16);  // the table pointer lies at body byte 16
+    qm::StoreLe16(body.data() + 8, 32);  // the table lies at body byte 32
+    qm::StoreLe16(body.data() + 16, 0x2F);  // the pointer's limit, kept
+    RomBuilder b = BasicRom(0x80000, false);
+    b.AddModule(Module(0x0E, Bytes(12, 1)));
+    b.AddModule(Module(0x15, body));
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    ASSERT_EQ(Rebuild(b.Build().bytes), rom_status::kOk);
+    const Bytes out = Output();
+    EXPECT_TRUE(RomCheckSums(out).Ok());
+    ExpectLayoutHolds(out);
+
+    const std::uint32_t at = static_cast<std::uint32_t>(RomFindModule(out, 0, 0x15, 0) - out.data()) + 12;
+    const std::uint32_t address = at - 0x80000u;  // the body's address when the ROM ends at 4 GiB
+    EXPECT_EQ(qm::LoadLe16(out.data() + at + 16), 0x2F);
+    EXPECT_EQ(Le32(out, at + 18), 32 + address);
+    const std::uint8_t access[] = {0x9B, 0x93};
+    for (int d = 0; d < 2; ++d) {
+        SCOPED_TRACE(d);
+        const std::uint8_t* p = out.data() + at + 40 + 8 * d;
+        EXPECT_EQ(qm::LoadLe16(p), 64);                    // limit bits 0 to 15
+        EXPECT_EQ(qm::LoadLe16(p + 2), address & 0xFFFF);  // base bits 0 to 15
+        EXPECT_EQ(p[4], (address >> 16) & 0xFF);
+        EXPECT_EQ(p[5], access[d]);
+        EXPECT_EQ(p[6], 0);                                // limit bits 16 to 19, flags 0
+        EXPECT_EQ(p[7], address >> 24);
+    }
+    // Everything else of the body is as it was.
+    Bytes rest(out.begin() + at, out.begin() + at + 64);
+    std::fill(rest.begin() + 18, rest.begin() + 22, 0);
+    std::fill(rest.begin() + 40, rest.begin() + 56, 0);
+    EXPECT_EQ(rest, body);
+}
+
+// A flat ROM below 1 MiB with a layout mode: the records hold file offsets, the rebuild writes
+// flat links and gives the fixed module its file offset back.
+TEST_F(RebuildSteps, FlatRomBelowOneMegabyteKeepsFileOffsets) {
+    const auto rom = [](bool fixed) {
+        RomBuilder b = BasicRom(0x40000, true);
+        b.AddModule(Module(0x0E, Bytes(100, 1)));
+        if (fixed) b.AddModule(Module(0x03, Bytes(12, 3)).At(0x20000 - 20));
+        std::vector<RecordSpec> records = BasicRecords(true);
+        records[1] = LayoutRecord(1, 1);
+        if (fixed) records.push_back(ListedModulesRecord({{1, 0, 0x20000}}));
+        b.AddModule(StoredRecordModule(RecordList(records)));
+        return b.Build().bytes;
+    };
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed);
+        RomImage* image = Parse(rom(fixed));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->flatBelow1M, 1);
+        ASSERT_EQ(Rebuild(rom(fixed)), rom_status::kOk);
+        EXPECT_EQ(RomGetCurrent()->extendedLayout, fixed ? 1 : 0);
+        RomImage* again = ExpectRoundTrip(0x40000);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->flatLinks, 1);
+        EXPECT_EQ(again->addressBias, 0u);
+        EXPECT_EQ(Output()[static_cast<std::size_t>(again->signature - again->romData) - 10 + 6] & 1, 1);
+        if (fixed) {
+            const ModuleRecord& m = again->modules[IndexOf(*again, 0x03)];
+            EXPECT_EQ(m.romOffset + 12, 0x20000u);
+            EXPECT_EQ(m.fixedAddress, 0x20000u + 0xC0000u);
+        }
+    }
+}
+
+// In the extended layout a group-1 module (stored, placed before the others) that no free
+// region holds ends the rebuild with the bytes it misses; so does an aligned module that only
+// pieces could hold, since a split body keeps no alignment.
+TEST_F(RebuildSteps, ModulesThatFitNowhereReportTheirShortfall) {
+    struct Case {
+        const char* name;
+        std::function<void(RomImage&)> edit;
+        std::uint32_t overflow;
+    };
+    // RegionsRom's largest free region is the bottom one, 0xFF8 bytes.
+    const Case cases[] = {
+        {"group 1", [](RomImage& image) { ReplaceBody(image, 0, Bytes(0x2000, 5), 0); }, 0x2014 - 0xFF8},
+        {"aligned, would need splitting",
+         [](RomImage& image) {
+             ReplaceBody(image, 0, Noise(0x1800, 6), 1);
+             image.modules[0].alignment = 16;
+             ++image.alignedModuleCount;
+         },
+         0x1800 + 20 + 12 - 0xFF8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Rebuild(RegionsRom(), c.edit), rom_status::kRomFull);
+        EXPECT_EQ(RomGetCurrent()->overflowBytes, c.overflow);
+    }
+}
+
+}  // namespace
