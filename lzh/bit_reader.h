@@ -2,7 +2,9 @@
 // bits for ever, so a truncated or lying stream can never make it read outside its buffer.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 
@@ -39,11 +41,15 @@ private:
     // Tops the accumulator up to at least 57 bits.
     void Refill() {
         if (pos_ + 8 <= size_) {
-            // Fast path: whole bytes while the range has them.
-            while (held_ <= 56) {
-                acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << (56 - held_);
-                held_ += 8;
-            }
+            // Fast path: one 8-byte load; the whole bytes that fit are taken. The bits of a byte
+            // that only partly fits are the stream's own, and are placed again by the next load.
+            std::uint64_t w;
+            std::memcpy(&w, data_ + pos_, 8);
+            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+            acc_ |= w >> held_;
+            const unsigned take = (63 - held_) >> 3;
+            pos_ += take;
+            held_ += 8 * take;
             return;
         }
         while (held_ <= 56) {

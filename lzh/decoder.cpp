@@ -1,6 +1,7 @@
-// -lh5- decoder: expands an LZH stream (8-byte header, bit stream, trailing zero) through an
-// 8192-byte window. All state is fixed-size storage of the decoder object, allocated once with
-// it and reset on every call. Corrupt streams give wrong bytes of the declared length, never an access outside
+// -lh5- decoder: expands an LZH stream (8-byte header, bit stream, trailing zero) straight into
+// the destination, which serves as the window (every distance reaches at most 8192 bytes
+// back, and bytes before the first one read as zeros). All state is fixed-size storage of the
+// decoder object, allocated once with it and reset on every call. Corrupt streams give wrong bytes of the declared length, never an access outside
 // the source, the destination or the decoder's own tables.
 #include <algorithm>
 #include <array>
@@ -19,18 +20,26 @@ constexpr unsigned kCTableBits = 12;
 constexpr unsigned kPTTableBits = 8;
 constexpr unsigned kTreeSize = 2 * kNC - 1;  // 1019
 constexpr unsigned kNPT = kNT;               // the T/P storage holds the larger alphabet
-constexpr std::uint32_t kWindowMask = kWindowSize - 1;
 // A T or P length of 7 or more is sent in unary; past this it is only counted, never stored.
 constexpr unsigned kLengthCap = 255;
 
 }  // namespace
 
+// A fast entry: bits 0..9 a symbol below the alphabet size and bits 10..14 the bits to drop,
+// or (a symbol field at or above the alphabet size) a tree node: the slow walk decides.
+// (Entries holding two literals were tried: on this method's short blocks the cost of building
+// them and the unpredictable branch ate the gain.)
+constexpr unsigned kFastLengthShift = 10;
+constexpr std::uint32_t kFastSymbolMask = (1u << kFastLengthShift) - 1;
+
 struct Decoder::State {
-    std::array<std::uint8_t, kWindowSize> window;
     std::array<std::uint8_t, kNC> c_len;
     std::array<std::uint8_t, kNPT> pt_len;
     std::array<std::uint16_t, 1u << kCTableBits> c_table;
     std::array<std::uint16_t, 1u << kPTTableBits> pt_table;
+    // The C and P tables again, each entry with the length its symbol drops.
+    std::array<std::uint32_t, 1u << kCTableBits> c_fast;
+    std::array<std::uint32_t, 1u << kPTTableBits> p_fast;
     // One tree for both tables: C nodes are numbered from 510, T/P nodes from 19 or 14, and a
     // T/P tree never grows past 36, so the two never share a node.
     std::array<std::uint16_t, kTreeSize> left;
@@ -49,29 +58,52 @@ public:
 
     bool Overrun() const { return in_.Overrun(); }
 
-    // Decodes n (1..8192) bytes into window[0 .. n - 1], `done` bytes having come before them.
-    void DecodeChunk(std::uint32_t n, std::size_t done) {
-        std::uint8_t* const w = st_.window.data();
-        std::uint32_t r = 0;
-        while (r < n) {
-            if (pending_ > 0) {
-                const std::uint32_t k = std::min(pending_, n - r);
-                pending_ -= k;
-                for (std::uint32_t i = 0; i < k; ++i) {
-                    w[r++] = w[src_];
-                    src_ = (src_ + 1) & kWindowMask;
-                }
+    // Writes out[0 .. n - 1].
+    void Decode(std::uint8_t* const out, const std::size_t n) {
+        std::size_t pos = 0;
+        while (pos < n) {
+            if (block_left_ == 0) ReadBlockHeader();
+            const std::uint32_t peek = in_.Peek16();
+            const std::uint32_t e = st_.c_fast[peek >> (16 - kCTableBits)];
+            std::uint32_t c = e & kFastSymbolMask;
+            if (c < 256) {
+                out[pos++] = static_cast<std::uint8_t>(c);
+                --block_left_;
+                in_.Drop(e >> kFastLengthShift);
                 continue;
             }
-            const std::uint16_t c = DecodeC();
-            if (c < 256) {
-                w[r++] = static_cast<std::uint8_t>(c);
+            --block_left_;
+            if (c < kNC) {
+                in_.Drop(e >> kFastLengthShift);
             } else {
-                pending_ = c - (256 - kMinMatch);  // 3 .. 256
-                const std::uint32_t d = DecodeDistance();
-                if (d >= done + r) report_.distance_before_start = true;
-                src_ = (r - d - 1) & kWindowMask;
+                c = DecodeSymbol(CTable(), kNC, peek);
+                in_.Drop(st_.c_len[c]);
+                if (c < 256) {
+                    out[pos++] = static_cast<std::uint8_t>(c);
+                    continue;
+                }
             }
+            const std::uint32_t len = c - (256 - kMinMatch);  // 3 .. 256
+            const std::uint32_t d = DecodeDistance();          // distance - 1
+            if (d >= pos) {
+                report_.distance_before_start = true;
+                // Bytes before the first one read as zeros.
+                const std::size_t end = std::min<std::size_t>(pos + len, n);
+                for (; pos < end; ++pos) out[pos] = pos > d ? out[pos - d - 1] : 0;
+                continue;
+            }
+            const std::uint8_t* from = out + pos - d - 1;
+            std::uint8_t* to = out + pos;
+            if (d >= 7 && n - pos >= len + 8) {
+                // Source at least 8 bytes behind: 8-byte steps copy what bytewise steps would.
+                // They may write up to 7 bytes past the match, all below n, written again later.
+                for (std::uint32_t i = 0; i < len; i += 8) std::memcpy(to + i, from + i, 8);
+                pos += len;
+                continue;
+            }
+            const std::size_t k = std::min<std::size_t>(len, n - pos);
+            for (std::size_t i = 0; i < k; ++i) to[i] = from[i];
+            pos += k;
         }
     }
 
@@ -79,12 +111,26 @@ private:
     DecodeTable CTable() { return {st_.c_table, kCTableBits, st_.left, st_.right}; }
     DecodeTable PTTable() { return {st_.pt_table, kPTTableBits, st_.left, st_.right}; }
 
-    std::uint16_t DecodeC() {
-        if (block_left_ == 0) ReadBlockHeader();
-        --block_left_;
-        const std::uint16_t c = DecodeSymbol(CTable(), kNC, in_.Peek16());
-        in_.Drop(st_.c_len[c]);
-        return c;
+    std::uint32_t DecodeP() {
+        const std::uint32_t peek = in_.Peek16();
+        const std::uint32_t e = st_.p_fast[peek >> (16 - kPTTableBits)];
+        if ((e & kFastSymbolMask) < kNP) {
+            in_.Drop(e >> kFastLengthShift);
+            return e & kFastSymbolMask;
+        }
+        const std::uint16_t p = DecodeSymbol(PTTable(), kNP, peek);
+        in_.Drop(st_.pt_len[p]);
+        return p;
+    }
+
+    // The fast table of `table`: each symbol entry with the length its symbol drops (which for
+    // an entry no code covers is symbol 0's length), tree entries as they are.
+    static void MakeFast(std::span<const std::uint16_t> table, std::span<const std::uint8_t> len,
+                         unsigned n, std::span<std::uint32_t> fast) {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const std::uint32_t e = table[i];
+            fast[i] = e < n ? e | std::uint32_t{len[e]} << kFastLengthShift : e;
+        }
     }
 
     std::uint16_t DecodePT(unsigned n) {
@@ -94,7 +140,7 @@ private:
     }
 
     std::uint32_t DecodeDistance() {
-        const unsigned p = DecodePT(kNP);
+        const std::uint32_t p = DecodeP();
         if (p <= 1) return p;
         return (1u << (p - 1)) + in_.Read(p - 1);
     }
@@ -107,6 +153,7 @@ private:
         ReadPTLengths(kNT, kCountBitsT, 3);
         ReadCLengths();
         ReadPTLengths(kNP, kCountBitsP, -1);
+        MakeFast(st_.pt_table, st_.pt_len, kNP, st_.p_fast);
     }
 
     // T or P lengths of an alphabet of n symbols, with a zero-run field after symbol
@@ -154,7 +201,8 @@ private:
             if (v >= kNC) report_.bad_code_table = true;
             std::fill(len.begin(), len.end(), std::uint8_t{0});
             FillDecodeTable(CTable(), static_cast<std::uint16_t>(v < kNC ? v : 0));
-            return;
+            MakeFast(st_.c_table, st_.c_len, kNC, st_.c_fast);
+                return;
         }
         if (count > kNC) report_.bad_code_table = true;
         const unsigned sent = std::min<unsigned>(count, kNC);
@@ -177,6 +225,7 @@ private:
         std::fill(len.begin() + i, len.end(), std::uint8_t{0});
         CheckCodeSpace(len);
         BuildDecodeTable(len, CTable());
+        MakeFast(st_.c_table, st_.c_len, kNC, st_.c_fast);
     }
 
     // A sent length set is a Huffman code only when it neither over-fills the code space nor
@@ -191,8 +240,6 @@ private:
     BitReader in_;
     DecodeReport& report_;
     std::uint32_t block_left_ = 0;  // C symbols left in the current block
-    std::uint32_t pending_ = 0;     // bytes of the current match not yet copied
-    std::uint32_t src_ = 0;         // window index the match copies from
 };
 
 }  // namespace
@@ -216,20 +263,7 @@ std::uint32_t Decoder::Decompress(std::span<std::uint8_t> destination,
     const std::size_t end = std::clamp<std::size_t>(*total, kHeaderSize, source.size());
     StreamDecoder dec(st, source.subspan(kHeaderSize, end - kHeaderSize), report);
 
-    // Matches reaching before the first byte read zeros, not what an earlier call left.
-    st.window.fill(0);
-
-    std::size_t remaining = std::min<std::size_t>(*expanded, destination.size());
-    std::uint8_t* out = destination.data();
-    std::size_t done = 0;
-    while (remaining > 0) {
-        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(remaining, kWindowSize));
-        dec.DecodeChunk(n, done);
-        std::memcpy(out, st.window.data(), n);
-        out += n;
-        done += n;
-        remaining -= n;
-    }
+    dec.Decode(destination.data(), std::min<std::size_t>(*expanded, destination.size()));
     if (dec.Overrun()) report.input_exhausted = true;
     return *expanded;
 }

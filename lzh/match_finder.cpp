@@ -3,9 +3,11 @@
 //
 // Tree nodes are 16-bit numbers: 0 is "none"; 1..8191 are inner nodes, taken from a free list;
 // 8192 + c is the root for strings that begin with byte c; 8192..16383 are also the leaves, one
-// per text position (a root uses only the per-node arrays, a leaf only the link arrays). The
-// children of a node are kept in hash lists headed at next[q + 16 * c + 16384], shared by
-// several parents, so a lookup checks parent. A node's position is the latest text position
+// per text position (a root uses only the per-node arrays, a leaf only the link arrays). No
+// node has two children whose edges start with the same byte, so the child of q for byte c is
+// found through a hash of (q, c): each head of a wide table starts a doubly linked list of the
+// nodes whose (parent, first byte) hash there, and each node keeps its (parent, first byte) key
+// to be told apart from the others in its list. A node's position is the latest text position
 // that passed through it; the top bit marks a node whose parent has not yet been told.
 #include "lzh/match_finder.h"
 
@@ -23,7 +25,9 @@ constexpr std::uint32_t kTextSize = 2 * kDic + kMaxMatch;      // window, window
 constexpr std::uint32_t kNodes = kDic + 256;                   // inner nodes and roots
 constexpr std::uint32_t kLinks = 2 * kDic;                     // everything up to the last leaf
 constexpr std::uint32_t kHashBase = 2 * kDic;                  // first child-list head
-constexpr std::uint32_t kNextSize = kHashBase + kNodes + 16 * 255;  // 28912
+constexpr unsigned kHeadBits = 16;                             // 32768 heads for <= 16383 edges
+constexpr std::uint32_t kNextSize = kHashBase + (1u << kHeadBits);
+
 constexpr std::uint16_t kNil = 0;
 constexpr std::uint16_t kPending = 0x8000;
 
@@ -35,7 +39,8 @@ struct MatchFinder::State {
     std::array<std::uint8_t, kNodes> child_count;
     std::array<std::uint16_t, kNodes> position;
     std::array<std::uint16_t, kLinks> parent;
-    std::array<std::uint16_t, kLinks> prev;
+    std::array<std::uint32_t, kLinks> key;  // parent << 8 | first byte of the edge into a node
+    std::array<std::uint32_t, kLinks> prev;
     std::array<std::uint16_t, kNextSize> next;
     std::uint16_t first_free;
 
@@ -59,7 +64,10 @@ std::uint32_t ReadInput(State& s, std::uint8_t* to, std::uint32_t max) {
     return n;
 }
 
-std::uint32_t Hash(std::uint32_t q, std::uint8_t c) { return q + (std::uint32_t{c} << 4) + kHashBase; }
+std::uint32_t Key(std::uint32_t q, std::uint8_t c) { return q << 8 | c; }
+
+// The list head for key k (multiplicative hash, top bits).
+std::uint32_t Head(std::uint32_t k) { return kHashBase + ((k * 0x9E3779B1u) >> (32 - kHeadBits)); }
 
 void InitTree(State& s) {
     for (std::uint32_t i = kDic; i < kNodes; ++i) {
@@ -75,14 +83,17 @@ void InitTree(State& s) {
 
 // The child of q whose edge starts with byte c, or kNil.
 std::uint16_t Child(State& s, std::uint16_t q, std::uint8_t c) {
-    std::uint16_t r = s.next[Hash(q, c)];
-    s.parent[kNil] = q;  // sentinel: the list ends in node 0
-    while (s.parent[r] != q) r = s.next[r];
+    const std::uint32_t k = Key(q, c);
+    std::uint16_t r = s.next[Head(k)];
+    s.key[kNil] = k;  // sentinel: the list ends in node 0
+    while (s.key[r] != k) r = s.next[r];
     return r;
 }
 
 void MakeChild(State& s, std::uint16_t q, std::uint8_t c, std::uint16_t r) {
-    const auto h = static_cast<std::uint16_t>(Hash(q, c));
+    const std::uint32_t k = Key(q, c);
+    const std::uint32_t h = Head(k);
+    s.key[r] = k;
     const std::uint16_t t = s.next[h];
     s.next[h] = r;
     s.next[r] = t;
@@ -94,7 +105,8 @@ void MakeChild(State& s, std::uint16_t q, std::uint8_t c, std::uint16_t r) {
 
 // Puts node `to` in the place of node `from` in from's child list.
 void TakePlace(State& s, std::uint16_t from, std::uint16_t to) {
-    const std::uint16_t before = s.prev[from];
+    s.key[to] = s.key[from];
+    const std::uint32_t before = s.prev[from];
     s.prev[to] = before;
     s.next[before] = to;
     const std::uint16_t after = s.next[from];
@@ -103,7 +115,7 @@ void TakePlace(State& s, std::uint16_t from, std::uint16_t to) {
 }
 
 void Unlink(State& s, std::uint16_t r) {
-    const std::uint16_t before = s.prev[r];
+    const std::uint32_t before = s.prev[r];
     const std::uint16_t after = s.next[r];
     s.next[before] = after;
     s.prev[after] = before;
@@ -249,6 +261,11 @@ void Advance(State& s) {
         s.remainder += static_cast<std::int32_t>(ReadInput(s, &s.text[kDic + kMaxMatch], kDic));
         s.pos = kDic;
     }
+    // The next position's root list and leaf are wanted soon: start loading them now.
+    // The next position's root list and leaf are wanted soon: start loading them now.
+    const std::uint32_t n = s.pos + 1 < 2 * kDic ? s.pos + 1 : s.pos;
+    __builtin_prefetch(&s.next[Head(Key(s.text[n] + kDic, s.text[n + 1]))]);
+    __builtin_prefetch(&s.parent[n]);
     DeleteNode(s);
     InsertNode(s);
 }

@@ -1,0 +1,64 @@
+// MSB-first bit reader over a bounded byte range. Past the end of the range it supplies zero
+// bits for ever, so a truncated or lying stream can never make it read outside its buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace lzh_ref {
+
+class BitReader {
+public:
+    explicit BitReader(std::span<const std::uint8_t> bytes)
+        : data_(bytes.data()), size_(bytes.size()) {
+        Refill();
+    }
+
+    // The next 16 bits of the stream, first bit in bit 15.
+    std::uint32_t Peek16() const { return static_cast<std::uint32_t>(acc_ >> 48); }
+
+    // Drops k (0..16) bits.
+    void Drop(unsigned k) {
+        acc_ <<= k;
+        held_ -= k;
+        if (held_ < 16) Refill();
+    }
+
+    // True when more bits were dropped than the range holds (zero bits past its end were used).
+    bool Overrun() const { return past_end_bits_ > held_; }
+
+    // Reads a field of k (0..16) bits, first bit most significant.
+    std::uint32_t Read(unsigned k) {
+        const std::uint32_t v = k == 0 ? 0 : Peek16() >> (16 - k);
+        Drop(k);
+        return v;
+    }
+
+private:
+    // Tops the accumulator up to at least 57 bits.
+    void Refill() {
+        if (pos_ + 8 <= size_) {
+            // Fast path: whole bytes while the range has them.
+            while (held_ <= 56) {
+                acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << (56 - held_);
+                held_ += 8;
+            }
+            return;
+        }
+        while (held_ <= 56) {
+            if (pos_ < size_) acc_ |= static_cast<std::uint64_t>(data_[pos_++]) << (56 - held_);
+            else past_end_bits_ += 8;
+            held_ += 8;  // beyond the end: zero bits
+        }
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::uint64_t acc_ = 0;  // unread bits, left-aligned
+    unsigned held_ = 0;      // number of valid bits in acc_
+    std::uint64_t past_end_bits_ = 0;  // zero bits supplied beyond the range, held or dropped
+};
+
+}  // namespace lzh_ref
