@@ -12,6 +12,7 @@
 #include "platform/file_read.h"
 #include "platform/message_box.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 
 RomImage* g_pWorkImage = nullptr;
@@ -161,8 +162,8 @@ bool CCL::ClassifyPicture(const std::string& path) {
     return false;
 }
 
-bool CCL::ReloadRomCopy() {
-    // The library's current image is the working image: release it and parse the copy into a
+bool CCL::ParseWorkImage(qm::ByteSpan bytes, RomStatus* status) {
+    // The library's current image is the working image: release it and parse the bytes into a
     // fresh one.
     RomSetCurrent(g_pWorkImage);
     if (g_pWorkImage != nullptr) RomClose();
@@ -175,13 +176,35 @@ bool CCL::ReloadRomCopy() {
     const std::size_t pathLength = std::min(m_strRomFile.size(), kRomPathChars);
     std::memcpy(g_pWorkImage->path, m_strRomFile.data(), pathLength);
     g_pWorkImage->path[pathLength] = '\0';
-    if (RomParse(qm::ByteSpan(g_pRomCopy.data(), std::min<std::size_t>(g_pRomCopy.size(),
-                                                                       m_nRomSize))) !=
-        rom_status::kOk) {
+    *status = RomParse(bytes.first(std::min<std::size_t>(bytes.size(), m_nRomSize)));
+    return true;
+}
+
+bool CCL::ReloadRomCopy() {
+    RomStatus status = rom_status::kOk;
+    if (!ParseWorkImage(g_pRomCopy, &status)) return false;
+    if (status != rom_status::kOk) {
         Warn(kMsgRebuildRomError);
         return false;
     }
     return true;
+}
+
+std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType,
+                                std::vector<std::uint8_t>* rebuilt) {
+    const qm::ByteSpan bytes(g_pWorkImage->romData, m_nRomSize);
+    const RomCheckReport report = RomCheckSums(bytes);
+    if (!report.Ok()) return report.failures.front();
+    rebuilt->assign(bytes.begin(), bytes.end());
+    RomStatus status = rom_status::kOk;
+    if (!ParseWorkImage(*rebuilt, &status)) return "no image to parse it into";
+    if (status != rom_status::kOk) {
+        char text[64];
+        std::snprintf(text, sizeof text, "its bytes do not parse (status %Xh)", status);
+        return text;
+    }
+    const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
+    return CompareRebuiltModules(before, *g_pWorkImage, logoType, logo);
 }
 
 bool CCL::ReplaceLogo(const std::string& picturePath) {
@@ -208,6 +231,10 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
     }
     if (!checked) return false;
     if (!m_pNewLogo->BuildGrfx()) return false;
+    // What every other module holds, to find again in the rebuilt ROM.
+    const std::uint8_t logoType = m_pRomInfo->m_pLogo ? m_pRomInfo->m_pLogo->type : 0;
+    const std::vector<ModuleSnapshot> before =
+        SnapshotModules(*g_pWorkImage, RomFindModuleIndex(g_pWorkImage, logoType, 0, 0));
     m_pRomInfo->SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
     if (!m_pRomInfo->ReplaceLogoModule()) return false;
 
@@ -227,7 +254,16 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
         WarnHex(kMsgRebuildFailedFormat, status);
         rebuilt = false;
     } else {
-        std::memcpy(g_pRomCopy.data(), g_pWorkImage->romData, m_nRomSize);
+        // Stage D on the rebuilt bytes: they are kept only when every checksum holds and their
+        // parse finds the same modules with the same bodies, the new logo in place of the old.
+        std::vector<std::uint8_t> bytes;
+        const std::string problem = ConfirmRebuilt(before, logoType, &bytes);
+        if (problem.empty()) {
+            g_pRomCopy.swap(bytes);
+            return true;
+        }
+        Warn((std::string(kMsgRebuiltRomRefused) + problem + ".").c_str());
+        rebuilt = false;
     }
 
     // Stage D: the working image becomes the parse of g_pRomCopy.

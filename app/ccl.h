@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/rom_confirm.h"
+#include "common/bytes.h"
 #include "romlib/rom_image.h"
 
 class CRomInfo;
@@ -36,6 +38,8 @@ inline constexpr char kMsgUnknownPictureType[] =
 inline constexpr char kMsgRomSpaceFormat[] =
     "Error !! ROM space isn't enough .It exceeded %Xh Bytes.";
 inline constexpr char kMsgRebuildFailedFormat[] = "Error !! Rebuild of the ROM failed (status %Xh).";
+inline constexpr char kMsgRebuiltRomRefused[] =
+    "Error !! The rebuilt ROM fails its own check and is not kept: ";
 inline constexpr char kMsgOpenBiosError[] = "ERROR !! Open BIOS cause error !!";
 inline constexpr char kMsgRebuildRomError[] = "ERROR !! Rebuild Rom error !!";
 inline constexpr char kMsgNoRomLoaded[] = "Please, load ROM file";
@@ -79,6 +83,14 @@ private:
     bool ClassifyPicture(const std::string& path);
     bool PeekBmpDepth(const std::string& path);
     bool ReloadRomCopy();
+    // Makes the working image a fresh parse of `bytes` (the parse status in *status); false
+    // when no image could be made (reported).
+    bool ParseWorkImage(qm::ByteSpan bytes, RomStatus* status);
+    // Checks the rebuilt working image: its checksums, then a parse of a copy of its bytes
+    // (which becomes the working image; the copy goes to *rebuilt) against `before`. Empty when
+    // it holds, else what failed.
+    std::string ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType,
+                               std::vector<std::uint8_t>* rebuilt);
 
     std::optional<std::uint8_t> m_nNewFormat;
     std::unique_ptr<CRomInfo> m_pRomInfo;

@@ -372,6 +372,54 @@ TEST_F(CclTest, RebuildFailureOtherThanSpaceIsReportedWithItsStatus) {
     EXPECT_EQ(g_pRomCopy, before);
 }
 
+TEST_F(CclTest, RebuiltRomThatLosesAModuleIsNotKept) {
+    // A second build-record module: the rebuild writes one record module, so the re-parse
+    // would miss a module that the ROM had.
+    qmtest::RomBuilder b = qmtest::BasicRom(0x40000, false);
+    b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, ReadAll(Picture("bmp8_100x80.bmp"))));
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    b.AddModule(qmtest::Module(rom_layout::kTypeBuildRecords, qmtest::TextBytes("SECOND")));
+    ccl_ = std::make_unique<CCL>();
+    ASSERT_TRUE(ccl_->OpenRom(Write("two.rom", b.Build().bytes)));
+    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    const Bytes before = SaveAsBytes();
+    box_.Clear();
+    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    const auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(kMsgRebuiltRomRefused, 0), 0u) << texts[0];
+    EXPECT_EQ(SaveAsBytes(), before);
+    EXPECT_EQ(g_pRomCopy, before);
+}
+
+TEST_F(CclTest, ADescriptorTableThatTheRebuildPatchesIsNoDifference) {
+    // A stored type-0x15 body: pair offset 0 at 4, pointer 16 at 6, table 32 at 8. The rebuild
+    // writes its new address into bytes 18 to 21 and the two descriptors at 32 to 47.
+    Bytes descriptors(64, 0x5A);
+    descriptors[4] = 0;
+    descriptors[5] = 0;
+    descriptors[6] = 16;
+    descriptors[7] = 0;
+    descriptors[8] = 32;
+    descriptors[9] = 0;
+    qmtest::RomBuilder b = qmtest::BasicRom(0x40000, false);
+    b.AddModule(qmtest::Module(0x15, descriptors));
+    b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, ReadAll(Picture("bmp8_100x80.bmp"))));
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    ccl_ = std::make_unique<CCL>();
+    ASSERT_TRUE(ccl_->OpenRom(Write("desc.rom", b.Build().bytes)));
+    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    box_.Clear();
+    EXPECT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_TRUE(box_.Shown().empty()) << (box_.Shown().empty() ? "" : box_.Shown()[0].request.text);
+    const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, 0x15, 0, 0);
+    ASSERT_LT(index, g_pWorkImage->moduleCount);
+    const ModuleRecord& m = g_pWorkImage->modules[index];
+    const Bytes now(m.data, m.data + m.header.size);
+    EXPECT_NE(now, descriptors);  // patched for its place
+    EXPECT_TRUE(std::equal(now.begin() + 48, now.end(), descriptors.begin() + 48));
+}
+
 TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
     OpenSample(0x20000);
     // Damage the copy the controller falls back on: the reload after the overflow must fail.

@@ -1,0 +1,130 @@
+#include "app/rom_confirm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "logo/rom_info.h"
+#include "lzh/lzh.h"
+#include "rebuild/rebuild.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+// The rebuild rewrites the descriptor table inside a stored, floating body of this type for the
+// place it gives the body (RebuildPatchDescriptors).
+constexpr std::uint8_t kTypeDescriptorTable = 0x15;
+
+std::string Hex(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02Xh", v);
+    return text;
+}
+
+std::vector<std::uint8_t> StoredBody(const ModuleRecord& m) {
+    if (m.isAlias != 0 || m.data == nullptr) return {};
+    const std::uint32_t size =
+        m.dataCapacity != 0 ? std::min(m.header.size, m.dataCapacity) : m.header.size;
+    return std::vector<std::uint8_t>(m.data, m.data + size);
+}
+
+bool Compared(const ModuleRecord& m) { return m.partState != 1; }
+
+// The build-record module is written anew by every rebuild: only its presence is compared.
+bool BodyCompared(const ModuleSnapshot& m) { return m.type != rom_layout::kTypeBuildRecords; }
+
+ModuleSnapshot Take(const ModuleRecord& m) {
+    ModuleSnapshot s;
+    s.type = m.header.type;
+    s.idA = m.header.idA;
+    s.idB = m.header.idB;
+    s.isAlias = m.isAlias;
+    s.aliasTargetIdA = m.aliasTargetIdA;
+    s.aliasTargetIdB = m.aliasTargetIdB;
+    s.isCompressed = m.isCompressed;
+    s.fixedAddress = m.fixedAddress;
+    s.alignment = m.alignment;
+    s.blockName.assign(m.blockName, strnlen(m.blockName, sizeof m.blockName));
+    s.body = StoredBody(m);
+    return s;
+}
+
+bool SameIdentity(const ModuleSnapshot& a, const ModuleSnapshot& b) {
+    if (!BodyCompared(a) || !BodyCompared(b)) return a.type == b.type;
+    return a.type == b.type && a.idA == b.idA && a.idB == b.idB && a.isAlias == b.isAlias &&
+           a.aliasTargetIdA == b.aliasTargetIdA && a.aliasTargetIdB == b.aliasTargetIdB &&
+           a.isCompressed == b.isCompressed && a.fixedAddress == b.fixedAddress &&
+           a.alignment == b.alignment && a.blockName == b.blockName;
+}
+
+// The body `before` should have at the place `after` was written to.
+std::vector<std::uint8_t> Expected(const ModuleSnapshot& before, const ModuleRecord& after) {
+    std::vector<std::uint8_t> body = before.body;
+    if (before.type == kTypeDescriptorTable && before.isCompressed == 0 &&
+        before.fixedAddress == 0 && before.isAlias == 0 && !body.empty()) {
+        const auto size = static_cast<std::uint32_t>(body.size());
+        if (RebuildPatchDescriptors(body, after.romOffset + rom_layout::kLinkToBody, size) !=
+            rom_status::kOk)
+            return {};
+    }
+    return body;
+}
+
+// The new logo as the rebuilt image holds it: stored with its size rounded up to 4, or an LZH
+// stream that expands, without a sign of damage, to exactly the logo.
+bool HoldsLogo(const ModuleRecord& m, std::span<const std::uint8_t> logo) {
+    if (m.isAlias != 0 || m.data == nullptr) return false;
+    const std::vector<std::uint8_t> body = StoredBody(m);
+    if (m.isCompressed == 0) {
+        return body.size() == RomRoundUp4(static_cast<std::uint32_t>(logo.size())) &&
+               std::equal(logo.begin(), logo.end(), body.begin());
+    }
+    if (m.unpackedSize != logo.size() || m.unpackedSize > kLogoMaxBodySize) return false;
+    std::vector<std::uint8_t> expanded(m.unpackedSize);
+    lzh::DecodeReport report;
+    const std::uint32_t size = lzh::LzhDecompress(expanded, body, report);
+    return !report.Damaged() && size == logo.size() &&
+           std::equal(logo.begin(), logo.end(), expanded.begin());
+}
+
+}  // namespace
+
+std::vector<ModuleSnapshot> SnapshotModules(const RomImage& image, std::uint16_t skip) {
+    std::vector<ModuleSnapshot> modules;
+    for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
+        if (i == skip || !Compared(image.modules[i])) continue;
+        modules.push_back(Take(image.modules[i]));
+    }
+    return modules;
+}
+
+std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, const RomImage& after,
+                                  std::uint8_t logoType, std::span<const std::uint8_t> logo) {
+    std::vector<bool> matched(before.size(), false);
+    bool logoFound = false;
+    for (std::uint16_t i = 0; i < after.moduleCount && i < kRomMaxModules; ++i) {
+        const ModuleRecord& m = after.modules[i];
+        if (!Compared(m)) continue;
+        const ModuleSnapshot now = Take(m);
+        bool found = false;
+        for (std::size_t k = 0; k < before.size() && !found; ++k) {
+            if (matched[k] || !SameIdentity(before[k], now)) continue;
+            if (BodyCompared(now) && Expected(before[k], m) != now.body) continue;
+            matched[k] = true;
+            found = true;
+        }
+        if (found) continue;
+        if (!logoFound && m.header.type == logoType && HoldsLogo(m, logo)) {
+            logoFound = true;
+            continue;
+        }
+        return "module " + Hex(m.header.type) + " at table index " + std::to_string(i) +
+               " is not one of the modules before";
+    }
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        if (!matched[k])
+            return "module " + Hex(before[k].type) + " is missing or its body changed";
+    }
+    if (!logoFound) return "the new logo module " + Hex(logoType) + " is missing or differs";
+    return {};
+}
