@@ -27,6 +27,22 @@ public:
         if (held_ < 16) Refill();
     }
 
+    // Makes sure that at least 44 bits are held: one literal, or one match with its distance,
+    // may then be read with DropHeld / ReadHeld.
+    void Top() {
+        if (held_ < 44) Refill();
+    }
+    // Drop and Read for bits that Top made sure of: no refill.
+    void DropHeld(unsigned k) {
+        acc_ <<= k;
+        held_ -= k;
+    }
+    std::uint32_t ReadHeld(unsigned k) {
+        const std::uint32_t v = k == 0 ? 0 : Peek16() >> (16 - k);
+        DropHeld(k);
+        return v;
+    }
+
     // True when more bits were dropped than the range holds (zero bits past its end were used).
     bool Overrun() const { return past_end_bits_ > held_; }
 

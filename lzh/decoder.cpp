@@ -63,21 +63,22 @@ public:
         std::size_t pos = 0;
         while (pos < n) {
             if (block_left_ == 0) ReadBlockHeader();
+            in_.Top();  // the bits of one item are held from here on
             const std::uint32_t peek = in_.Peek16();
             const std::uint32_t e = st_.c_fast[peek >> (16 - kCTableBits)];
             std::uint32_t c = e & kFastSymbolMask;
             if (c < 256) {
                 out[pos++] = static_cast<std::uint8_t>(c);
                 --block_left_;
-                in_.Drop(e >> kFastLengthShift);
+                in_.DropHeld(e >> kFastLengthShift);
                 continue;
             }
             --block_left_;
             if (c < kNC) {
-                in_.Drop(e >> kFastLengthShift);
+                in_.DropHeld(e >> kFastLengthShift);
             } else {
                 c = DecodeSymbol(CTable(), kNC, peek);
-                in_.Drop(st_.c_len[c]);
+                in_.DropHeld(st_.c_len[c]);
                 if (c < 256) {
                     out[pos++] = static_cast<std::uint8_t>(c);
                     continue;
@@ -115,11 +116,11 @@ private:
         const std::uint32_t peek = in_.Peek16();
         const std::uint32_t e = st_.p_fast[peek >> (16 - kPTTableBits)];
         if ((e & kFastSymbolMask) < kNP) {
-            in_.Drop(e >> kFastLengthShift);
+            in_.DropHeld(e >> kFastLengthShift);
             return e & kFastSymbolMask;
         }
         const std::uint16_t p = DecodeSymbol(PTTable(), kNP, peek);
-        in_.Drop(st_.pt_len[p]);
+        in_.DropHeld(st_.pt_len[p]);
         return p;
     }
 
@@ -142,7 +143,7 @@ private:
     std::uint32_t DecodeDistance() {
         const std::uint32_t p = DecodeP();
         if (p <= 1) return p;
-        return (1u << (p - 1)) + in_.Read(p - 1);
+        return (1u << (p - 1)) + in_.ReadHeld(p - 1);
     }
 
     void ReadBlockHeader() {

@@ -10,6 +10,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev
   libcli11-dev nlohmann-json3-dev help2man dpkg-dev file
   clang libfuzzer-14-dev zstd
+  zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark
 )
 
 missing=()

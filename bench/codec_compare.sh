@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Side-by-side times of the LZH codec on the mixed corpus (bench/make_codec_corpus.sh):
+#   whole process: quilmark-cli lzh compress / decompress against jlha (a, p), lhasa (p),
+#                  gzip -6, gzip -d and zstd -d, each writing its output to a file;
+#   in process:    lzh_codec_bench (the codec, its reference copy, zlib, zstd).
+# Medians of RUNS (default 7) runs, the programs taken in turns, pinned to the CPUs in
+# QUILMARK_BENCH_CPUS (default 13-14). QUILMARK_BEFORE_CLI names an older quilmark-cli to
+# time beside this one ("before").
+# usage: bench/codec_compare.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-7}
+cpus=${QUILMARK_BENCH_CPUS:-13-14}
+build=${QUILMARK_BUILD_DIR:-build}
+dir=${QUILMARK_BENCH_DIR:-out/bench}
+jobs=$(nproc 2>/dev/null || echo 2)
+for tool in jlha lhasa gzip zstd taskset; do
+  command -v "$tool" >/dev/null || { echo "codec_compare: $tool missing (scripts/setup.sh)" >&2; exit 1; }
+done
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs" --target quilmark-cli lzh_codec_bench >/dev/null
+[ -f "$dir/corpus.lzs" ] || bench/make_codec_corpus.sh "$dir" >/dev/null
+cli=$(realpath "$build/cli/quilmark-cli")
+before=${QUILMARK_BEFORE_CLI:-}
+corpus=$(realpath "$dir")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+size=$(stat -c %s "$corpus/corpus.bin")
+
+# name|command; each command runs in $work with the corpus in $corpus.
+enc=("ours|$cli lzh compress $corpus/corpus.bin o.lzs --force"
+     "jlha|rm -f j.lzh && jlha aq j.lzh $corpus/corpus.bin"
+     "gzip -6|gzip -6 -c $corpus/corpus.bin > g.gz")
+dec=("ours|$cli lzh decompress $corpus/corpus.lzs o.bin --force"
+     "lhasa|lhasa pq $corpus/corpus.lzh > l.bin"
+     "jlha|jlha pq $corpus/corpus.lzh > j.bin"
+     "gzip -d|gzip -dc $corpus/corpus.gz > g.bin"
+     "zstd -d|zstd -dqfc $corpus/corpus.zst > z.bin")
+if [ -n "$before" ]; then
+  enc=("before|$before lzh compress $corpus/corpus.bin b.lzs --force" "${enc[@]}")
+  dec=("before|$before lzh decompress $corpus/corpus.lzs b.bin --force" "${dec[@]}")
+fi
+
+# Prints "name ms" medians for the list given, in turns, pinned.
+measure() {
+  local -n list=$1
+  local -A times=()
+  for ((r = 0; r < runs; r++)); do
+    for entry in "${list[@]}"; do
+      local name=${entry%%|*} cmd=${entry#*|} t0 t1
+      t0=$(date +%s%N)
+      (cd "$work" && taskset -c "$cpus" bash -c "$cmd") >/dev/null 2>&1
+      t1=$(date +%s%N)
+      times[$name]+="$(( (t1 - t0) / 1000 )) "
+    done
+  done
+  for entry in "${list[@]}"; do
+    local name=${entry%%|*}
+    # shellcheck disable=SC2086
+    printf '%s %s\n' "$name" "$(printf '%s\n' ${times[$name]} | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)] / 1000}')"
+  done
+}
+table() {  # title, reference name, then "name ms" lines on stdin
+  local title=$1 ref=$2
+  awk -v title="$title" -v ref="$ref" -v size="$size" '
+    { name[NR] = $0; sub(/ [^ ]*$/, "", name[NR]); ms[NR] = $NF; if (name[NR] == ref) r = $NF }
+    END {
+      printf "%s (whole process, median of '"$runs"')\n", title
+      for (i = 1; i <= NR; i++)
+        printf "  %-10s %8.1f ms %7.1f MB/s  %5.2fx %s\n", name[i], ms[i], size / 1000 / ms[i], ms[i] / r, ref
+    }'
+}
+echo "corpus: $size bytes (text, programs, 16-colour bitmaps); CPUs $cpus"
+measure enc | table "encode" "gzip -6"
+measure dec | table "decode" "gzip -d"
+cmp "$corpus/corpus.bin" "$work/o.bin" && cmp "$corpus/corpus.bin" "$work/l.bin"
+echo "in process (median of $runs):"
+taskset -c "$cpus" "$build"/bench/lzh_codec_bench "$corpus/corpus.bin" "$runs" | sed 's/^/  /'
