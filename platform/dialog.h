@@ -1,0 +1,163 @@
+// The modal dialog of the dialog framework: a template, the window it runs in, control access
+// by ID, data exchange between members and controls, and the handlers a window calls (init,
+// commands, keys, system commands, painting, closing). A dialog class derives from Dialog; a
+// window implementation (headless for tests, Qt for the desktop) builds the controls from the
+// template, implements DialogWindow and calls the handlers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dialog_template.h"
+
+namespace platform {
+
+// Results of a dialog and IDs of the standard buttons.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+// An icon of the program's resources, by its resource ID.
+using IconId = int;
+inline constexpr IconId kNoIcon = 0;
+
+// A message a window passes to PreTranslateMessage before handling it itself.
+struct WindowMessage {
+    enum class Kind : std::uint8_t { kKeyDown, kOther };
+    Kind kind = Kind::kOther;
+    int key = 0;  // for kKeyDown: kKeyEscape, kKeyReturn or the character's code
+};
+inline constexpr int kKeyEscape = 0x1B;
+inline constexpr int kKeyReturn = 0x0D;
+
+// What OnPaint draws with.
+class PaintContext {
+public:
+    virtual ~PaintContext() = default;
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    virtual int IconWidth() const = 0;
+    virtual int IconHeight() const = 0;
+    virtual void EraseIconBackground() = 0;
+    virtual void DrawIcon(int x, int y, IconId icon) = 0;
+};
+
+// The window a dialog runs in: its controls by ID and the window itself.
+class DialogWindow {
+public:
+    virtual ~DialogWindow() = default;
+
+    virtual void EnableControl(int id, bool enable) = 0;
+    virtual void ShowControl(int id, bool show) = 0;
+    virtual void SetControlText(int id, std::string_view text) = 0;
+    virtual std::string ControlText(int id) const = 0;
+    // Checks (true) or unchecks a radio button or check box.
+    virtual void SetButtonCheck(int id, bool checked) = 0;
+    virtual bool IsButtonChecked(int id) const = 0;
+
+    virtual void SetTitle(std::string_view title) = 0;
+    virtual void SetIcon(IconId icon, bool large) = 0;
+    // The window's menu of system commands (on Linux: the program's Help menu).
+    virtual void AppendSystemMenuSeparator() = 0;
+    virtual void AppendSystemMenuItem(int commandId, std::string_view text) = 0;
+    virtual bool IsIconic() const = 0;
+    // Ends the modal run with `result` once the current handler returns.
+    virtual void EndModal(int result) = 0;
+    // A modal about box over the window, titled `title`, showing `text`.
+    virtual void ShowAbout(std::string_view title, std::string_view text) = 0;
+};
+
+class Dialog;
+
+// Runs a dialog modally: builds its window from the template, calls OnInitDialog and handles
+// its messages until the dialog ends. Returns the dialog's result.
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+    virtual int RunModal(Dialog& dialog) = 0;
+};
+
+// One transfer between members and controls: to the controls (a push) or from them (a pull).
+// The first failed check ends the transfer; later exchanges do nothing.
+class DataExchange {
+public:
+    DataExchange(DialogWindow& window, const DialogTemplate& dialogTemplate, bool saveAndValidate)
+        : window_(window), template_(dialogTemplate), save_(saveAndValidate) {}
+
+    bool Saving() const { return save_; }
+    bool Failed() const { return failed_; }
+
+    // The text of control `id` and `value`.
+    void Text(int id, std::string& value);
+    // On a pull: a text of more than `maxChars` characters shows "Please enter no more than
+    // %1 characters." (with maxChars for %1) and fails the transfer.
+    void MaxChars(const std::string& value, std::size_t maxChars);
+    // The radio group that starts at `firstId` and `value`: a pull stores the index of the
+    // checked radio (-1 when none is checked); a push checks the radio of that index and
+    // unchecks the others (all of them for an index outside the group).
+    void Radio(int firstId, int& value);
+
+private:
+    DialogWindow& window_;
+    const DialogTemplate& template_;
+    bool save_;
+    bool failed_ = false;
+};
+
+inline constexpr char kMsgMaxCharsFormat[] = "Please enter no more than %1 characters.";
+
+class Dialog {
+public:
+    explicit Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate) {}
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // Runs the dialog on `host` and returns its result.
+    int DoModal(DialogHost& host) { return host.RunModal(*this); }
+
+    const DialogTemplate& Template() const { return template_; }
+
+    // ---- Called by the window ------------------------------------------------------------
+    // The window is built; the dialog may use it until Detach.
+    void Attach(DialogWindow* window) { window_ = window; }
+    void Detach() { window_ = nullptr; }
+    bool Attached() const { return window_ != nullptr; }
+    // Base initialisation: pushes the members into the controls. True: the window puts the
+    // focus on the first control that takes it.
+    virtual bool OnInitDialog();
+    // A click on a button, radio or check box (automatic ones have changed their state first).
+    virtual void OnCommand(int id);
+    // True when the message was handled and the window must not act on it.
+    virtual bool PreTranslateMessage(const WindowMessage& message);
+    // A command of the system menu (Linux: the Help menu).
+    virtual void OnSysCommand(int commandId);
+    virtual void OnPaint(PaintContext& paint);
+    virtual IconId OnQueryDragIcon() const;
+    // The Close button, Escape as the framework handles it, and the window's close command.
+    virtual void OnCancel();
+    virtual void OnOK();
+
+protected:
+    virtual void DoDataExchange(DataExchange& exchange);
+    // A push (false) or a pull (true); false when a check failed.
+    bool UpdateData(bool saveAndValidate);
+    void EndDialog(int result);
+
+    // Control access by ID; nothing happens while no window is attached.
+    void EnableControl(int id, bool enable);
+    void ShowControl(int id, bool show);
+    void SetControlText(int id, std::string_view text);
+    std::string ControlText(int id) const;
+    void CheckButton(int id);  // check a radio button or check box
+    bool IsButtonChecked(int id) const;
+    void SetWindowTitle(std::string_view title);
+    void SetIcon(IconId icon, bool large);
+    DialogWindow* Window() const { return window_; }
+
+private:
+    const DialogTemplate& template_;
+    DialogWindow* window_ = nullptr;
+};
+
+}  // namespace platform
