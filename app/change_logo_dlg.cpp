@@ -1,0 +1,348 @@
+#include "app/change_logo_dlg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/change_logo_resources.h"
+#include "common/version.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+// File name capacities of the dialogs, in characters with the terminator.
+constexpr std::size_t kRomNameCapacity = 2048;
+constexpr std::size_t kPictureNameCapacity = 512;
+// The status line holds at most this many characters.
+constexpr std::size_t kStatusMaxChars = 45;
+
+void Warn(const char* text) { platform::ShowMessage(text); }
+
+std::size_t FileNameStart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Creates `path` as a new file (failing when it exists) with write access, and closes it.
+bool CreateNewFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool WriteWorkImage(const std::string& path) {
+    if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return false;
+    return RomWriteFile(path.c_str(), g_pWorkImage->romData, g_pWorkImage->romSize) ==
+           rom_status::kOk;
+}
+
+}  // namespace
+
+std::string LowerFileName(const std::string& path) {
+    std::string result = path;
+    for (std::size_t i = FileNameStart(path); i < result.size(); ++i)
+        result[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(result[i])));
+    return result;
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    const std::size_t nameStart = FileNameStart(path);
+    const std::size_t at = path.find(extension, nameStart);
+    if (at != std::string::npos && at + extension.size() == path.size()) return path;
+    return path + extension;
+}
+
+void CAboutDlg::DoModal(platform::DialogWindow& owner) {
+    owner.ShowAbout("About " + platform::ApplicationName(), Text());
+}
+
+std::string CAboutDlg::Text() {
+    return platform::ApplicationName() + " " + quilmark::kVersion + "\n" +
+           quilmark::kProgramSummary;
+}
+
+CChangeLogoDlg::CChangeLogoDlg() : platform::Dialog(ChangeLogoTemplate()), m_hIcon(IDR_MAINFRAME) {
+    g_nLogoKind = -1;
+    g_bNoConvert = 0;
+}
+
+CChangeLogoDlg::~CChangeLogoDlg() = default;
+
+void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
+    dx.Text(IDC_ROM_PATH, m_strRomPath);
+    dx.Text(IDC_PICTURE_PATH, m_strPicturePath);
+    dx.Text(IDC_STATUS, m_strStatus);
+    dx.MaxChars(m_strStatus, kStatusMaxChars);
+    dx.Radio(IDC_OEM_RADIO, g_nLogoKind);
+}
+
+bool CChangeLogoDlg::OnInitDialog() {
+    char title[64];
+    std::snprintf(title, sizeof title, "QUILMARK v%1.2f", kTitleNumber);
+    platform::Dialog::OnInitDialog();
+
+    const std::string about = LoadResourceString(IDS_ABOUTBOX);
+    if (!about.empty() && Window() != nullptr) {
+        Window()->AppendSystemMenuSeparator();
+        Window()->AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    }
+    SetIcon(m_hIcon, true);
+    SetWindowTitle(title);
+
+    m_bRomLoaded = 0;
+    m_pController = std::make_unique<CCL>();
+    m_strSaveRomPath.clear();
+
+    EnableControl(IDC_SAVE_AS, false);
+    EnableControl(IDC_BROWSE, false);
+    EnableControl(IDC_REPLACE, false);
+    EnableControl(IDC_SAVE_IMAGE, false);
+    SetControlText(IDC_LOGO_MODULES, "");
+    ShowControl(IDC_OEM_RADIO, false);
+    ShowControl(IDC_SMALL_RADIO, false);
+    ShowControl(IDC_NO_CONVERT, false);
+
+    if (!m_strCmdLineRom.empty()) {
+        m_strRomPath = m_strCmdLineRom;
+        if (m_pController->OpenRom(m_strRomPath)) m_bRomLoaded = 1;
+        UpdateAfterOpen();
+    }
+    return true;
+}
+
+void CChangeLogoDlg::OnCommand(int id) {
+    switch (id) {
+        case IDC_LOAD_ROM: OnLoadRom(); break;
+        case IDC_BROWSE: OnBrowse(); break;
+        case IDC_REPLACE: OnReplace(); break;
+        case IDC_SAVE_AS: OnSaveAs(); break;
+        case IDC_OEM_RADIO:
+        case IDC_SMALL_RADIO: OnLogoKind(); break;
+        case IDC_SAVE_IMAGE: OnSaveImage(); break;
+        case IDC_CLOSE: OnCancel(); break;
+        case IDC_NO_CONVERT: OnNoConvert(); break;
+        default: break;
+    }
+}
+
+bool CChangeLogoDlg::PreTranslateMessage(const platform::WindowMessage& message) {
+    // Escape never closes the dialog.
+    return message.kind == platform::WindowMessage::Kind::kKeyDown &&
+           message.key == platform::kKeyEscape;
+}
+
+void CChangeLogoDlg::OnSysCommand(int commandId) {
+    if ((commandId & 0xFFF0) == IDM_ABOUTBOX && Window() != nullptr) {
+        CAboutDlg about;
+        about.DoModal(*Window());
+    }
+    // Every other system command is the window's own (move, minimise, close).
+}
+
+void CChangeLogoDlg::OnPaint(platform::PaintContext& paint) {
+    if (Window() == nullptr || !Window()->IsIconic()) return;  // default painting
+    paint.EraseIconBackground();
+    const int x = (paint.ClientWidth() - paint.IconWidth() + 1) / 2;
+    const int y = (paint.ClientHeight() - paint.IconHeight() + 1) / 2;
+    paint.DrawIcon(x, y, m_hIcon);
+}
+
+platform::IconId CChangeLogoDlg::OnQueryDragIcon() const { return m_hIcon; }
+
+void CChangeLogoDlg::OnCancel() {
+    CclReleaseWorkImage();
+    platform::Dialog::OnCancel();
+}
+
+void CChangeLogoDlg::UpdateAfterOpen() {
+    m_strSaveRomPath.clear();
+    g_nLogoKind = -1;
+    SetControlText(IDC_HINT, "");
+    EnableControl(IDC_SAVE_AS, false);
+    EnableControl(IDC_BROWSE, false);
+    EnableControl(IDC_REPLACE, false);
+    EnableControl(IDC_SAVE_IMAGE, false);
+
+    const bool oem = m_pController->HasOemLogo();
+    const bool small = m_pController->HasSmallLogo();
+    if (oem && small) {
+        SetControlText(IDC_LOGO_MODULES, kTextSelectLogo);
+        ShowControl(IDC_OEM_RADIO, true);
+        ShowControl(IDC_SMALL_RADIO, true);
+        UpdateData(false);
+    } else if (oem || small) {
+        SetControlText(IDC_LOGO_MODULES, oem ? kTextOnlyOemLogo : kTextOnlySmallLogo);
+        ShowControl(IDC_OEM_RADIO, false);
+        ShowControl(IDC_SMALL_RADIO, false);
+        m_pController->SelectLogo(oem ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL);
+        g_nLogoKind = oem ? 0 : 1;
+        PrepareForPicture();
+    } else {
+        SetControlText(IDC_LOGO_MODULES, kTextNoLogoModules);
+        ShowControl(IDC_OEM_RADIO, false);
+        ShowControl(IDC_SMALL_RADIO, false);
+        UpdateData(false);
+    }
+}
+
+void CChangeLogoDlg::PrepareForPicture() {
+    m_bRomLoaded = 1;
+    m_strPicturePath.clear();
+    m_strStatus.clear();
+    EnableControl(IDC_SAVE_AS, false);
+    EnableControl(IDC_REPLACE, false);
+    if (g_nLogoKind == 1) {
+        SetControlText(IDC_HINT, kTextSmallHint);
+        ShowControl(IDC_NO_CONVERT, false);
+    } else if (g_nLogoKind == 0) {
+        SetControlText(IDC_HINT, kTextOemHint);
+        ShowControl(IDC_NO_CONVERT, true);
+    }
+    EnableControl(IDC_SAVE_IMAGE, true);
+    EnableControl(IDC_BROWSE, true);
+    UpdateData(false);
+}
+
+void CChangeLogoDlg::SelectOemLogo() {
+    CheckButton(IDC_OEM_RADIO);
+    UpdateData(true);
+    m_pController->SelectLogo(LOGO_TYPE_OEM);
+}
+
+void CChangeLogoDlg::OnLoadRom() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::kOpen;
+    request.filters = {{"BIOS ROM Files (*.rom)", "*.rom"}, {"ALL Files(*.*)", "*.*"}};
+    request.nameCapacity = kRomNameCapacity;
+    m_strRomPath = platform::ShowFileDialog(request);
+    if (m_strRomPath.empty()) return;
+
+    m_pController = std::make_unique<CCL>();
+    if (!m_pController->OpenRom(m_strRomPath)) Warn(kMsgErrorOpeningRom);
+    m_bRomLoaded = 1;
+    UpdateAfterOpen();
+    if (m_pController->HasOemLogo() && m_pController->HasSmallLogo()) {
+        SelectOemLogo();
+        PrepareForPicture();
+    }
+}
+
+void CChangeLogoDlg::OnLogoKind() {
+    if (m_bRomLoaded == 0) return;
+    UpdateData(true);
+    m_pController->SelectLogo(g_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL);
+    PrepareForPicture();
+}
+
+void CChangeLogoDlg::OnBrowse() {
+    PrepareForPicture();
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::kOpen;
+    request.filters = {{"BMP Files(*.bmp)", "*.bmp"},
+                       {"PCX Files(*.pcx)", "*.pcx"},
+                       {"JPG Files(*.jpg)", "*.jpg"},
+                       {"ALL Files(*.*)", "*.*"}};
+    request.nameCapacity = kPictureNameCapacity;
+    m_strPicturePath = platform::ShowFileDialog(request);
+    if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
+    UpdateData(false);
+}
+
+void CChangeLogoDlg::OnReplace() {
+    if (m_strRomPath.empty()) {
+        Warn(kMsgLoadRomFirst);
+        return;
+    }
+    if (m_strPicturePath.empty()) {
+        Warn(kMsgSelectImage);
+        return;
+    }
+    if (m_bRomLoaded == 1) {
+        if (m_pController->ReplaceLogo(m_strPicturePath)) {
+            m_strStatus = kTextNewLogoCreated;
+            EnableControl(IDC_SAVE_AS, true);
+            UpdateData(false);
+        }
+        return;
+    }
+    m_strStatus.clear();
+    UpdateData(false);
+}
+
+void CChangeLogoDlg::OnSaveAs() {
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::kSave;
+    request.filters = platform::ParseFilterString("BIOS ROM Files (*.rom)|*.rom||");
+    request.nameCapacity = kRomNameCapacity;
+    m_strSaveRomPath = platform::ShowFileDialog(request);
+    if (m_strSaveRomPath.empty()) return;
+    m_strSaveRomPath = WithExtension(LowerFileName(m_strSaveRomPath), ".rom");
+    if (WriteRom(m_strSaveRomPath)) {
+        m_strStatus = kTextSuccess;
+        UpdateData(false);
+    }
+}
+
+bool CChangeLogoDlg::WriteRom(const std::string& path) {
+    if (CreateNewFile(path)) {
+        if (WriteWorkImage(path)) return true;
+        // The file made just now holds nothing: take it away again.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
+            std::filesystem::remove(path, ec);
+        Warn(kMsgCannotCreate);
+        return false;
+    }
+    switch (platform::ShowMessage(kMsgOverwriteRom, platform::MessageButtons::kYesNoCancel,
+                                  platform::MessageIcon::kQuestion)) {
+        case platform::MessageResult::kYes:
+            // The new bytes go to a temporary file that then replaces the old one, so the
+            // existing ROM is never left truncated.
+            if (WriteWorkImage(path)) return true;
+            Warn(kMsgCannotCreate);
+            return false;
+        case platform::MessageResult::kNo:
+            OnSaveAs();
+            return false;
+        default:
+            return false;
+    }
+}
+
+void CChangeLogoDlg::OnSaveImage() {
+    // A logo that cannot be loaded has shown its message; there is nothing to save.
+    if (!m_pController->SelectLogo(g_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL)) return;
+    const char* filter = "BMP Files (*.bmp)|*.bmp||";
+    const char* extension = ".bmp";
+    switch (m_pController->GetCurrentFormat()) {
+        case LOGO_JPEG:
+            filter = "JPG Files (*.jpg)|*.jpg||";
+            extension = ".jpg";
+            break;
+        case LOGO_PCX:
+            filter = "PCX Files (*.pcx)|*.pcx||";
+            extension = ".pcx";
+            break;
+        default:
+            break;
+    }
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::kSave;
+    request.filters = platform::ParseFilterString(filter);
+    request.nameCapacity = kPictureNameCapacity;
+    m_strSaveLogoPath = platform::ShowFileDialog(request);
+    if (m_strSaveLogoPath.empty()) return;
+    m_strSaveLogoPath = WithExtension(LowerFileName(m_strSaveLogoPath), extension);
+    m_pController->SaveLogo(m_strSaveLogoPath);
+}
+
+void CChangeLogoDlg::OnNoConvert() { g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0; }

@@ -1,0 +1,69 @@
+// CChangeLogoDlg, the main dialog (template 102), and CAboutDlg. The dialog owns the current
+// controller and makes a new one for every ROM it loads; its commands set the controls by ID
+// through the dialog framework layer, so they run the same with the headless window of the
+// tests and with the Qt window of the desktop program.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/ccl.h"
+#include "platform/dialog.h"
+
+class CAboutDlg {
+public:
+    // Shows the about box over `owner`: the program's name, version and what it does.
+    void DoModal(platform::DialogWindow& owner);
+    static std::string Text();
+};
+
+class CChangeLogoDlg : public platform::Dialog {
+public:
+    CChangeLogoDlg();
+    ~CChangeLogoDlg() override;
+
+    bool OnInitDialog() override;
+    void OnCommand(int id) override;
+    bool PreTranslateMessage(const platform::WindowMessage& message) override;
+    void OnSysCommand(int commandId) override;
+    void OnPaint(platform::PaintContext& paint) override;
+    platform::IconId OnQueryDragIcon() const override;
+    void OnCancel() override;
+
+    // The commands (message map targets).
+    void OnLoadRom();
+    void OnLogoKind();
+    void OnBrowse();
+    void OnReplace();
+    void OnSaveAs();
+    void OnSaveImage();
+    void OnNoConvert();
+    // Writes the working image's ROM bytes to `path`, asking before it replaces a file.
+    bool WriteRom(const std::string& path);
+
+    // Helpers after a ROM was opened and after a logo kind was chosen.
+    void UpdateAfterOpen();
+    void PrepareForPicture();
+    void SelectOemLogo();
+
+    // The members, as the tests read them.
+    std::string m_strCmdLineRom;
+    std::string m_strRomPath;
+    std::string m_strPicturePath;
+    std::string m_strStatus;
+    platform::IconId m_hIcon;
+    std::unique_ptr<CCL> m_pController;
+    std::string m_strSaveRomPath;
+    std::string m_strSaveLogoPath;
+    int m_bRomLoaded = 0;
+
+protected:
+    void DoDataExchange(platform::DataExchange& exchange) override;
+};
+
+// The file name part of `path` (after the last '/') lower-cased; the folders stay as they are,
+// because Linux paths are case-sensitive. Only ASCII letters change.
+std::string LowerFileName(const std::string& path);
+// `path` with `extension` (".rom") appended unless the first occurrence of the extension in the
+// file name takes exactly its last characters. Folders above the name do not count.
+std::string WithExtension(const std::string& path, const std::string& extension);

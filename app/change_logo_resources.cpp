@@ -1,0 +1,78 @@
+#include "app/change_logo_resources.h"
+
+// "Select the image you want to replace", 24 spaces before the full stop.
+const char kTextSelectLogo[] = "选择你要替换的图像                        .";
+
+// One text of two lines: a 640*480 16-colour BMP; a 640*480 256-colour BMP; a 640*480,
+// 800*600 or 1024*768 JPEG; or a 640*480 256-colour PCX. The second line starts with ten tabs;
+// the comma before 256 is the full-width comma U+FF0C.
+const char kTextOemHint[] =
+    "选择640*480 16色BMP文件"
+    "          "
+    ";"
+    "   "
+    "640*480 256色BMP文件"
+    "       "
+    ";"
+    "\n"
+    "\t\t\t\t\t\t\t\t\t\t"
+    "640*480,800*600,1024*768 JPEG文件"
+    "   "
+    ";"
+    "  "
+    "或640*480 \xEF\xBC\x8C" "256色PCX文件"
+    "       "
+    "\n";
+
+const platform::DialogTemplate& ChangeLogoTemplate() {
+    using platform::ControlKind;
+    namespace st = platform::style;
+    namespace ds = platform::dialog_style;
+    constexpr std::uint32_t kChild = st::kVisible | st::kChild;
+    constexpr std::uint32_t kEditStyle =
+        kChild | st::kReadOnly | st::kBorder | st::kAutoHScroll | st::kTabStop;
+    static const platform::DialogTemplate dialog{
+        IDD_CHANGELOGO_DIALOG,
+        "Quilmark V3.00",
+        {0, 0, 355, 154},
+        "MS Sans Serif",
+        8,
+        ds::kPopup | ds::kVisible | ds::kCaption | ds::kSysMenu | ds::kMinimizeBox |
+            ds::kMaximizeBox | ds::kModalFrame | ds::kAppWindow,
+        {
+            // Read a ZOQBIOS 8.xx ROM file to change it.
+            {-1, ControlKind::kStatic, "读取ZOQBIOS 8.xx ROM文件修改", {7, 16, 161, 10},
+             kChild | st::kGroup},
+            {IDC_LOAD_ROM, ControlKind::kPushButton, "&读取 ROM", {298, 13, 50, 14},
+             kChild | st::kTabStop},
+            {IDC_ROM_PATH, ControlKind::kEdit, "", {7, 29, 341, 13}, kEditStyle},
+            {IDC_LOGO_MODULES, ControlKind::kStatic, "Static", {7, 47, 81, 21},
+             kChild | st::kGroup},
+            {IDC_OEM_RADIO, ControlKind::kAutoRadio, "OEM 图像   ID = 0x0E", {106, 49, 100, 10},
+             kChild | st::kGroup | st::kTabStop},
+            {IDC_SMALL_RADIO, ControlKind::kAutoRadio, "Small 图像   ID = 0x1A",
+             {106, 60, 103, 10}, kChild},
+            {IDC_SAVE_IMAGE, ControlKind::kPushButton, "保存图像", {298, 54, 50, 14},
+             kChild | st::kTabStop},
+            {IDC_BROWSE, ControlKind::kPushButton, "&浏览", {298, 74, 50, 14},
+             kChild | st::kTabStop},
+            {IDC_HINT, ControlKind::kStatic, "", {7, 75, 289, 28}, kChild | st::kGroup},
+            {IDC_PICTURE_PATH, ControlKind::kEdit, "", {7, 106, 341, 13}, kEditStyle},
+            {IDC_REPLACE, ControlKind::kPushButton, "&替换图像", {7, 126, 53, 14},
+             kChild | st::kTabStop},
+            {IDC_STATUS, ControlKind::kStatic, "St", {65, 129, 141, 9}, kChild | st::kGroup},
+            {IDC_SAVE_AS, ControlKind::kPushButton, "&另存为", {242, 127, 50, 14},
+             kChild | st::kTabStop},
+            {IDC_CLOSE, ControlKind::kDefPushButton, "&关闭", {298, 126, 50, 14},
+             kChild | st::kTabStop},
+            {IDC_NO_CONVERT, ControlKind::kAutoCheckBox, "不转换GRFX", {205, 50, 84, 10},
+             kChild | st::kTabStop},
+        }};
+    return dialog;
+}
+
+const char* LoadResourceString(int id) {
+    // The about item of the window's menu; the other strings of the program are in the code.
+    if (id == IDS_ABOUTBOX) return "&About quilmark...";
+    return "";
+}

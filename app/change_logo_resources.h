@@ -1,0 +1,55 @@
+// The resources of the desktop program as data: dialog template 102 (the main dialog) with its
+// control IDs and texts, the texts the dialog puts into its controls, the icon and the about
+// item. Texts are UTF-8.
+#pragma once
+
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+
+inline constexpr int IDD_CHANGELOGO_DIALOG = 102;
+inline constexpr platform::IconId IDR_MAINFRAME = 128;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDM_ABOUTBOX = 0x10;
+
+// Control IDs of template 102.
+inline constexpr int IDC_CLOSE = platform::kIdCancel;  // 2
+inline constexpr int IDC_LOAD_ROM = 3;
+inline constexpr int IDC_BROWSE = 4;
+inline constexpr int IDC_REPLACE = 5;
+inline constexpr int IDC_SAVE_AS = 6;
+inline constexpr int IDC_SAVE_IMAGE = 7;
+inline constexpr int IDC_ROM_PATH = 1000;
+inline constexpr int IDC_PICTURE_PATH = 1001;
+inline constexpr int IDC_STATUS = 1003;
+inline constexpr int IDC_HINT = 1008;
+inline constexpr int IDC_OEM_RADIO = 1009;
+inline constexpr int IDC_SMALL_RADIO = 1010;
+inline constexpr int IDC_LOGO_MODULES = 1011;
+inline constexpr int IDC_NO_CONVERT = 1014;
+
+// Texts of static 1011 after a ROM was opened.
+extern const char kTextSelectLogo[];
+inline constexpr char kTextOnlyOemLogo[] = "You can replace only OEM logo.";
+inline constexpr char kTextOnlySmallLogo[] = "You can replace only Small logo.";
+inline constexpr char kTextNoLogoModules[] = "There are no logo modules in this ROM.";
+// Hints of static 1008 for the chosen kind.
+extern const char kTextOemHint[];
+inline constexpr char kTextSmallHint[] = "Select 640*80, 16-color BMP file";
+// Status line texts (static 1003).
+inline constexpr char kTextNewLogoCreated[] = "New logo is created";
+inline constexpr char kTextSuccess[] = "Success";
+// The window title, formatted at start from a number.
+inline constexpr char kTitleFormat[] = "QUILMARK v%1.2f";
+inline constexpr double kTitleNumber = 3.08;
+
+// Message texts of the dialog's commands.
+inline constexpr char kMsgErrorOpeningRom[] = "Error opening ROM file";
+inline constexpr char kMsgLoadRomFirst[] = "Please, load ROM file";
+inline constexpr char kMsgSelectImage[] = "Please, select image file";
+inline constexpr char kMsgOverwriteRom[] = "Do you want to overwrite existing ROM file?";
+inline constexpr char kMsgCannotCreate[] = "Couldn't create the file!";
+
+// Dialog template 102.
+const platform::DialogTemplate& ChangeLogoTemplate();
+// String resources by ID; empty for an ID the resources do not hold.
+const char* LoadResourceString(int id);

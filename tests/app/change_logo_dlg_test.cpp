@@ -1,0 +1,610 @@
+// The main dialog driven through the headless window: every command, and the controls' states
+// after each (enabled buttons, shown controls, the texts of 1011, 1008, 1003 and both edits),
+// with the file dialogs and message boxes answered by the test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+#include "app/change_logo_app.h"
+#include "app/change_logo_dlg.h"
+#include "app/change_logo_resources.h"
+#include "common/version.h"
+#include "logo/grfx.h"
+#include "logo/logo_globals.h"
+#include "platform/file_dialog.h"
+#include "platform/headless_dialog.h"
+#include "platform/headless_message_box.h"
+#include "platform/process.h"
+#include "rebuild/rom_check.h"
+#include "romlib/romlib.h"
+#include "tests/logo/picture_files.h"
+#include "tests/support/rom_builder.h"
+#include "tests/support/rom_records.h"
+
+namespace {
+
+using platform::FileDialogKind;
+using platform::MessageResult;
+using qmtest::Bytes;
+
+using logotest::Picture;
+
+// A real GRFX body (the small logo as the firmware keeps it), made from a 2-colour 4-bit BMP.
+Bytes GrfxBody() {
+    const Bytes bmp = Picture("bmp4_100x80_cu2.bmp");
+    grfx::BmpSource source;
+    source.file = bmp;
+    source.paletteOffset = 54;
+    source.pixelOffset = 62;
+    source.width = 100;
+    source.height = 80;
+    source.colors = 2;
+    Bytes body;
+    grfx::BuildGrfxBody(source, {}, body);
+    return body;
+}
+
+// A 1 MiB ROM with the logo modules asked for (stored bodies), a text module and the records.
+Bytes LogoRom(std::optional<Bytes> oem, std::optional<Bytes> small) {
+    qmtest::RomBuilder b = qmtest::BasicRom(0x100000, false);
+    b.AddModule(qmtest::Module(rom_layout::kTypeText, qmtest::TextBytes("QUILMARK DIALOG TEST")));
+    if (oem) b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, *oem));
+    if (small) b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, *small));
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    return b.Build().bytes;
+}
+
+std::vector<std::uint64_t> g_affinity;
+bool RecordAffinity(std::uint64_t mask) {
+    g_affinity.push_back(mask);
+    return true;
+}
+
+// What the window shows, for one comparison per state.
+struct View {
+    std::vector<int> buttons;  // enabled push buttons, template order
+    std::string modules;       // 1011
+    std::string hint;          // 1008
+    std::string status;        // 1003
+    std::string romPath;       // 1000
+    std::string picturePath;   // 1001
+    bool radiosShown = false;
+    bool checkBoxShown = false;
+    int checkedRadio = -1;  // 0 OEM, 1 Small
+};
+
+const std::vector<int> kNoRomButtons = {IDC_LOAD_ROM, IDC_CLOSE};
+const std::vector<int> kKindButtons = {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE, IDC_CLOSE};
+const std::vector<int> kPictureButtons = {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE,
+                                          IDC_REPLACE, IDC_CLOSE};
+const std::vector<int> kReplacedButtons = {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE,
+                                           IDC_REPLACE, IDC_SAVE_AS, IDC_CLOSE};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Capitals in the folder: Save As must leave them alone.
+        dir_ = temp_.File("ROMs");
+        std::filesystem::create_directories(dir_);
+        previousAffinity_ = platform::SetAffinityFunction(RecordAffinity);
+        g_affinity.clear();
+    }
+    void TearDown() override {
+        host_.Close();
+        dlg_.reset();
+        CclReleaseWorkImage();
+        RomRegistryReset();
+        platform::SetAffinityFunction(previousAffinity_);
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        return temp_.Write("ROMs/" + name, bytes);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void Open(const std::string& cmdLineRom = {}) {
+        dlg_ = std::make_unique<CChangeLogoDlg>();
+        dlg_->m_strCmdLineRom = cmdLineRom;
+        ASSERT_TRUE(host_.Open(*dlg_));
+    }
+    // Load ROM with `path` chosen in the open dialog.
+    void Load(const std::string& path) {
+        files_.QueueAnswer(path);
+        ASSERT_TRUE(host_.Click(IDC_LOAD_ROM));
+    }
+    void Browse(const std::string& path) {
+        files_.QueueAnswer(path);
+        ASSERT_TRUE(host_.Click(IDC_BROWSE));
+    }
+    // Loads a ROM with both logos, browses for a 16-colour 640x480 picture and replaces.
+    std::string LoadBrowseReplace() {
+        const std::string rom = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+        Load(rom);
+        Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
+        EXPECT_TRUE(host_.Click(IDC_REPLACE));
+        EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+        return rom;
+    }
+
+    View Shown() const {
+        View v;
+        v.buttons = host_.EnabledButtons();
+        v.modules = host_.Text(IDC_LOGO_MODULES);
+        v.hint = host_.Text(IDC_HINT);
+        v.status = host_.Text(IDC_STATUS);
+        v.romPath = host_.Text(IDC_ROM_PATH);
+        v.picturePath = host_.Text(IDC_PICTURE_PATH);
+        v.radiosShown = host_.Visible(IDC_OEM_RADIO);
+        EXPECT_EQ(host_.Visible(IDC_OEM_RADIO), host_.Visible(IDC_SMALL_RADIO));
+        v.checkBoxShown = host_.Visible(IDC_NO_CONVERT);
+        v.checkedRadio = host_.Checked(IDC_OEM_RADIO) ? 0 : host_.Checked(IDC_SMALL_RADIO) ? 1 : -1;
+        return v;
+    }
+    void ExpectView(const View& e, const char* what) const {
+        SCOPED_TRACE(what);
+        const View v = Shown();
+        EXPECT_EQ(v.buttons, e.buttons);
+        EXPECT_EQ(v.modules, e.modules);
+        EXPECT_EQ(v.hint, e.hint);
+        EXPECT_EQ(v.status, e.status);
+        EXPECT_EQ(v.romPath, e.romPath);
+        EXPECT_EQ(v.picturePath, e.picturePath);
+        EXPECT_EQ(v.radiosShown, e.radiosShown);
+        EXPECT_EQ(v.checkBoxShown, e.checkBoxShown);
+        EXPECT_EQ(v.checkedRadio, e.checkedRadio);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : box_.Shown()) texts.push_back(shown.request.text);
+        return texts;
+    }
+    static Bytes WorkBytes() {
+        return Bytes(g_pWorkImage->romData, g_pWorkImage->romData + g_pWorkImage->romSize);
+    }
+
+    logotest::TempDir temp_;
+    std::filesystem::path dir_;
+    platform::HeadlessDialogHost host_;
+    platform::HeadlessMessageBox box_;
+    platform::ScopedMessageBox boxScope_{box_};
+    platform::HeadlessFileDialog files_;
+    platform::ScopedFileDialog filesScope_{files_};
+    std::unique_ptr<CChangeLogoDlg> dlg_;
+    platform::AffinityFunction previousAffinity_ = nullptr;
+};
+
+TEST(DialogTemplate102, HoldsTheControlsWithTheirExactTexts) {
+    const platform::DialogTemplate& t = ChangeLogoTemplate();
+    EXPECT_EQ(t.id, 102);
+    EXPECT_EQ(t.caption, "Quilmark V3.00");
+    EXPECT_EQ(t.rect.width, 355);
+    EXPECT_EQ(t.rect.height, 154);
+    ASSERT_EQ(t.controls.size(), 15u);
+    const std::vector<int> order = {-1, 3, 1000, 1011, 1009, 1010, 7, 4, 1008, 1001, 5, 1003, 6, 2, 1014};
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(t.controls[i].id, order[i]);
+    EXPECT_EQ(t.controls[0].text, "\xE8\xAF\xBB\xE5\x8F\x96ZOQBIOS 8.xx ROM\xE6\x96\x87\xE4\xBB\xB6\xE4\xBF\xAE\xE6\x94\xB9");
+    EXPECT_EQ(t.Find(1009)->text, "OEM \xE5\x9B\xBE\xE5\x83\x8F   ID = 0x0E");
+    EXPECT_EQ(t.Find(1010)->text, "Small \xE5\x9B\xBE\xE5\x83\x8F   ID = 0x1A");
+    EXPECT_EQ(t.Find(1014)->text, "\xE4\xB8\x8D\xE8\xBD\xAC\xE6\x8D\xA2GRFX");
+    EXPECT_EQ(t.Find(3)->text, "&\xE8\xAF\xBB\xE5\x8F\x96 ROM");
+    EXPECT_EQ(t.Find(5)->rect.width, 53);
+    EXPECT_EQ(t.Find(1003)->text, "St");
+    EXPECT_EQ(t.RadioGroup(1009), (std::vector<int>{1009, 1010}));
+    EXPECT_EQ(t.Find(2)->kind, platform::ControlKind::kDefPushButton);
+    EXPECT_EQ(t.Find(1010)->styles & platform::style::kTabStop, 0u);
+
+    const std::string select = kTextSelectLogo;
+    EXPECT_EQ(select, "\xE9\x80\x89\xE6\x8B\xA9\xE4\xBD\xA0\xE8\xA6\x81\xE6\x9B\xBF\xE6\x8D\xA2"
+                      "\xE7\x9A\x84\xE5\x9B\xBE\xE5\x83\x8F" + std::string(24, ' ') + ".");
+    const std::string hint = kTextOemHint;
+    const std::string expected =
+        "\xE9\x80\x89\xE6\x8B\xA9" "640*480 16\xE8\x89\xB2" "BMP\xE6\x96\x87\xE4\xBB\xB6" +
+        std::string(10, ' ') + ";" + std::string(3, ' ') + "640*480 256\xE8\x89\xB2" +
+        "BMP\xE6\x96\x87\xE4\xBB\xB6" + std::string(7, ' ') + ";\n" + std::string(10, '\t') +
+        "640*480,800*600,1024*768 JPEG\xE6\x96\x87\xE4\xBB\xB6" + std::string(3, ' ') + ";" +
+        std::string(2, ' ') + "\xE6\x88\x96" "640*480 \xEF\xBC\x8C" "256\xE8\x89\xB2" +
+        "PCX\xE6\x96\x87\xE4\xBB\xB6" + std::string(7, ' ') + "\n";
+    EXPECT_EQ(hint, expected);
+}
+
+TEST_F(DialogTest, StartsWithNoRomAndTheTitleIconAndAboutItem) {
+    Open();
+    ExpectView({kNoRomButtons, "", "", "", "", "", false, false, -1}, "no ROM");
+    EXPECT_EQ(host_.Title(), "QUILMARK v3.08");
+    EXPECT_EQ(host_.LargeIcon(), IDR_MAINFRAME);
+    EXPECT_FALSE(host_.SmallIcon().has_value());
+    ASSERT_EQ(host_.SystemMenu().size(), 2u);
+    EXPECT_EQ(host_.SystemMenu()[0].commandId, 0);
+    EXPECT_EQ(host_.SystemMenu()[1].commandId, IDM_ABOUTBOX);
+    EXPECT_EQ(dlg_->m_bRomLoaded, 0);
+    EXPECT_EQ(g_nLogoKind, -1);
+    EXPECT_EQ(g_bNoConvert, 0);
+
+    host_.SystemCommand(IDM_ABOUTBOX);
+    ASSERT_EQ(host_.AboutBoxes().size(), 1u);
+    EXPECT_EQ(host_.AboutBoxes()[0].second,
+              platform::ApplicationName() + " " + quilmark::kVersion + "\n" +
+                  quilmark::kProgramSummary);
+    host_.SystemCommand(0xF020);  // minimise: the window's own
+    EXPECT_EQ(host_.AboutBoxes().size(), 1u);
+
+    // Minimised, the icon is drawn in the middle of the client area.
+    const platform::PaintRecord minimised = host_.Paint(true, 101, 51, 32);
+    EXPECT_TRUE(minimised.erased);
+    EXPECT_EQ(minimised.x, 35);
+    EXPECT_EQ(minimised.y, 10);
+    EXPECT_EQ(minimised.icon, IDR_MAINFRAME);
+    EXPECT_FALSE(host_.Paint(false, 101, 51, 32).erased);
+    EXPECT_EQ(dlg_->OnQueryDragIcon(), IDR_MAINFRAME);
+}
+
+TEST_F(DialogTest, LoadRomSetsTheControlsByTheLogosTheRomHolds) {
+    const Bytes oem = Picture("bmp8_100x80.bmp");
+    const std::string smallMissing = "Small Logo(1Ah) Module does not exist in this ROM.";
+    const std::string oemMissing = "Quilmark(0Eh) Module does not exist in this ROM.";
+    struct Case {
+        const char* what;
+        std::optional<Bytes> oem, small;
+        bool missingFile;
+        View view;
+        std::vector<std::string> messages;
+    };
+    const std::string hintOem = kTextOemHint;
+    const Case cases[] = {
+        {"both", oem, GrfxBody(), false,
+         {kKindButtons, kTextSelectLogo, hintOem, "", "", "", true, true, 0}, {}},
+        {"OEM only", oem, std::nullopt, false,
+         {kKindButtons, kTextOnlyOemLogo, hintOem, "", "", "", false, true, 0}, {smallMissing}},
+        {"Small only", std::nullopt, GrfxBody(), false,
+         {kKindButtons, kTextOnlySmallLogo, kTextSmallHint, "", "", "", false, false, 1},
+         {oemMissing}},
+        {"none", std::nullopt, std::nullopt, false,
+         {kNoRomButtons, kTextNoLogoModules, "", "", "", "", false, false, -1},
+         {oemMissing, smallMissing}},
+        {"open fails", std::nullopt, std::nullopt, true,
+         {kNoRomButtons, kTextNoLogoModules, "", "", "", "", false, false, -1},
+         {kMsgErrorOpeningRom}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        box_.Clear();
+        const std::string rom = c.missingFile ? Path("missing.rom")
+                                              : Write(std::string(c.what) + ".rom", LogoRom(c.oem, c.small));
+        Load(rom);
+        View view = c.view;
+        view.romPath = rom;
+        ExpectView(view, c.what);
+        EXPECT_EQ(Messages(), c.messages) << c.what;
+        EXPECT_EQ(dlg_->m_bRomLoaded, 1) << c.what;
+        ASSERT_EQ(files_.Shown().size(), 1u);
+        const platform::FileDialogRequest& request = files_.Shown()[0];
+        EXPECT_EQ(request.kind, FileDialogKind::kOpen);
+        EXPECT_EQ(request.nameCapacity, 2048u);
+        EXPECT_EQ(request.filters, (std::vector<platform::FileFilter>{
+                                       {"BIOS ROM Files (*.rom)", "*.rom"},
+                                       {"ALL Files(*.*)", "*.*"}}));
+        files_.Clear();
+        host_.Close();
+    }
+}
+
+TEST_F(DialogTest, NoLogoStateKeepsTheCheckBoxAndStatusAsTheyWere) {
+    Open();
+    LoadBrowseReplace();
+    const std::string hint = kTextOemHint;
+    Load(Write("none.rom", LogoRom(std::nullopt, std::nullopt)));
+    ExpectView({kNoRomButtons, kTextNoLogoModules, "", kTextNewLogoCreated, Path("none.rom"),
+                Path("new.bmp"), false, true, -1},
+               "no logos after a replace");
+}
+
+TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
+    Open();
+    const std::string rom = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+    Load(rom);
+    const std::string hintOem = kTextOemHint;
+
+    ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+    ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "Small");
+    EXPECT_EQ(g_nLogoKind, 1);
+
+    Browse("");  // cancelled
+    ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "cancel");
+    const platform::FileDialogRequest request = files_.Shown().back();
+    EXPECT_EQ(request.nameCapacity, 512u);
+    EXPECT_EQ(request.filters.size(), 4u);
+    EXPECT_EQ(request.filters[2], (platform::FileFilter{"JPG Files(*.jpg)", "*.jpg"}));
+
+    const std::string small = Write("small.bmp", Picture("bmp4_640x80.bmp"));
+    Browse(small);
+    ExpectView({kPictureButtons, kTextSelectLogo, kTextSmallHint, "", rom, small, true, false, 1},
+               "chosen");
+
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    ExpectView({kReplacedButtons, kTextSelectLogo, kTextSmallHint, kTextNewLogoCreated, rom, small,
+                true, false, 1},
+               "replaced");
+    EXPECT_TRUE(box_.Shown().empty());
+
+    // A failed Replace changes nothing on screen; the controller said why.
+    Browse(Write("deep.bmp", Picture("bmp24_100x80.bmp")));
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    ExpectView({kPictureButtons, kTextSelectLogo, kTextSmallHint, "", rom, Path("deep.bmp"), true,
+                false, 1},
+               "failed");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Not a valid BMP file"});
+
+    // The radio that is already checked selects the same logo again and resets the picture.
+    ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+    ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "again");
+
+    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
+    ExpectView({kKindButtons, kTextSelectLogo, hintOem, "", rom, "", true, true, 0}, "OEM");
+    ASSERT_TRUE(host_.Click(IDC_NO_CONVERT));
+    EXPECT_EQ(g_bNoConvert, 1);
+    ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+    EXPECT_TRUE(host_.Checked(IDC_NO_CONVERT));  // kept while hidden
+    EXPECT_FALSE(host_.Click(IDC_NO_CONVERT));   // hidden: takes no click
+    EXPECT_EQ(g_bNoConvert, 1);
+}
+
+TEST_F(DialogTest, ReplaceWithoutRomOrPictureAndAfterACancelledLoad) {
+    Open();
+    // Buttons that need a ROM take no click before one is loaded.
+    EXPECT_FALSE(host_.Click(IDC_REPLACE));
+    EXPECT_FALSE(host_.Click(IDC_BROWSE));
+    EXPECT_FALSE(host_.Click(IDC_OEM_RADIO));  // hidden
+    dlg_->OnReplace();
+    dlg_->OnLogoKind();  // m_bRomLoaded is 0: nothing
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgLoadRomFirst});
+    box_.Clear();
+
+    const std::string rom = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+    Load(rom);
+    dlg_->OnReplace();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgSelectImage});
+    box_.Clear();
+
+    Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
+    Load("");  // cancelled: the member is empty, the edit and the controller keep the old ROM
+    EXPECT_EQ(dlg_->m_strRomPath, "");
+    EXPECT_EQ(host_.Text(IDC_ROM_PATH), rom);
+    EXPECT_TRUE(host_.Enabled(IDC_REPLACE));
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgLoadRomFirst});
+    // A radio click pulls the old path back from the edit.
+    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
+    EXPECT_EQ(dlg_->m_strRomPath, rom);
+}
+
+TEST_F(DialogTest, SaveAsNamesTheFileByTheRules) {
+    Open();
+    LoadBrowseReplace();
+    const Bytes written = WorkBytes();
+    EXPECT_TRUE(RomCheckSums(written).Ok());
+    struct Case {
+        const char* chosen;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"NEW", "new.rom"},
+        {"x.rom.bak", "x.rom.bak.rom"},
+        {"Mixed.ROM", "mixed.rom"},
+        {"a.rom", "a.rom"},
+    };
+    for (const Case& c : cases) {
+        files_.QueueAnswer(Path(c.chosen));
+        dlg_->m_strStatus.clear();
+        host_.SetControlText(IDC_STATUS, "");
+        ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+        EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess) << c.chosen;
+        EXPECT_EQ(dlg_->m_strSaveRomPath, Path(c.file));  // the folder keeps its capitals
+        EXPECT_EQ(qmtest::ReadFileBytes(Path(c.file)), written) << c.chosen;
+    }
+    const platform::FileDialogRequest& request = files_.Shown().back();
+    EXPECT_EQ(request.kind, FileDialogKind::kSave);
+    EXPECT_EQ(request.filters,
+              (std::vector<platform::FileFilter>{{"BIOS ROM Files (*.rom)", "*.rom"}}));
+    EXPECT_EQ(request.nameCapacity, 2048u);
+    // A folder named like a ROM does not change the rule.
+    std::filesystem::create_directories(dir_ / "x.rom");
+    files_.QueueAnswer(Path("x.rom/Out"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("x.rom/out.rom")), written);
+    EXPECT_TRUE(box_.Shown().empty());
+
+    // After Replace and Save As, Browse disables Save As until the next Replace.
+    Browse(Path("new.bmp"));
+    EXPECT_FALSE(host_.Enabled(IDC_SAVE_AS));
+}
+
+TEST_F(DialogTest, SaveAsOntoAnExistingFileAsksYesNoCancel) {
+    Open();
+    LoadBrowseReplace();
+    const Bytes written = WorkBytes();
+    const Bytes old(1000, 0x5A);
+
+    // Cancel: nothing written, the status line as it was.
+    const std::string target = Write("old.rom", old);
+    files_.QueueAnswer(target);
+    box_.QueueAnswer(MessageResult::kCancel);
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(qmtest::ReadFileBytes(target), old);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    ASSERT_EQ(box_.Shown().size(), 1u);
+    EXPECT_EQ(box_.Shown()[0].request.text, kMsgOverwriteRom);
+    EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kYesNoCancel);
+    EXPECT_EQ(box_.Shown()[0].request.icon, platform::MessageIcon::kQuestion);
+
+    // No: the save dialog again; its own run decides the status line.
+    files_.QueueAnswer(target);
+    files_.QueueAnswer(Path("second"));
+    box_.QueueAnswer(MessageResult::kNo);
+    const std::size_t dialogsBefore = files_.Shown().size();
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(files_.Shown().size(), dialogsBefore + 2);
+    EXPECT_EQ(qmtest::ReadFileBytes(target), old);
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("second.rom")), written);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess);
+
+    // Yes: replaced through a temporary file.
+    host_.SetControlText(IDC_STATUS, "");
+    dlg_->m_strStatus.clear();
+    files_.QueueAnswer(target);
+    box_.QueueAnswer(MessageResult::kYes);
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(qmtest::ReadFileBytes(target), written);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess);
+    EXPECT_EQ(box_.Shown().size(), 3u);
+}
+
+TEST_F(DialogTest, AFailedWriteSaysSoAndLeavesTheExistingFileWhole) {
+    Open();
+    LoadBrowseReplace();
+    // A folder where the file should go cannot be replaced: Yes, then the failure's message.
+    std::filesystem::create_directories(dir_ / "taken.rom");
+    files_.QueueAnswer(Path("taken.rom"));
+    box_.QueueAnswer(MessageResult::kYes);
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kMsgOverwriteRom, kMsgCannotCreate}));
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    box_.Clear();
+
+    // A folder that does not exist: the new file cannot be made, nor the old one replaced.
+    files_.QueueAnswer(Path("nowhere/x.rom"));
+    box_.QueueAnswer(MessageResult::kYes);
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kMsgOverwriteRom, kMsgCannotCreate}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+}
+
+TEST_F(DialogTest, SaveImageOffersTheFilterOfTheLogosFormat) {
+    Open();
+    const Bytes jpeg = Picture("jpeg_640x480.jpg");
+    Load(Write("jpeg.rom", LogoRom(jpeg, GrfxBody())));
+    files_.Clear();
+
+    files_.QueueAnswer(Path("LOGO"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_IMAGE));
+    ASSERT_EQ(files_.Shown().size(), 1u);
+    EXPECT_EQ(files_.Shown()[0].filters,
+              (std::vector<platform::FileFilter>{{"JPG Files (*.jpg)", "*.jpg"}}));
+    EXPECT_EQ(files_.Shown()[0].nameCapacity, 512u);
+    const Bytes saved = qmtest::ReadFileBytes(Path("logo.jpg"));
+    ASSERT_GE(saved.size(), jpeg.size());
+    EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), saved.begin()));
+
+    ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+    files_.QueueAnswer(Path("Small.BMP"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_IMAGE));
+    EXPECT_EQ(files_.Shown()[1].filters,
+              (std::vector<platform::FileFilter>{{"BMP Files (*.bmp)", "*.bmp"}}));
+    Bytes expected;
+    ASSERT_TRUE(grfx::GrfxToBmp(GrfxBody(), expected));
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("small.bmp")), expected);
+    EXPECT_TRUE(box_.Shown().empty());
+    // Nothing is pushed: the status line and buttons are as they were.
+    EXPECT_EQ(host_.EnabledButtons(), kKindButtons);
+}
+
+TEST_F(DialogTest, SaveImageAfterReplaceWritesTheNewLogoAndEndsWhenTheLogoCannotLoad) {
+    Open();
+    LoadBrowseReplace();
+    files_.QueueAnswer(Path("after.bmp"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_IMAGE));
+    const Bytes saved = qmtest::ReadFileBytes(Path("after.bmp"));
+    const Bytes source = Picture("bmp4_640x480.bmp");
+    ASSERT_GE(saved.size(), 30u);
+    EXPECT_EQ(saved[28], 4);  // the GRFX logo back as a 16-colour BMP
+    EXPECT_EQ(saved.size(), source.size());
+
+    // A logo in no known format: the load's message, and no file dialog.
+    Load(Write("bad.rom", LogoRom(qmtest::TextBytes("not a picture at all"), GrfxBody())));
+    box_.Clear();
+    files_.Clear();
+    ASSERT_TRUE(host_.Click(IDC_SAVE_IMAGE));
+    EXPECT_EQ(box_.Shown().size(), 1u);
+    EXPECT_TRUE(files_.Shown().empty());
+}
+
+TEST_F(DialogTest, EscapeIsSwallowedAndClosingReleasesTheImage) {
+    Open();
+    Load(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
+    ASSERT_NE(g_pWorkImage, nullptr);
+    host_.PressKey(platform::kKeyEscape);
+    EXPECT_FALSE(host_.Ended());
+    EXPECT_NE(g_pWorkImage, nullptr);
+    host_.Close();
+    EXPECT_EQ(host_.Result(), platform::kIdCancel);
+    EXPECT_EQ(g_pWorkImage, nullptr);
+    EXPECT_EQ(RomGetCurrent(), nullptr);
+
+    Open();
+    ASSERT_TRUE(host_.Click(IDC_CLOSE));
+    EXPECT_EQ(host_.Result(), platform::kIdCancel);
+}
+
+TEST_F(DialogTest, TheCommandLineNamesAtMostOneRom) {
+    const std::string both = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+    const std::string spaced = Write("my rom.rom", LogoRom(std::nullopt, GrfxBody()));
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string opened;  // the ROM path the dialog shows; empty for none
+        int romLoaded;
+    };
+    const Case cases[] = {
+        {"one word", {both}, both, 1},
+        {"two words", {both, both}, "", 0},
+        {"no word", {}, "", 0},
+        {"blanks", {"   \t "}, "", 0},
+        {"a quoted word", {"\"" + both + "\""}, "\"" + both + "\"", 0},
+        {"a path with a blank", {spaced}, spaced, 1},
+        {"too long", {both + std::string(256 - both.size(), '/')}, "", 0},
+        {"255 bytes", {std::string(255 - both.size(), '/') + both}, std::string(255 - both.size(), '/') + both, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.Clear();
+        bool ran = false;
+        host_.SetModalScript([&](platform::HeadlessDialogHost& h) {
+            ran = true;
+            auto* dlg = static_cast<CChangeLogoDlg*>(h.Current());
+            EXPECT_EQ(h.Text(IDC_ROM_PATH), c.opened);
+            EXPECT_EQ(dlg->m_bRomLoaded, c.romLoaded);
+            if (c.opened.empty()) {
+                EXPECT_EQ(h.EnabledButtons(), kNoRomButtons);
+                EXPECT_EQ(h.Text(IDC_LOGO_MODULES), "");
+            } else if (c.romLoaded == 0) {
+                // An open that fails says nothing and shows the no-logo state.
+                EXPECT_EQ(h.Text(IDC_LOGO_MODULES), kTextNoLogoModules);
+                EXPECT_TRUE(box_.Shown().empty());
+            }
+            h.Click(IDC_CLOSE);
+        });
+        CChangeLogoApp app;
+        g_affinity.clear();
+        EXPECT_FALSE(app.InitInstance("/usr/bin/quilmark", c.args, host_));
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(g_affinity, std::vector<std::uint64_t>{1});
+        EXPECT_EQ(g_pWorkImage, nullptr);  // closed with the dialog
+    }
+    EXPECT_EQ(platform::ApplicationName(), "quilmark");
+}
+
+TEST_F(DialogTest, StartedWithBothLogosNothingIsPreselected) {
+    Open(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
+    ExpectView({kNoRomButtons, kTextSelectLogo, "", "", Path("both.rom"), "", true, false, -1},
+               "both from the command line");
+    Open(Write("small.rom", LogoRom(std::nullopt, GrfxBody())));
+    // The hidden radio of the one logo is checked by the push.
+    ExpectView({kKindButtons, kTextOnlySmallLogo, kTextSmallHint, "", Path("small.rom"), "", false,
+                false, 1},
+               "small only from the command line");
+}
+
+}  // namespace
