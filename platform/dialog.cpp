@@ -38,7 +38,9 @@ void DataExchange::Radio(int firstId, int& value) {
         window_.SetButtonCheck(group[i], value >= 0 && static_cast<std::size_t>(value) == i);
 }
 
-Dialog::~Dialog() = default;
+Dialog::~Dialog() {
+    if (window_ != nullptr) window_->DialogDestroyed();
+}
 
 bool Dialog::OnInitDialog() {
     UpdateData(false);

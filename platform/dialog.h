@@ -65,6 +65,8 @@ public:
     virtual void EndModal(int result) = 0;
     // A modal about box over the window, titled `title`, showing `text`.
     virtual void ShowAbout(std::string_view title, std::string_view text) = 0;
+    // The attached dialog is being destroyed: the window must not call it any more.
+    virtual void DialogDestroyed() {}
 };
 
 class Dialog;

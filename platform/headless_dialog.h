@@ -95,6 +95,7 @@ public:
     bool IsIconic() const override { return iconic_; }
     void EndModal(int result) override;
     void ShowAbout(std::string_view title, std::string_view text) override;
+    void DialogDestroyed() override { dialog_ = nullptr; }
 
 private:
     ControlState* Find(int id);
