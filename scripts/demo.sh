@@ -42,9 +42,9 @@ echo "  out/logo_oem.bmp, out/logo_small.bmp   the logos read back from out/samp
 
 # The desktop program, when it is built and there is a display to show it on.
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  cmake --build "$build" -j "$jobs" >/dev/null 2>&1 || true
-  gui=$(find "$build" -type f -name quilmark -perm -u+x 2>/dev/null | head -n 1)
-  if [[ -n "$gui" ]]; then
+  cmake --build "$build" -j "$jobs" --target quilmark >/dev/null 2>&1 || true
+  gui=$build/desktop/quilmark
+  if [[ -x "$gui" ]]; then
     echo "demo: opening out/sample_new.rom in $gui"
     "$gui" out/sample_new.rom
   fi

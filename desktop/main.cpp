@@ -1,0 +1,93 @@
+// quilmark: the desktop program. Runs the main dialog on Qt 6 Widgets.
+//
+//   quilmark [ROM]
+//
+// Exactly one argument names a ROM to open at start. Without a display the program says so on
+// one line and exits with status 1.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/change_logo_app.h"
+#include "platform/file_dialog.h"
+#include "platform/headless_message_box.h"
+#include "platform/qt/qt_dialog.h"
+
+namespace {
+
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// While the application connects to the display, Qt's platform messages are held back: when
+// no display can be opened, one line says so instead of Qt's lines and its abort.
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "quilmark: cannot open a window: no display could be opened%s%s%s\n",
+                     display != nullptr ? " (DISPLAY=" : "", display != nullptr ? display : "",
+                     display != nullptr ? ")" : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (context.category != nullptr && std::strncmp(context.category, "qt.qpa", 6) == 0) return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The words after the program name as the shell gave them, before Qt takes its own options.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::string program = argc > 0 ? argv[0] : "quilmark";
+
+    if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "quilmark: cannot open a window: no display (DISPLAY is not set); "
+                     "quilmark-cli works without one\n");
+        return 1;
+    }
+    qInstallMessageHandler(StartupMessages);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    QApplication::setApplicationName(QStringLiteral("quilmark"));
+    QApplication::setDesktopFileName(QStringLiteral("quilmark"));
+    QApplication::setWindowIcon(platform::qt::QtDialogWindow::LoadIcon(128));
+
+    platform::qt::QtMessageBox box;
+    platform::ScopedMessageBox boxScope(box);
+    platform::qt::QtFileDialog files;
+    platform::ScopedFileDialog filesScope(files);
+    platform::qt::QtDialogHost host;
+
+    // QUILMARK_SCREENSHOT=FILE: once the window is up, choose the first logo kind offered,
+    // save a picture of the window to FILE and close (used by scripts/screenshot.sh).
+    if (const char* shot = std::getenv("QUILMARK_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+        const QString path = QString::fromLocal8Bit(shot);
+        host.SetAfterShow([path](platform::qt::QtDialogWindow& window) {
+            for (int id : {1009, 1010}) {
+                if (auto* radio = qobject_cast<QAbstractButton*>(window.Control(id));
+                    radio != nullptr && radio->isVisible()) {
+                    radio->click();
+                    break;
+                }
+            }
+            QTimer::singleShot(300, &window, [&window, path] {
+                if (!window.grab().save(path))
+                    std::fprintf(stderr, "quilmark: cannot write %s\n", path.toLocal8Bit().constData());
+                window.close();
+            });
+        });
+    }
+
+    CChangeLogoApp theApp;
+    theApp.InitInstance(program, arguments, host);
+    return 0;
+}

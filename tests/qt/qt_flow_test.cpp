@@ -1,0 +1,254 @@
+// The main dialog on real Qt widgets (QT_QPA_PLATFORM=offscreen): one whole flow clicked
+// through the widgets, with the file dialogs answered by the test; the written ROM is checked
+// by the checksum checker and parsed again. Also the window built from the template: geometry
+// from dialog units, texts that fit their controls, Escape and closing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextLayout>
+
+#include <cstdlib>
+#include <optional>
+
+#include "app/change_logo_dlg.h"
+#include "app/change_logo_resources.h"
+#include "logo/grfx.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "platform/file_dialog.h"
+#include "platform/headless_message_box.h"
+#include "platform/qt/qt_dialog.h"
+#include "rebuild/rom_check.h"
+#include "romlib/romlib.h"
+#include "tests/logo/picture_files.h"
+#include "tests/support/rom_builder.h"
+#include "tests/support/rom_records.h"
+
+// The system's font configuration library keeps its pattern cache until the process ends;
+// LeakSanitizer reports that cache and nothing of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using qmtest::Bytes;
+using platform::qt::QtDialogWindow;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "quilmark";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+Bytes LogoRom() {
+    qmtest::RomBuilder b = qmtest::BasicRom(0x100000, false);
+    b.AddModule(qmtest::Module(rom_layout::kTypeText, qmtest::TextBytes("QUILMARK QT TEST")));
+    b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, logotest::Picture("bmp8_100x80.bmp")));
+    Bytes small = logotest::Picture("bmp4_640x80.bmp");
+    b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, small));
+    b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
+    return b.Build().bytes;
+}
+
+class QtDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        dlg_ = std::make_unique<CChangeLogoDlg>();
+        window_ = std::make_unique<QtDialogWindow>(*dlg_);
+        window_->Open();
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void TearDown() override {
+        window_.reset();
+        dlg_.reset();
+        CclReleaseWorkImage();
+        RomRegistryReset();
+    }
+
+    QAbstractButton* Button(int id) const {
+        return qobject_cast<QAbstractButton*>(window_->Control(id));
+    }
+    std::string Text(int id) const { return window_->ControlText(id); }
+    // A click where a user clicks: for a radio or check box on its indicator.
+    void Click(int id) {
+        QWidget* w = window_->Control(id);
+        ASSERT_NE(w, nullptr);
+        const bool box = qobject_cast<QAbstractButton*>(w) != nullptr &&
+                         !w->inherits("QPushButton");
+        const QPoint at = box ? QPoint(6, w->height() / 2) : w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    }
+
+    logotest::TempDir temp_;
+    platform::HeadlessMessageBox box_;
+    platform::ScopedMessageBox boxScope_{box_};
+    platform::HeadlessFileDialog files_;
+    platform::ScopedFileDialog filesScope_{files_};
+    std::unique_ptr<CChangeLogoDlg> dlg_;
+    std::unique_ptr<QtDialogWindow> window_;
+};
+
+TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
+    const std::string rom = temp_.Write("in.rom", LogoRom());
+    const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
+    EXPECT_EQ(window_->windowTitle().toStdString(), "QUILMARK v3.08");
+    EXPECT_FALSE(Button(IDC_BROWSE)->isEnabled());
+    EXPECT_FALSE(window_->Control(IDC_OEM_RADIO)->isVisible());
+
+    files_.QueueAnswer(rom);
+    Click(IDC_LOAD_ROM);
+    EXPECT_EQ(Text(IDC_ROM_PATH), rom);
+    EXPECT_EQ(Text(IDC_LOGO_MODULES), kTextSelectLogo);
+    EXPECT_TRUE(window_->Control(IDC_OEM_RADIO)->isVisible());
+    EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
+
+    Click(IDC_SMALL_RADIO);
+    EXPECT_TRUE(Button(IDC_SMALL_RADIO)->isChecked());
+    EXPECT_FALSE(Button(IDC_OEM_RADIO)->isChecked());
+    EXPECT_FALSE(window_->Control(IDC_NO_CONVERT)->isVisible());
+    EXPECT_EQ(Text(IDC_HINT), kTextSmallHint);
+    Click(IDC_OEM_RADIO);  // choose OEM
+    EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
+    EXPECT_FALSE(Button(IDC_SMALL_RADIO)->isChecked());
+    EXPECT_EQ(Text(IDC_HINT), kTextOemHint);
+    EXPECT_TRUE(window_->Control(IDC_NO_CONVERT)->isVisible());
+    Click(IDC_OEM_RADIO);  // the checked radio stays checked
+    EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
+
+    files_.QueueAnswer(picture);
+    Click(IDC_BROWSE);
+    EXPECT_EQ(Text(IDC_PICTURE_PATH), picture);
+    EXPECT_TRUE(Button(IDC_REPLACE)->isEnabled());
+
+    Click(IDC_REPLACE);
+    EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
+    ASSERT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
+
+    files_.QueueAnswer(temp_.File("OUT"));
+    Click(IDC_SAVE_AS);
+    EXPECT_EQ(Text(IDC_STATUS), kTextSuccess);
+    EXPECT_TRUE(box_.Shown().empty());
+    ASSERT_EQ(files_.Shown().size(), 3u);
+
+    // The written ROM: every checksum holds, and it parses with the new logo in it.
+    const Bytes written = qmtest::ReadFileBytes(temp_.File("out.rom"));
+    ASSERT_EQ(written.size(), 0x100000u);
+    const RomCheckReport report = RomCheckSums(written);
+    EXPECT_TRUE(report.Ok()) << (report.failures.empty() ? "" : report.failures[0]);
+    window_->close();  // runs OnCancel: the working image is released
+    QApplication::processEvents();
+    EXPECT_EQ(g_pWorkImage, nullptr);
+
+    CCL check;
+    ASSERT_TRUE(check.OpenRom(temp_.File("out.rom")));
+    EXPECT_TRUE(check.HasOemLogo() && check.HasSmallLogo());
+    ASSERT_TRUE(check.SelectLogo(LOGO_TYPE_OEM));
+    EXPECT_EQ(check.GetCurrentFormat(), LOGO_GRFX);
+    const LogoBody* logo = check.RomInfo().m_pLogo.get();
+    ASSERT_NE(logo, nullptr);
+    Bytes bmp;
+    ASSERT_TRUE(grfx::GrfxToBmp(qm::ByteSpan(logo->body, logo->size), bmp));
+    const Bytes source = logotest::Picture("bmp4_640x480.bmp");
+    EXPECT_EQ(bmp.size(), source.size());
+}
+
+TEST_F(QtDialogTest, TheWindowFollowsTheTemplateInDialogUnits) {
+    const platform::DialogBaseUnits units = window_->BaseUnits();
+    ASSERT_GT(units.x, 0);
+    ASSERT_GT(units.y, 0);
+    const platform::DialogRect client = platform::MapDialogRect({0, 0, 355, 154}, units);
+    EXPECT_EQ(window_->ClientSize(), QSize(client.width, client.height));
+    for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls) {
+        if (c.id == -1) continue;
+        const platform::DialogRect r = platform::MapDialogRect(c.rect, units);
+        EXPECT_EQ(window_->Control(c.id)->geometry(), QRect(r.x, r.y, r.width, r.height)) << c.id;
+    }
+    // The about item sits in the Help menu.
+    ASSERT_NE(window_->MenuBar(), nullptr);
+    EXPECT_FALSE(window_->windowIcon().isNull());
+}
+
+// Every text the dialog shows fits its control in the window's font: buttons, radios and the
+// check box on one line, the statics wrapped within their height.
+TEST_F(QtDialogTest, EveryTextFitsItsControl) {
+    const QFontMetrics metrics(window_->font());
+    auto fitsOneLine = [&](int id, const std::string& text, int indicator) {
+        QString shown = QString::fromStdString(text);
+        shown.remove(QLatin1Char('&'));
+        const int need = metrics.horizontalAdvance(shown) + indicator;
+        EXPECT_LE(need, window_->Control(id)->width()) << id << " " << text;
+    };
+    for (int id : {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE, IDC_REPLACE, IDC_SAVE_AS, IDC_CLOSE})
+        fitsOneLine(id, Text(id), 8);
+    for (int id : {IDC_OEM_RADIO, IDC_SMALL_RADIO, IDC_NO_CONVERT})
+        fitsOneLine(id, Text(id), Button(id)->iconSize().width() + 12);
+
+    const int tabStop = 8 * window_->BaseUnits().x;
+    auto wrappedHeight = [&](const std::string& text, int width) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(tabStop);
+        QTextLayout layout(QString::fromStdString(text), window_->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    };
+    const struct {
+        int id;
+        std::string text;
+    } statics[] = {
+        {IDC_LOGO_MODULES, kTextSelectLogo},  {IDC_LOGO_MODULES, kTextOnlyOemLogo},
+        {IDC_LOGO_MODULES, kTextOnlySmallLogo}, {IDC_LOGO_MODULES, kTextNoLogoModules},
+        {IDC_HINT, kTextOemHint},             {IDC_HINT, kTextSmallHint},
+        {IDC_STATUS, kTextNewLogoCreated},    {IDC_STATUS, kTextSuccess},
+    };
+    for (const auto& s : statics) {
+        QWidget* w = window_->Control(s.id);
+        // The closing line feed of the OEM hint adds an empty line that shows nothing.
+        std::string text = s.text;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        EXPECT_LE(wrappedHeight(text, w->width()), w->height() + 1) << s.id << " " << s.text;
+    }
+    const std::string first = ChangeLogoTemplate().controls[0].text;
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(first)),
+              platform::MapDialogRect(ChangeLogoTemplate().controls[0].rect, window_->BaseUnits()).width);
+}
+
+TEST_F(QtDialogTest, EscapeDoesNothingAndTheCloseButtonEnds) {
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->isVisible());
+    QTest::keyClick(window_->Control(IDC_LOAD_ROM), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->isVisible());
+    Click(IDC_CLOSE);
+    QApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(window_->result(), platform::kIdCancel);
+}
+
+TEST(QtFileDialog, FiltersInQtsFormMatchEveryFileForStarDotStar) {
+    const QStringList filters = platform::qt::QtFileDialog::NameFilters(
+        {{"BIOS ROM Files (*.rom)", "*.rom"}, {"ALL Files(*.*)", "*.*"}, {"Pictures", "*.b;*.c"}});
+    EXPECT_EQ(filters, (QStringList{"BIOS ROM Files (*.rom)", "ALL Files (*)", "Pictures (*.b *.c)"}));
+}
+
+}  // namespace
