@@ -419,8 +419,7 @@ QStringList QtFileDialog::NameFilters(const std::vector<FileFilter>& filters) {
     return list;
 }
 
-std::string QtFileDialog::Choose(const FileDialogRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow());
+void QtFileDialog::Configure(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(request.kind == FileDialogKind::kSave ? QFileDialog::AcceptSave
@@ -430,6 +429,11 @@ std::string QtFileDialog::Choose(const FileDialogRequest& request) {
     dialog.setNameFilters(NameFilters(request.filters));
     // Names match the filters regardless of case, as they do on Windows.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+}
+
+std::string QtFileDialog::Choose(const FileDialogRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow());
+    Configure(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return {};

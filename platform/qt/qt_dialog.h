@@ -17,6 +17,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
+class QFileDialog;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -105,6 +106,8 @@ public:
 class QtFileDialog : public FileDialog {
 public:
     std::string Choose(const FileDialogRequest& request) override;
+    // Sets up `dialog` for `request`: kind, filters, no overwrite question, Qt's own widget.
+    static void Configure(QFileDialog& dialog, const FileDialogRequest& request);
     // The filter texts Qt is given, "description (patterns)".
     static QStringList NameFilters(const std::vector<FileFilter>& filters);
 };

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -249,6 +251,25 @@ TEST(QtFileDialog, FiltersInQtsFormMatchEveryFileForStarDotStar) {
     const QStringList filters = platform::qt::QtFileDialog::NameFilters(
         {{"BIOS ROM Files (*.rom)", "*.rom"}, {"ALL Files(*.*)", "*.*"}, {"Pictures", "*.b;*.c"}});
     EXPECT_EQ(filters, (QStringList{"BIOS ROM Files (*.rom)", "ALL Files (*)", "Pictures (*.b *.c)"}));
+}
+
+TEST(QtFileDialog, OffersNamesRegardlessOfCaseAndAsksNothingOnSave) {
+    App();
+    logotest::TempDir temp;
+    temp.Write("BIOS.ROM", {1});
+    temp.Write("other.bin", {1});
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::kSave;
+    request.filters = {{"BIOS ROM Files (*.rom)", "*.rom"}};
+    QFileDialog dialog;
+    platform::qt::QtFileDialog::Configure(dialog, request);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.filter() & QDir::CaseSensitive, QDir::Filters());
+    // The dialog's file model filters names with the dialog's flags.
+    const QStringList listed = QDir(QString::fromStdString(temp.File(""))).entryList(
+        QStringList{"*.rom"}, dialog.filter() | QDir::Files);
+    EXPECT_EQ(listed, QStringList{"BIOS.ROM"});
 }
 
 }  // namespace
