@@ -276,7 +276,7 @@ TEST_P(CheckPicture, ShowsTheBoxesInOrderAndGivesTheResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CheckPicture, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckPictureBody, PutInUnchangedCodesHoldTheFileAsBody) {
     for (auto [file, code] : {std::pair{"bmp8_640x480.bmp", LOGO_BMP},

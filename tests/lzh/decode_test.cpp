@@ -311,7 +311,7 @@ const ItemCase kItemCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Items, LzhItems, ::testing::ValuesIn(kItemCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Input missing at the end reads as zero bits: cutting the stream short, or claiming more
 // bytes than the buffer holds, decodes like the same stream with zeros in place of the cut part.
@@ -473,7 +473,7 @@ TEST_P(LzhCorrupt, StaysInBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LzhCorrupt, ::testing::ValuesIn(kCorruptCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LzhCorrupt, RandomGarbage) {
     std::mt19937 rng(20240501);
@@ -482,8 +482,8 @@ TEST(LzhCorrupt, RandomGarbage) {
         for (auto& b : s) b = static_cast<std::uint8_t>(rng());
         if (s.size() >= 8 && round % 2 == 0) {
             // Plausible header half the time, so the bit stream itself gets decoded.
-            const std::uint32_t total = static_cast<std::uint32_t>(s.size()) + rng() % 16 - 8;
-            const std::uint32_t expanded = rng() % 40000;
+            const std::uint32_t total = static_cast<std::uint32_t>(s.size() + rng() % 16 - 8);
+            const auto expanded = static_cast<std::uint32_t>(rng() % 40000);
             for (int i = 0; i < 4; ++i) {
                 s[i] = static_cast<std::uint8_t>(total >> (8 * i));
                 s[4 + i] = static_cast<std::uint8_t>(expanded >> (8 * i));

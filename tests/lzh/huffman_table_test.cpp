@@ -10,8 +10,8 @@ namespace {
 using lzh::DecodeTable;
 
 struct Tables {
-    explicit Tables(unsigned bits, std::size_t n)
-        : table(std::size_t{1} << bits), left(2 * n - 1), right(2 * n - 1), bits(bits) {}
+    explicit Tables(unsigned tableBits, std::size_t n)
+        : table(std::size_t{1} << tableBits), left(2 * n - 1), right(2 * n - 1), bits(tableBits) {}
     DecodeTable View() { return {table, bits, left, right}; }
     std::vector<std::uint16_t> table, left, right;
     unsigned bits;
@@ -44,7 +44,7 @@ TEST(DecodeTable, EveryCodeDecodesToItsSymbol) {
             for (std::uint32_t tail : {0u, 0xFFFFu}) {
                 const std::uint32_t peek =
                     left_aligned | (tail & ((1u << (16 - lengths[sym])) - 1));
-                EXPECT_EQ(lzh::DecodeSymbol(t.View(), lengths.size(), peek), sym)
+                EXPECT_EQ(lzh::DecodeSymbol(t.View(), static_cast<unsigned>(lengths.size()), peek), sym)
                     << "bits " << bits << " symbol " << sym;
             }
         }
@@ -64,7 +64,7 @@ TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
         Tables t(8, lengths.size());
         lzh::BuildDecodeTable(lengths, t.View());
         for (std::uint32_t peek = 0; peek < 0x10000; ++peek) {
-            ASSERT_LT(lzh::DecodeSymbol(t.View(), lengths.size(), peek), lengths.size());
+            ASSERT_LT(lzh::DecodeSymbol(t.View(), static_cast<unsigned>(lengths.size()), peek), lengths.size());
         }
     }
     // Codes that fit keep decoding: in {1, 1, 1, 1} symbols 0 and 1 own the two halves.

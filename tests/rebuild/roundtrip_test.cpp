@@ -116,6 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"AliasedBlock", 0x80000, AliasedBlockRom, 0},
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),
-    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
 
 }  // namespace

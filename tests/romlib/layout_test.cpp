@@ -131,7 +131,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkForms, ChainWalk, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Flat" : "Segmented"; });
+                         [](const auto& test) { return test.param ? "Flat" : "Segmented"; });
 
 TEST_P(ChainWalk, FindsByTypeInstanceAndPosition) {
     RomBuilder b = Builder();

@@ -211,7 +211,7 @@ TEST_F(Parse, NcbAreaWithoutNameClearsEightBytesMore) {
 
 TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
     std::vector<ModuleSpec> modules;
-    for (int i = 0; i < 17; ++i) modules.push_back(Module(0x40, Bytes(4, i)));
+    for (int i = 0; i < 17; ++i) modules.push_back(Module(0x40, Bytes(4, static_cast<std::uint8_t>(i))));
     ASSERT_EQ(Run(NcbBlockRom(modules, {VersionRecord("3.50")})), rom_status::kOk);
     EXPECT_EQ(std::memcmp(image->versionText, "3.50", 4), 0);
     EXPECT_EQ(image->bootBlocks[0].moduleCount, 17);
@@ -389,7 +389,7 @@ std::vector<BadInput> BadInputs() {
          rom_status::kPartRunBroken},
     };
     // Each record with an entry size its handler does not take.
-    for (std::uint8_t tag : {0x10, 0x20, 0x21, 0x2F, 0x30, 0x40, 0x41, 0x50, 0x60}) {
+    for (const std::uint8_t tag : std::initializer_list<std::uint8_t>{0x10, 0x20, 0x21, 0x2F, 0x30, 0x40, 0x41, 0x50, 0x60}) {
         cases.push_back({"layout of a record", [tag] {
                              RecordSpec r;
                              r.tag = tag;
