@@ -97,7 +97,7 @@ TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
         std::size_t at = 0;
         for (std::size_t k = 0; k < c.tags.size(); ++k) {
             EXPECT_EQ(image.recordArea[at + 2], c.tags[k]) << k;
-            const std::uint16_t next = image.recordArea[at] | image.recordArea[at + 1] << 8;
+            const auto next = static_cast<std::uint16_t>(image.recordArea[at] | image.recordArea[at + 1] << 8);
             EXPECT_EQ(next, c.next[k]) << k;
             at = next;
         }
