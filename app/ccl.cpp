@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rom_check.h"
+#include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
 
 RomImage* g_pWorkImage = nullptr;
@@ -199,9 +200,9 @@ std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::
     RomStatus status = rom_status::kOk;
     if (!ParseWorkImage(*rebuilt, &status)) return "no image to parse it into";
     if (status != rom_status::kOk) {
-        char text[64];
-        std::snprintf(text, sizeof text, "its bytes do not parse (status %Xh)", status);
-        return text;
+        char code[16];
+        std::snprintf(code, sizeof code, "%Xh", status);
+        return std::string("its bytes do not parse (status ") + code + ": " + RomStatusText(status) + ")";
     }
     const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
     return CompareRebuiltModules(before, *g_pWorkImage, logoType, logo);

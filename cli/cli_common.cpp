@@ -7,6 +7,7 @@
 #include "cli/cli_files.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
+#include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
 
 namespace cli {
@@ -49,23 +50,7 @@ std::string Hex(std::uint32_t value) {
 }
 
 std::string StatusText(RomStatus status) {
-    std::string_view what;
-    switch (status) {
-        case rom_status::kNoMemory: what = "out of memory"; break;
-        case rom_status::kFileOpen: what = "cannot open the file, or it is empty"; break;
-        case rom_status::kFileRead: what = "cannot read the file"; break;
-        case rom_status::kBadRomSize: what = "size is not a multiple of 32 KiB"; break;
-        case rom_status::kNoSignature: what = "no ZOQBIOSC signature"; break;
-        case rom_status::kNoRecordModule: what = "build-record module unreadable"; break;
-        case rom_status::kNoBuildRecords: what = "no build-record module"; break;
-        case rom_status::kPathTooLong: what = "path longer than 512 characters"; break;
-        case rom_status::kOutsideRom: what = "a reference leads outside the ROM"; break;
-        case rom_status::kChainCycle: what = "the module chain loops"; break;
-        default: break;
-    }
-    std::string text = "status " + Hex(status);
-    if (!what.empty()) text += ": " + std::string(what);
-    return text;
+    return "status " + Hex(status) + ": " + RomStatusText(status);
 }
 
 std::optional<std::uint8_t> KindType(const std::string& kind) {
