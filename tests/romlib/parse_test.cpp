@@ -2,6 +2,8 @@
 // status each kind of damaged input gives (never a read outside a buffer).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <cstdio>
 #include <functional>
@@ -453,7 +455,9 @@ TEST_F(Parse, OpenRefusesByTheFileSizeBeforeReading) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir + "quilmark_sized.rom";
+        // Named for this process: another build's tests may run beside this one.
+        std::string path = dir;
+        path.append("quilmark_sized_").append(std::to_string(::getpid())).append(".rom");
         ASSERT_TRUE(MakeSparseFile(path, c.size));
         const std::uint64_t limit = c.status == rom_status::kNoSignature ? 96u << 20 : 64u << 20;
         EXPECT_TRUE(RunWithMemoryLimit(limit, [&] {
