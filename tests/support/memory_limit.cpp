@@ -51,7 +51,10 @@ bool RunWithMemoryLimit(std::uint64_t limitBytes, const std::function<bool()>& w
     const pid_t child = ::fork();
     if (child < 0) return false;
     if (child == 0) {
-        const rlimit limit{AddressSpaceNow() + limitBytes, AddressSpaceNow() + limitBytes};
+        // One reading for both values: a second one can come out larger, and a soft limit
+        // above the hard one is refused.
+        const rlim_t cap = AddressSpaceNow() + limitBytes;
+        const rlimit limit{cap, cap};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
         ::_exit(work() ? 0 : 1);
     }
