@@ -1,6 +1,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -8,6 +11,13 @@
 #include "cli/cli_common.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // A replace allocates and frees several ROM-sized buffers in turn (the ROM, its copy, the
+    // rebuilt image, its re-parse). Kept in the heap instead of handed back to the kernel at
+    // every free, they are reused without a page fault for each of their pages.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     int result = cli::RunCli(args);

@@ -70,6 +70,9 @@ std::optional<std::filesystem::path> LinkDestination(std::filesystem::path link)
 
 std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
     // malloc(0) may give null; a zero-size block still has to be a valid, freeable pointer.
+    // A zero fill comes from calloc: a large block then arrives as zero pages that cost nothing
+    // until touched (the image and its tables are mostly never touched).
+    if (fill == 0) return static_cast<std::uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
     auto* block = static_cast<std::uint8_t*>(std::malloc(size != 0 ? size : 1));
     if (block == nullptr) return nullptr;
     std::memset(block, fill, size);

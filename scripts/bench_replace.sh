@@ -1,54 +1,93 @@
 #!/usr/bin/env bash
 # Times `quilmark-cli replace` as a whole process on the 1 MiB sample ROM with the 640x480
-# 16-colour sample logo (median of 5 runs), and the share of it that is the logo's LZH
+# 16-colour sample logo (median of RUNS, default 7), and the share of it that is the logo's LZH
 # compression: the GRFX body of the new logo compressed on its own with `quilmark-cli lzh
-# compress` (median of 5), minus the cost of a process that does nothing.
+# compress` (median of RUNS), minus the cost of a process that does nothing. Also page faults
+# per replace (perf stat, median) and instructions per replace (valgrind's callgrind, user space).
+# QUILMARK_BEFORE_CLI names an older quilmark-cli to measure beside this one; the runs of the two
+# alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
+# usage: scripts/bench_replace.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=${1:-7}
+cpus=${QUILMARK_BENCH_CPUS:-13-14}
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${QUILMARK_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs" --target quilmark-cli quilmark-sample >/dev/null
 cli=$build/cli/quilmark-cli
+before=${QUILMARK_BEFORE_CLI:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build"/cli/quilmark-sample "$work" >/dev/null
 
-# Milliseconds of one run of the command given.
-time_ms() {
+# Microseconds of one run of the command given (pinned).
+time_us() {
   local start end
   start=$(date +%s%N)
-  "$@" >/dev/null 2>&1
+  taskset -c "$cpus" "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   echo $(( (end - start) / 1000 ))
 }
-median5() {
-  local runs=()
-  for _ in 1 2 3 4 5; do runs+=("$("$@")"); done
-  printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p
+# The replace by the CLI given, writing OUT, run through the command words before them.
+replace_run() {  # CLI OUT [WRAPPER...]
+  local c=$1 out=$2
+  shift 2
+  "$@" "$c" replace "$work/sample.rom" --kind oem "$work/logo_640x480.bmp" -o "$work/$out" \
+    --force --stamp-time "2026-01-01 00:00:00"
 }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 us_to_ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
-
-replace() {
-  time_ms "$cli" replace "$work/sample.rom" --kind oem "$work/logo_640x480.bmp" \
-    -o "$work/new.rom" --force --stamp-time "2026-01-01 00:00:00"
+faults() {  # page faults of one replace by the CLI given
+  replace_run "$1" new-f.rom perf stat -x, -e page-faults 2>&1 >/dev/null | awk -F, '/page-faults/ {print $1}'
 }
-replace_us=$(median5 replace)
+instructions() {  # user-space instructions of one replace (callgrind), or "n/a"
+  command -v valgrind >/dev/null || { echo n/a; return; }
+  replace_run "$1" new-v.rom valgrind --tool=callgrind --callgrind-out-file=/dev/null 2>&1 |
+    awk '/Collected :/ {print $4}'
+}
+time_replace() {  # microseconds of one replace by the CLI given (pinned)
+  local start end
+  start=$(date +%s%N)
+  replace_run "$1" new-t.rom taskset -c "$cpus" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(( (end - start) / 1000 ))
+}
+
+clis=("$cli")
+[ -n "$before" ] && clis=("$before" "$cli")
+declare -A t f
+for ((r = 0; r < runs; r++)); do
+  for c in "${clis[@]}"; do
+    t[$c]+="$(time_replace "$c") "
+    f[$c]+="$(faults "$c") "
+  done
+done
 
 # The GRFX body as it went into the ROM: the full-screen logo module (type 0Eh), expanded.
-index=$("$cli" info "$work/new.rom" --json | python3 -c '
+replace_run "$cli" new-x.rom >/dev/null 2>&1
+index=$("$cli" info "$work/new-x.rom" --json | python3 -c '
 import json, sys
 print(next(m["index"] for m in json.load(sys.stdin)["modules"] if m["type"] == 0x0E))')
-"$cli" extract "$work/new.rom" --index "$index" -o "$work/logo.grfx" --force
-compress() { time_ms "$cli" lzh compress "$work/logo.grfx" "$work/logo.lzs" --force; }
-compress_us=$(median5 compress)
-empty() { time_ms "$cli" --help; }
-empty_us=$(median5 empty)
-
+"$cli" extract "$work/new-x.rom" --index "$index" -o "$work/logo.grfx" --force >/dev/null
+compress_runs="" empty_runs=""
+for ((r = 0; r < runs; r++)); do
+  compress_runs+="$(time_us "$cli" lzh compress "$work/logo.grfx" "$work/logo.lzs" --force) "
+  empty_runs+="$(time_us "$cli" --help) "
+done
+compress_us=$(printf '%s\n' $compress_runs | median)
+empty_us=$(printf '%s\n' $empty_runs | median)
+logo_us=$(( compress_us > empty_us ? compress_us - empty_us : 0 ))
 body=$(stat -c %s "$work/logo.grfx")
 stream=$(stat -c %s "$work/logo.lzs")
-logo_us=$(( compress_us > empty_us ? compress_us - empty_us : 0 ))
-echo "replace, whole process (median of 5):       $(us_to_ms "$replace_us") ms"
-echo "LZH compression of the GRFX body:           $(us_to_ms "$logo_us") ms" \
+
+echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
      "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
-awk -v a="$logo_us" -v b="$replace_us" 'BEGIN { printf "share of the replace:                       %.0f %%\n", 100 * a / b }'
+for c in "${clis[@]}"; do
+  name=$([ "$c" = "$cli" ] && echo "this build" || echo "before")
+  rt=$(printf '%s\n' ${t[$c]} | median)
+  rf=$(printf '%s\n' ${f[$c]} | median)
+  ri=$(instructions "$c")
+  printf '%-10s replace %6s ms (median of %d, %.2fx the compression alone), %s page faults, %s instructions\n' \
+    "$name" "$(us_to_ms "$rt")" "$runs" "$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { print a / b }')" "$rf" "$ri"
+done
