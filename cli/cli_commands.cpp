@@ -15,8 +15,8 @@ namespace {
 
 // Every command, in the order of the program's help.
 constexpr AddCommand kCommands[] = {
-    AddInfoCommand,    AddExtractCommand, AddSaveLogoCommand,
-    AddReplaceCommand, AddVerifyCommand,  AddLzhCommand,
+    AddInfoCommand,    AddExtractCommand,  AddSaveLogoCommand, AddReplaceCommand,
+    AddConvertCommand, AddVerifyCommand,   AddLzhCommand,
 };
 
 constexpr char kDescription[] =

@@ -28,6 +28,7 @@ Command AddInfoCommand(CLI::App& parent);
 Command AddExtractCommand(CLI::App& parent);
 Command AddSaveLogoCommand(CLI::App& parent);
 Command AddReplaceCommand(CLI::App& parent);
+Command AddConvertCommand(CLI::App& parent);
 Command AddVerifyCommand(CLI::App& parent);
 Command AddLzhCommand(CLI::App& parent);
 

@@ -1,10 +1,12 @@
 // quilmark-cli replace ROM PICTURE --kind oem|small -o FILE
+#include <filesystem>
 #include <memory>
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_parse.h"
+#include "cli/cli_picture.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/clock.h"
@@ -21,6 +23,17 @@ struct ReplaceOptions {
     bool noConvert = false;
     bool yes = false;
     bool force = false;
+    bool convert = false;
+    ConvertWords convertWords;
+};
+
+// Removes the converted picture's temporary file when the command ends.
+struct RemoveAtEnd {
+    std::string path;
+    ~RemoveAtEnd() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove(path, ec);
+    }
 };
 
 int RunReplace(const ReplaceOptions& options) {
@@ -35,8 +48,28 @@ int RunReplace(const ReplaceOptions& options) {
                          "replace");
         platform::SetFixedClock(*time);
     }
+    picture::ConvertOptions convert;
+    if (!options.convert && options.convertWords.Given())
+        return Usage("--as, --fit, --background and --no-dither go with --convert", "replace");
+    if (options.convert) {
+        if (const auto error = ParseConvertWords(options.convertWords, type, convert))
+            return Usage(*error, "replace");
+    }
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
     g_bNoConvert = options.noConvert ? 1 : 0;
+    // With --convert the controller is given the converted picture, in a temporary file named
+    // for its type.
+    RemoveAtEnd converted;
+    if (options.convert) {
+        picture::ConvertedPicture picture;
+        std::string error;
+        if (!ConvertPictureAt(options.picture, convert, picture, error) ||
+            (converted.path = WriteTemporaryPicture(picture, error)).empty()) {
+            Error(error + "; nothing written");
+            return kExitFailed;
+        }
+        Detail("converted " + options.picture + " to " + converted.path);
+    }
 
     return WithController(options.yes, [&](CCL& controller,
                                            const platform::TerminalMessageBox& box) {
@@ -48,7 +81,10 @@ int RunReplace(const ReplaceOptions& options) {
             if (!present) return kExitFailed;
         }
         const int shownBefore = box.ShownCount();
-        if (!controller.ReplaceLogo(options.picture)) {
+        if (!controller.ReplaceLogo(options.convert ? converted.path : options.picture)) {
+            if (!options.convert && PictureRefused(controller, options.picture, type, options.yes) &&
+                ConvertWouldTake(options.picture))
+                Error(ConvertHint(options.picture));
             // A JPEG without a frame header is refused without a box; say so rather than fail
             // in silence.
             if (box.ShownCount() == shownBefore)
@@ -75,11 +111,13 @@ Command AddReplaceCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand("replace", "put a new logo in and write the rebuilt ROM");
     SetSynopsis(app,
                 "ROM PICTURE --kind oem|small -o FILE [--no-convert] [--yes] [--force]\n"
-                "       [--stamp-time \"YYYY-MM-DD HH:MM:SS\"]");
+                "       [--stamp-time \"YYYY-MM-DD HH:MM:SS\"] [--convert [--as grfx|bmp256|jpeg]\n"
+                "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither]]");
     app->footer(
         "Checks PICTURE, puts it in place of the chosen logo, rebuilds the ROM and writes it to\n"
         "FILE (the same size as ROM). PICTURE is a .bmp, .jpg or .pcx file; the small logo takes\n"
-        "a 16-colour BMP of at most 640x80.");
+        "a 16-colour BMP of at most 640x80. With --convert, PICTURE may be any PNG, JPEG, BMP or\n"
+        "PCX: it is converted first, as 'convert' does.");
     app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
     app->add_option("PICTURE", options->picture, "the new logo")->required()->check(NonEmpty());
     AddKindOption(app, &options->kind);
@@ -94,6 +132,9 @@ Command AddReplaceCommand(CLI::App& parent) {
                     "build date and time to stamp into the ROM instead of the clock")
         ->option_text("\"YYYY-MM-DD HH:MM:SS\"")
         ->check(NonEmpty());
+    app->add_flag("--convert", options->convert,
+                  "convert PICTURE first (any PNG, JPEG, BMP or PCX), with the options below");
+    AddConvertOptions(app, &options->convertWords);
     return {app, [options] { return RunReplace(*options); }};
 }
 

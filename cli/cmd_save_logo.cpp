@@ -5,6 +5,8 @@
 #include "cli/cli_common.h"
 #include "cli/cli_files.h"
 #include "cli/cli_parse.h"
+#include "cli/cli_picture.h"
+#include "logo/rom_info.h"
 
 namespace cli {
 namespace {
@@ -24,6 +26,23 @@ int RunSaveLogo(const SaveLogoOptions& options) {
 
     return WithController(false, [&](CCL& controller, const platform::TerminalMessageBox&) {
         if (!OpenForController(controller, options.rom, type)) return kExitFailed;
+        if (WantsPng(options.out)) {
+            // Whatever the logo's format in the ROM (GRFX, BMP, PCX, JPEG), decoded and written
+            // as a PNG.
+            const LogoBody* logo = controller.RomInfo().m_pLogo.get();
+            std::vector<std::uint8_t> png;
+            std::string error;
+            if (logo == nullptr || logo->body == nullptr) {
+                Error(options.out + ": no logo was loaded; nothing written");
+                return kExitFailed;
+            }
+            if (!LogoToPng(std::span<const std::uint8_t>(logo->body, logo->size), png, error)) {
+                Error("the logo in the ROM cannot be read as a picture: " + error +
+                      "; nothing written");
+                return kExitFailed;
+            }
+            return WriteOutput(options.out, png, options.force) ? kExitOk : kExitFailed;
+        }
         // The logo layer writes the picture; it goes to a temporary name first so that the
         // output appears whole or not at all, and never over a file without --force.
         const std::string target = options.force ? WriteTarget(options.out) : options.out;
@@ -50,7 +69,8 @@ Command AddSaveLogoCommand(CLI::App& parent) {
     SetSynopsis(app, "ROM --kind oem|small -o FILE [--force]");
     app->footer(
         "Writes the ROM's current logo of that kind as a picture file: a BMP, JPEG or PCX logo\n"
-        "as it is stored, a GRFX logo as a 16-colour BMP.");
+        "as it is stored, a GRFX logo as a 16-colour BMP. A FILE ending in .png gets the logo as\n"
+        "a PNG, whatever its format in the ROM.");
     app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
     AddKindOption(app, &options->kind);
     AddOutputOption(app, &options->out, "picture file to write");

@@ -1,0 +1,190 @@
+#include "cli/cli_picture.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include "logo/logo_check.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "picture/decode.h"
+#include "picture/encode.h"
+#include "platform/file_read.h"
+#include "platform/headless_message_box.h"
+
+namespace cli {
+namespace {
+
+bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    switch (platform::ReadWholeFile(path.c_str(), bytes, kMaxPictureFileSize)) {
+        case platform::FileReadStatus::kOk:
+            return true;
+        case platform::FileReadStatus::kEmpty:
+            error = path + ": the file is empty";
+            return false;
+        case platform::FileReadStatus::kOpenFailed:
+            error = path + (std::filesystem::exists(path) ? ": cannot open the file" : ": no such file");
+            return false;
+        case platform::FileReadStatus::kTooLarge:
+            error = path + ": larger than 256 MiB; not read";
+            return false;
+        case platform::FileReadStatus::kReadFailed:
+            break;
+    }
+    error = path + ": read error";
+    return false;
+}
+
+}  // namespace
+
+void AddConvertOptions(CLI::App* app, ConvertWords* words) {
+    app->add_option("--as", words->as,
+                    "grfx: a 16-colour BMP, made GRFX when it goes in (the default);\n"
+                    "bmp256: a 256-colour BMP of 640x480; jpeg: a baseline JPEG of 640x480,\n"
+                    "800x600 or 1024x768 (both for the full-screen logo only)")
+        ->option_text("grfx|bmp256|jpeg")
+        ->check(CLI::IsMember({"grfx", "bmp256", "jpeg"}));
+    app->add_option("--fit", words->fit,
+                    "letterbox: all of the picture, bars of background (the default);\n"
+                    "crop: fill the logo, cut what sticks out; stretch: fill it, distorted")
+        ->option_text("letterbox|crop|stretch")
+        ->check(CLI::IsMember({"letterbox", "crop", "stretch"}));
+    app->add_option("--background", words->background,
+                    "colour of the bars and behind transparency: #RRGGBB, #RGB, or black\n"
+                    "(the default), white, grey, red, green, blue")
+        ->option_text("COLOR");
+    app->add_flag("--no-dither", words->noDither,
+                  "no error diffusion: clean edges for flat artwork");
+}
+
+std::optional<std::string> ParseConvertWords(const ConvertWords& words, std::uint8_t type,
+                                             picture::ConvertOptions& out) {
+    picture::ConvertOptions options;
+    options.kind = type == LOGO_TYPE_OEM ? picture::LogoKind::kOem : picture::LogoKind::kSmall;
+    if (!words.as.empty()) {
+        const auto as = picture::ParseTarget(words.as);
+        if (!as) return "--as takes grfx, bmp256 or jpeg, not '" + words.as + "'";
+        options.as = *as;
+    }
+    if (options.kind == picture::LogoKind::kSmall && options.as != picture::Target::kGrfx)
+        return "the small logo takes only a 16-colour picture (--as grfx)";
+    if (!words.fit.empty()) {
+        const auto fit = picture::ParseFit(words.fit);
+        if (!fit) return "--fit takes letterbox, crop or stretch, not '" + words.fit + "'";
+        options.fit = *fit;
+    }
+    if (!words.background.empty()) {
+        const auto colour = picture::ParseColor(words.background);
+        if (!colour)
+            return "--background takes #RRGGBB, #RGB or black, white, grey, red, green, blue, not '" +
+                   words.background + "'";
+        options.background = *colour;
+    }
+    options.dither = !words.noDither;
+    out = options;
+    return std::nullopt;
+}
+
+bool ConvertPictureAt(const std::string& path, const picture::ConvertOptions& options,
+                      picture::ConvertedPicture& out, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPicture(path, bytes, error)) return false;
+    std::string why;
+    if (!picture::ConvertPictureFile(bytes, options, out, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+std::string WriteTemporaryPicture(const picture::ConvertedPicture& converted, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        error = "no temporary folder for the converted picture";
+        return {};
+    }
+    std::string name = (folder / ("quilmark-convert-XXXXXX" + converted.extension)).string();
+    const int fd = ::mkstemps(name.data(), static_cast<int>(converted.extension.size()));
+    if (fd < 0) {
+        error = name + ": cannot create the converted picture";
+        return {};
+    }
+    std::size_t done = 0;
+    while (done < converted.bytes.size()) {
+        const ssize_t n = ::write(fd, converted.bytes.data() + done, converted.bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != converted.bytes.size() || !closed) {
+        std::filesystem::remove(name, ec);
+        error = name + ": cannot write the converted picture";
+        return {};
+    }
+    return name;
+}
+
+std::optional<std::string> OutputNameProblem(const std::string& out,
+                                             const picture::ConvertOptions& options) {
+    if (out == "-") return std::nullopt;
+    std::string lower = out;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto endsWith = [&](std::string_view tail) {
+        return lower.size() >= tail.size() &&
+               lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const bool jpeg = options.as == picture::Target::kJpeg;
+    if (jpeg ? endsWith(".jpg") || endsWith(".jpeg") : endsWith(".bmp")) return std::nullopt;
+    return std::string("-o takes a name ending in ") + (jpeg ? ".jpg" : ".bmp") +
+           " for this picture, not '" + out + "'";
+}
+
+bool PictureRefused(const CCL& controller, const std::string& picture, std::uint8_t type,
+                    bool assumeYes) {
+    const auto format = controller.NewFormat();
+    if (!format) return true;  // no picture type the checks know
+    platform::HeadlessMessageBox quiet;
+    for (int i = 0; i < 4; ++i)
+        quiet.QueueAnswer(assumeYes ? platform::MessageResult::kOk : platform::MessageResult::kCancel);
+    platform::ScopedMessageBox scope(quiet);
+    const int kind = g_nLogoKind;
+    g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
+    CLogo logo;
+    const bool passes = logo.CheckPicture(picture.c_str(), *format);
+    g_nLogoKind = kind;
+    return !passes;
+}
+
+bool ConvertWouldTake(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    picture::RgbaImage image;
+    return ReadPicture(path, bytes, error) &&
+           picture::DecodePicture(bytes, image, error, picture::DecodeHint{1, 1});
+}
+
+std::string ConvertHint(const std::string& path) {
+    return "replace --convert would take " + path +
+           ": it converts the picture to the logo's size and colours";
+}
+
+bool WantsPng(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
+}
+
+bool LogoToPng(qm::ByteSpan body, std::vector<std::uint8_t>& png, std::string& error) {
+    picture::RgbaImage image;
+    if (!picture::DecodePicture(body, image, error)) return false;
+    return picture::EncodePng(image, png, error);
+}
+
+}  // namespace cli
