@@ -26,7 +26,6 @@ bool Quantise(const RgbaImage& image, unsigned maxColors, bool dither, IndexedIm
         return false;
     }
     liq_set_max_colors(attr.get(), static_cast<int>(maxColors));
-    liq_set_min_posterization(attr.get(), 2);  // the two low bits the firmware drops
     liq_set_speed(attr.get(), 3);
     std::unique_ptr<liq_image, ImageDeleter> input(liq_image_create_rgba(
         attr.get(), image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0));
@@ -57,7 +56,7 @@ bool Quantise(const RgbaImage& image, unsigned maxColors, bool dither, IndexedIm
     }
     for (unsigned i = 0; i < palette->count; ++i) {
         const liq_color& c = palette->entries[i];
-        indexed.palette.push_back({Snap6(c.r), Snap6(c.g), Snap6(c.b)});
+        indexed.palette.push_back({Nearest6(c.r), Nearest6(c.g), Nearest6(c.b)});
     }
     for (std::uint8_t index : indexed.indices) {
         if (index >= indexed.palette.size()) {

@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         TripCase{"PngPhoto", "convert/photo_640x480.png", "oem", {}, 27, 0, 0},
         TripCase{"PngPhotoAsJpeg", "convert/photo_640x480.png", "oem", {"--as", "jpeg"}, 42, 0, 0},
         TripCase{"PngPhotoAs256", "convert/photo_640x480.png", "oem", {"--as", "bmp256"}, 34, 0, 0},
-        TripCase{"FlatPngWithText", "convert/flat_text_640x480.png", "oem", {"--no-dither"}, 44, 0, 0},
-        TripCase{"Bmp24", "pictures/bmp24_100x80.bmp", "small", {}, 42, 270, 0},
-        TripCase{"ProgressiveJpeg", "pictures/jpeg_progressive_640x480.jpg", "oem", {}, 31, 0, 0},
+        TripCase{"FlatPngWithText", "convert/flat_text_640x480.png", "oem", {"--no-dither"}, 46, 0, 0},
+        TripCase{"Bmp24", "pictures/bmp24_100x80.bmp", "small", {}, 45, 270, 0},
+        TripCase{"ProgressiveJpeg", "pictures/jpeg_progressive_640x480.jpg", "oem", {}, 35, 0, 0},
         TripCase{"PalettePngWithTransparency", "convert/palette_alpha_640x80.png", "small",
-                 {"--background", "#204060", "--no-dither"}, 42, 0, 0},
+                 {"--background", "#204060", "--no-dither"}, 46, 0, 0},
         TripCase{"Bmp1", "pictures/bmp1_100x80.bmp", "small", {"--no-dither"}, 99, 270, 0},
-        TripCase{"Rle8Bmp", "pictures/bmp8_100x80_rle.bmp", "small", {}, 35, 270, 0}),
+        TripCase{"Rle8Bmp", "pictures/bmp8_100x80_rle.bmp", "small", {}, 38, 270, 0}),
     [](const ::testing::TestParamInfo<TripCase>& p) { return std::string(p.param.name); });
 
 struct BadCase {

@@ -51,12 +51,6 @@ RgbaImage Decoded(const std::string& relative) {
     return image;
 }
 
-RgbaImage SixBit(RgbaImage image) {
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        if (i % 4 != 3) image.pixels[i] = picture::Snap6(image.pixels[i]);
-    return image;
-}
-
 TEST(FitPicture, Geometry) {
     const struct {
         const char* name;
@@ -127,14 +121,14 @@ TEST(ParseOptions, ColoursAndFits) {
     EXPECT_FALSE(picture::ParseTarget("png"));
 }
 
-// The palette holds only intensities that survive the firmware's two-bit drop unchanged;
-// flat artwork of few colours comes out exact at 6 bits without dithering, a photograph above a
-// floor.
+// The palette holds only intensities that survive the firmware's two-bit drop unchanged, each
+// the 6-bit level nearest to what the quantiser found; flat artwork of few colours is off only
+// by that rounding, a photograph stays above a floor.
 TEST(Quantise, SixBitPaletteAndQuality) {
     const struct { const char* file; bool dither; double floor; } cases[] = {
-        {"convert/flat_text_640x480.png", false, 99},
-        {"convert/photo_640x480.png", true, 26},
-        {"convert/photo_640x480.png", false, 26},
+        {"convert/flat_text_640x480.png", false, 47},
+        {"convert/photo_640x480.png", true, 27.5},
+        {"convert/photo_640x480.png", false, 29.5},
     };
     for (const auto& c : cases) {
         const RgbaImage source = Decoded(c.file);
@@ -147,8 +141,20 @@ TEST(Quantise, SixBitPaletteAndQuality) {
             EXPECT_EQ(picture::Snap6(p.g), p.g);
             EXPECT_EQ(picture::Snap6(p.b), p.b);
         }
-        const double psnr = picturetest::Psnr(picture::ToRgba(indexed), SixBit(source));
-        EXPECT_GE(psnr, c.floor) << c.file << (c.dither ? " dithered" : "");
+        const RgbaImage shown = picture::ToRgba(indexed);
+        EXPECT_GE(picturetest::Psnr(shown, source), c.floor) << c.file << (c.dither ? " dithered" : "");
+        if (!c.dither) {  // each pixel at most the rounding of one 6-bit step away
+            EXPECT_LE(picturetest::MaxDifference(shown, source), c.floor > 40 ? 2 : 255) << c.file;
+        }
+    }
+}
+
+TEST(Quantise, NearestSixBitLevel) {
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto n = picture::Nearest6(static_cast<std::uint8_t>(c));
+        EXPECT_EQ(picture::Snap6(n), n);
+        for (unsigned v = 0; v < 64; ++v)
+            EXPECT_LE(std::abs(int{n} - int(c)), std::abs(int{picture::Spread6(v)} - int(c))) << c;
     }
 }
 
