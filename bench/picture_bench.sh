@@ -110,7 +110,7 @@ for entry in "${pictures[@]}"; do
 done
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
+seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N); awk "BEGIN {print $e - $s}"; }
 
 big=$work/photo_12mp.jpg
 : > "$work/t_replace"; : > "$work/t_convert"; : > "$work/t_magick"

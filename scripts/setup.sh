@@ -7,7 +7,7 @@ packages=(
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   lhasa jlha-utils imagemagick python3-pil
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk xvfb xauth
-  libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev
+  libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev pkg-config
   libcli11-dev nlohmann-json3-dev help2man dpkg-dev file
   clang libfuzzer-14-dev zstd
   zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark

@@ -52,6 +52,9 @@ TEST(DecodePicture, MatchesPeerDecoders) {
         {"convert/photo_640x480.png", Peer::kPil, 0},
         {"convert/flat_text_640x480.png", Peer::kPil, 0},
         {"convert/palette_alpha_640x80.png", Peer::kPil, 0},
+        {"convert/png16_64x48.png", Peer::kPil, 1},
+        {"convert/png_grey_alpha_64x48.png", Peer::kPil, 0},
+        {"convert/png_interlaced_64x48.png", Peer::kPil, 0},
     };
     for (const auto& c : cases) {
         const std::string path = DataPath(c.file);
