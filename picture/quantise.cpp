@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 #include <libimagequant.h>
 
 namespace picture {
@@ -10,6 +12,16 @@ namespace {
 struct AttrDeleter { void operator()(liq_attr* p) const { liq_attr_destroy(p); } };
 struct ImageDeleter { void operator()(liq_image* p) const { liq_image_destroy(p); } };
 struct ResultDeleter { void operator()(liq_result* p) const { liq_result_destroy(p); } };
+
+// Debian's libimagequant runs its loops on OpenMP threads. For a logo-sized picture they cost
+// more than they give, and on a busy machine the waiting threads spin: quantising one 640x480
+// picture took 6 s instead of 0.1 s next to a parallel build. The library brings the OpenMP
+// runtime into the process; when it is there, this thread's parallel regions get one thread.
+void QuantiseOnThisThread() {
+    using SetThreads = void (*)(int);
+    static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set != nullptr) set(1);
+}
 
 }  // namespace
 
@@ -20,6 +32,7 @@ bool Quantise(const RgbaImage& image, unsigned maxColors, bool dither, IndexedIm
         error = "no picture to quantise";
         return false;
     }
+    QuantiseOnThisThread();
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) {
         error = "out of memory while quantising";
