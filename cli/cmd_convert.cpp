@@ -32,9 +32,15 @@ int RunConvert(const ConvertCommandOptions& options) {
         return kExitFailed;
     }
     if (!WriteOutput(options.out, converted.bytes, options.force)) return kExitFailed;
-    Say("Converted picture: " + options.out + " (" + std::to_string(converted.preview.width) + "x" +
-        std::to_string(converted.preview.height) + ", " + std::to_string(converted.bytes.size()) +
-        " bytes)");
+    const std::string summary = "Converted picture: " + options.out + " (" +
+                                std::to_string(converted.preview.width) + "x" +
+                                std::to_string(converted.preview.height) + ", " +
+                                std::to_string(converted.bytes.size()) + " bytes)";
+    // Written to standard output, the picture is the output; the summary goes to -v only.
+    if (IsStdStream(options.out))
+        Detail(summary);
+    else
+        Say(summary);
     return kExitOk;
 }
 
