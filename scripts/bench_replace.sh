@@ -4,8 +4,8 @@
 # compression: the GRFX body of the new logo compressed on its own with `quilmark-cli lzh
 # compress` (median of RUNS), minus the cost of a process that does nothing. Also page faults
 # per replace (perf stat, median) and instructions per replace (valgrind's callgrind, user space).
-# QUILMARK_BEFORE_CLI names an older quilmark-cli to measure beside this one; the runs of the two
-# alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
+# QUILMARK_BEFORE_CLI names older quilmark-cli builds to measure beside this one, as
+# space-separated NAME=PATH words (a bare PATH is named "before"); the runs alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
 # usage: scripts/bench_replace.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,9 +54,16 @@ time_replace() {  # microseconds of one replace by the CLI given (pinned)
   echo $(( (end - start) / 1000 ))
 }
 
-clis=("$cli")
-[ -n "$before" ] && clis=("$before" "$cli")
-declare -A t f
+declare -A t f label
+clis=()
+for word in $before; do
+  path=${word#*=}
+  name=$([ "$path" = "$word" ] && echo before || echo "${word%%=*}")
+  clis+=("$path")
+  label[$path]=$name
+done
+clis+=("$cli")
+label[$cli]="this build"
 for ((r = 0; r < runs; r++)); do
   for c in "${clis[@]}"; do
     t[$c]+="$(time_replace "$c") "
@@ -84,7 +91,7 @@ stream=$(stat -c %s "$work/logo.lzs")
 echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
      "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
 for c in "${clis[@]}"; do
-  name=$([ "$c" = "$cli" ] && echo "this build" || echo "before")
+  name=${label[$c]}
   rt=$(printf '%s\n' ${t[$c]} | median)
   rf=$(printf '%s\n' ${f[$c]} | median)
   ri=$(instructions "$c")
