@@ -95,6 +95,8 @@ for c in "${clis[@]}"; do
   rt=$(printf '%s\n' ${t[$c]} | median)
   rf=$(printf '%s\n' ${f[$c]} | median)
   ri=$(instructions "$c")
-  printf '%-10s replace %6s ms (median of %d, %.2fx the compression alone), %s page faults, %s instructions\n' \
-    "$name" "$(us_to_ms "$rt")" "$runs" "$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { print a / b }')" "$rf" "$ri"
+  # The ratio both ways: the whole replace, and the replace with the same start-up taken off.
+  printf '%-10s replace %6s ms (median of %d): %.2fx the compression alone, %.2fx without start-up; %s page faults, %s instructions\n' \
+    "$name" "$(us_to_ms "$rt")" "$runs" "$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$rt" -v e="$empty_us" -v b="$logo_us" 'BEGIN { print (a - e) / b }')" "$rf" "$ri"
 done
