@@ -1,6 +1,8 @@
 #include "app/change_logo_app.h"
 
 #include "app/change_logo_dlg.h"
+
+#include <cstdlib>
 #include "platform/message_box.h"
 #include "platform/process.h"
 
@@ -31,7 +33,8 @@ bool CChangeLogoApp::InitInstance(std::string_view programPath,
     platform::SetProcessAffinityMask(1);  // processor 0 only
     platform::Enable3dControls();
 
-    CChangeLogoDlg dialog;
+    // QUILMARK_LANG=en shows the dialog's texts in English; they are Chinese otherwise.
+    CChangeLogoDlg dialog(LanguageFromSetting(std::getenv("QUILMARK_LANG")));
     dialog.m_strCmdLineRom = CommandLineRom(arguments);
     dialog.DoModal(host);
     return false;

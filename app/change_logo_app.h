@@ -12,7 +12,8 @@ class CChangeLogoApp {
 public:
     // `programPath` is the program file (argv[0]): its base name becomes the application's name,
     // the title of every message box. `arguments` are the words after it, as the shell split
-    // them. Returns false: the program then ends.
+    // them. The dialog's texts are English when QUILMARK_LANG says "en". Returns false: the
+    // program then ends.
     bool InitInstance(std::string_view programPath, std::span<const std::string> arguments,
                       platform::DialogHost& host);
 

@@ -13,6 +13,7 @@
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/file_dialog.h"
+#include "picture/picture_format.h"
 #include "platform/message_box.h"
 #include "romlib/romlib.h"
 
@@ -61,8 +62,9 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return path + extension;
 }
 
-void CAboutDlg::DoModal(platform::DialogWindow& owner) {
-    owner.ShowAbout("About " + platform::ApplicationName(), Text());
+bool CAboutDlg::DoModal(platform::DialogWindow& owner, UiLanguage current) {
+    return owner.ShowAbout("About " + platform::ApplicationName(), Text(),
+                           LanguageSwitchLabel(current));
 }
 
 std::string CAboutDlg::Text() {
@@ -70,7 +72,8 @@ std::string CAboutDlg::Text() {
            quilmark::kProgramSummary;
 }
 
-CChangeLogoDlg::CChangeLogoDlg() : platform::Dialog(ChangeLogoTemplate()), m_hIcon(IDR_MAINFRAME) {
+CChangeLogoDlg::CChangeLogoDlg(UiLanguage language)
+    : platform::Dialog(ChangeLogoTemplate(language)), m_hIcon(IDR_MAINFRAME), m_nLanguage(language) {
     g_nLogoKind = -1;
     g_bNoConvert = 0;
 }
@@ -106,10 +109,11 @@ bool CChangeLogoDlg::OnInitDialog() {
     EnableControl(IDC_BROWSE, false);
     EnableControl(IDC_REPLACE, false);
     EnableControl(IDC_SAVE_IMAGE, false);
-    SetControlText(IDC_LOGO_MODULES, "");
+    SetModulesText(ModulesText::kEmpty);
     ShowControl(IDC_OEM_RADIO, false);
     ShowControl(IDC_SMALL_RADIO, false);
     ShowControl(IDC_NO_CONVERT, false);
+    if (Window() != nullptr) Window()->AcceptFiles(true);
 
     if (!m_strCmdLineRom.empty()) {
         m_strRomPath = m_strCmdLineRom;
@@ -143,7 +147,9 @@ bool CChangeLogoDlg::PreTranslateMessage(const platform::WindowMessage& message)
 void CChangeLogoDlg::OnSysCommand(int commandId) {
     if ((commandId & 0xFFF0) == IDM_ABOUTBOX && Window() != nullptr) {
         CAboutDlg about;
-        about.DoModal(*Window());
+        if (about.DoModal(*Window(), m_nLanguage))
+            SetLanguage(m_nLanguage == UiLanguage::kChinese ? UiLanguage::kEnglish
+                                                            : UiLanguage::kChinese);
     }
     // Every other system command is the window's own (move, minimise, close).
 }
@@ -163,10 +169,45 @@ void CChangeLogoDlg::OnCancel() {
     platform::Dialog::OnCancel();
 }
 
+void CChangeLogoDlg::SetModulesText(ModulesText text) {
+    m_nModulesText = text;
+    const bool english = m_nLanguage == UiLanguage::kEnglish;
+    const char* value = "";
+    switch (text) {
+        case ModulesText::kEmpty: break;
+        case ModulesText::kSelect: value = english ? kTextSelectLogoEnglish : kTextSelectLogo; break;
+        case ModulesText::kOnlyOem: value = kTextOnlyOemLogo; break;
+        case ModulesText::kOnlySmall: value = kTextOnlySmallLogo; break;
+        case ModulesText::kNoLogos: value = kTextNoLogoModules; break;
+    }
+    SetControlText(IDC_LOGO_MODULES, value);
+}
+
+void CChangeLogoDlg::SetHint(int kind) {
+    m_nHintKind = kind;
+    const bool english = m_nLanguage == UiLanguage::kEnglish;
+    const char* value = "";
+    if (kind == 0) value = english ? kTextOemHintEnglish : kTextOemHint;
+    if (kind == 1) value = kTextSmallHint;
+    SetControlText(IDC_HINT, value);
+}
+
+void CChangeLogoDlg::SetLanguage(UiLanguage language) {
+    m_nLanguage = language;
+    if (Window() == nullptr) return;
+    // The template's texts change; what the commands put into 1003, 1011 and 1008 stays.
+    const std::string status = ControlText(IDC_STATUS);
+    Window()->RetextControls(ChangeLogoTemplate(language));
+    SetControlText(IDC_STATUS, status);
+    SetModulesText(m_nModulesText);
+    SetHint(m_nHintKind);
+}
+
 void CChangeLogoDlg::UpdateAfterOpen() {
     m_strSaveRomPath.clear();
     g_nLogoKind = -1;
-    SetControlText(IDC_HINT, "");
+    m_bKindChosen = false;
+    SetHint(-1);
     EnableControl(IDC_SAVE_AS, false);
     EnableControl(IDC_BROWSE, false);
     EnableControl(IDC_REPLACE, false);
@@ -175,19 +216,19 @@ void CChangeLogoDlg::UpdateAfterOpen() {
     const bool oem = m_pController->HasOemLogo();
     const bool small = m_pController->HasSmallLogo();
     if (oem && small) {
-        SetControlText(IDC_LOGO_MODULES, kTextSelectLogo);
+        SetModulesText(ModulesText::kSelect);
         ShowControl(IDC_OEM_RADIO, true);
         ShowControl(IDC_SMALL_RADIO, true);
         UpdateData(false);
     } else if (oem || small) {
-        SetControlText(IDC_LOGO_MODULES, oem ? kTextOnlyOemLogo : kTextOnlySmallLogo);
+        SetModulesText(oem ? ModulesText::kOnlyOem : ModulesText::kOnlySmall);
         ShowControl(IDC_OEM_RADIO, false);
         ShowControl(IDC_SMALL_RADIO, false);
         m_pController->SelectLogo(oem ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL);
         g_nLogoKind = oem ? 0 : 1;
         PrepareForPicture();
     } else {
-        SetControlText(IDC_LOGO_MODULES, kTextNoLogoModules);
+        SetModulesText(ModulesText::kNoLogos);
         ShowControl(IDC_OEM_RADIO, false);
         ShowControl(IDC_SMALL_RADIO, false);
         UpdateData(false);
@@ -201,12 +242,13 @@ void CChangeLogoDlg::PrepareForPicture() {
     EnableControl(IDC_SAVE_AS, false);
     EnableControl(IDC_REPLACE, false);
     if (g_nLogoKind == 1) {
-        SetControlText(IDC_HINT, kTextSmallHint);
+        SetHint(1);
         ShowControl(IDC_NO_CONVERT, false);
     } else if (g_nLogoKind == 0) {
-        SetControlText(IDC_HINT, kTextOemHint);
+        SetHint(0);
         ShowControl(IDC_NO_CONVERT, true);
     }
+    m_bKindChosen = true;
     EnableControl(IDC_SAVE_IMAGE, true);
     EnableControl(IDC_BROWSE, true);
     UpdateData(false);
@@ -225,7 +267,10 @@ void CChangeLogoDlg::OnLoadRom() {
     request.nameCapacity = kRomNameCapacity;
     m_strRomPath = platform::ShowFileDialog(request);
     if (m_strRomPath.empty()) return;
+    LoadChosenRom();
+}
 
+void CChangeLogoDlg::LoadChosenRom() {
     m_pController = std::make_unique<CCL>();
     if (!m_pController->OpenRom(m_strRomPath)) Warn(kMsgErrorOpeningRom);
     m_bRomLoaded = 1;
@@ -253,8 +298,35 @@ void CChangeLogoDlg::OnBrowse() {
                        {"ALL Files(*.*)", "*.*"}};
     request.nameCapacity = kPictureNameCapacity;
     m_strPicturePath = platform::ShowFileDialog(request);
+    TakeChosenPicture();
+}
+
+void CChangeLogoDlg::TakeChosenPicture() {
     if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
     UpdateData(false);
+}
+
+void CChangeLogoDlg::OnDropFiles(const std::vector<std::string>& paths) {
+    if (paths.empty() || paths.front().empty()) return;
+    const std::string& path = paths.front();
+    // A picture is told by its first bytes; anything else is taken for a ROM.
+    std::uint8_t head[64] = {};
+    std::size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, file);
+        std::fclose(file);
+    }
+    const picture::Format format = picture::SniffFormat(qm::ByteSpan(head, got));
+    if (format == picture::Format::kUnknown) {
+        m_strRomPath = path;
+        LoadChosenRom();
+        return;
+    }
+    // A picture counts only once a logo kind is chosen, as Browse is usable only then.
+    if (!m_bKindChosen) return;
+    PrepareForPicture();
+    m_strPicturePath = path;
+    TakeChosenPicture();
 }
 
 void CChangeLogoDlg::OnReplace() {

@@ -6,20 +6,23 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ccl.h"
+#include "app/change_logo_resources.h"
 #include "platform/dialog.h"
 
 class CAboutDlg {
 public:
-    // Shows the about box over `owner`: the program's name, version and what it does.
-    void DoModal(platform::DialogWindow& owner);
+    // Shows the about box over `owner`: the program's name, version and what it does, with a
+    // button that switches the dialog's texts to the other language. True when it was pressed.
+    bool DoModal(platform::DialogWindow& owner, UiLanguage current);
     static std::string Text();
 };
 
 class CChangeLogoDlg : public platform::Dialog {
 public:
-    CChangeLogoDlg();
+    explicit CChangeLogoDlg(UiLanguage language = UiLanguage::kChinese);
     ~CChangeLogoDlg() override;
 
     bool OnInitDialog() override;
@@ -29,6 +32,13 @@ public:
     void OnPaint(platform::PaintContext& paint) override;
     platform::IconId OnQueryDragIcon() const override;
     void OnCancel() override;
+    // A ROM file dropped on the dialog is loaded as Load ROM loads the chosen one; a picture
+    // dropped while a logo kind is chosen is taken as Browse takes the chosen one.
+    void OnDropFiles(const std::vector<std::string>& paths) override;
+
+    UiLanguage Language() const { return m_nLanguage; }
+    // Shows the dialog's texts in `language`; states and the status line stay as they are.
+    void SetLanguage(UiLanguage language);
 
     // The commands (message map targets).
     void OnLoadRom();
@@ -59,6 +69,21 @@ public:
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
+
+private:
+    // What static 1011 says, and which hint static 1008 shows (-1 none), so a change of
+    // language can say the same again.
+    enum class ModulesText : std::uint8_t { kEmpty, kSelect, kOnlyOem, kOnlySmall, kNoLogos };
+    void SetModulesText(ModulesText text);
+    void SetHint(int kind);
+    // Load ROM after the name was chosen (steps 4 to 8); Browse after it was chosen.
+    void LoadChosenRom();
+    void TakeChosenPicture();
+
+    UiLanguage m_nLanguage;
+    ModulesText m_nModulesText = ModulesText::kEmpty;
+    int m_nHintKind = -1;
+    bool m_bKindChosen = false;
 };
 
 // The file name part of `path` (after the last '/') lower-cased; the folders stay as they are,

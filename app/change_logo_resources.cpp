@@ -1,5 +1,8 @@
 #include "app/change_logo_resources.h"
 
+#include <string_view>
+#include <utility>
+
 // "Select the image you want to replace", 24 spaces before the full stop.
 const char kTextSelectLogo[] = "选择你要替换的图像                        .";
 
@@ -24,7 +27,25 @@ const char kTextOemHint[] =
     "       "
     "\n";
 
-const platform::DialogTemplate& ChangeLogoTemplate() {
+const char kTextSelectLogoEnglish[] = "Select the image you want to replace.";
+const char kTextOemHintEnglish[] =
+    "Select a 640*480 16-colour BMP file; a 640*480 256-colour BMP file;\n"
+    "a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.";
+
+UiLanguage LanguageFromSetting(const char* value) {
+    if (value == nullptr) return UiLanguage::kChinese;
+    const std::string_view v(value);
+    if (v == "en" || v.starts_with("en_") || v.starts_with("en-")) return UiLanguage::kEnglish;
+    return UiLanguage::kChinese;
+}
+
+const char* LanguageSwitchLabel(UiLanguage current) {
+    return current == UiLanguage::kChinese ? "English texts" : "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+}
+
+namespace {
+
+const platform::DialogTemplate& ChineseTemplate() {
     using platform::ControlKind;
     namespace st = platform::style;
     namespace ds = platform::dialog_style;
@@ -69,6 +90,34 @@ const platform::DialogTemplate& ChangeLogoTemplate() {
              kChild | st::kTabStop},
         }};
     return dialog;
+}
+
+// The same template with our English texts, each saying what the Chinese one says.
+platform::DialogTemplate MakeEnglishTemplate() {
+    platform::DialogTemplate dialog = ChineseTemplate();
+    const std::pair<int, const char*> texts[] = {
+        {-1, "Read a ZOQBIOS 8.xx ROM file to change it"},
+        {IDC_LOAD_ROM, "&Read ROM"},
+        {IDC_OEM_RADIO, "OEM image   ID = 0x0E"},
+        {IDC_SMALL_RADIO, "Small image   ID = 0x1A"},
+        {IDC_SAVE_IMAGE, "Save image"},
+        {IDC_BROWSE, "&Browse"},
+        {IDC_REPLACE, "&Replace"},
+        {IDC_SAVE_AS, "Save &as"},
+        {IDC_CLOSE, "&Close"},
+        {IDC_NO_CONVERT, "Don't make GRFX"},
+    };
+    for (const auto& [id, text] : texts)
+        for (platform::ControlTemplate& c : dialog.controls)
+            if (c.id == id) c.text = text;
+    return dialog;
+}
+
+}  // namespace
+
+const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language) {
+    static const platform::DialogTemplate english = MakeEnglishTemplate();
+    return language == UiLanguage::kEnglish ? english : ChineseTemplate();
 }
 
 const char* LoadResourceString(int id) {

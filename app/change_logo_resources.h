@@ -49,7 +49,19 @@ inline constexpr char kMsgSelectImage[] = "Please, select image file";
 inline constexpr char kMsgOverwriteRom[] = "Do you want to overwrite existing ROM file?";
 inline constexpr char kMsgCannotCreate[] = "Couldn't create the file!";
 
-// Dialog template 102.
-const platform::DialogTemplate& ChangeLogoTemplate();
+// The language of the dialog's own texts. The template's texts are Chinese; the English ones
+// are ours, with the same meaning, in the same places and sizes. Message boxes are English in
+// both.
+enum class UiLanguage : std::uint8_t { kChinese, kEnglish };
+// English when `value` (QUILMARK_LANG) is "en" or starts with "en_" / "en-"; Chinese otherwise.
+UiLanguage LanguageFromSetting(const char* value);
+// English texts for the two texts above.
+extern const char kTextSelectLogoEnglish[];
+extern const char kTextOemHintEnglish[];
+// The label of the about box's button that changes the language: it names the other one.
+const char* LanguageSwitchLabel(UiLanguage current);
+
+// Dialog template 102, with its texts in `language`.
+const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language = UiLanguage::kChinese);
 // String resources by ID; empty for an ID the resources do not hold.
 const char* LoadResourceString(int id);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dialog_template.h"
 
@@ -63,8 +64,15 @@ public:
     virtual bool IsIconic() const = 0;
     // Ends the modal run with `result` once the current handler returns.
     virtual void EndModal(int result) = 0;
-    // A modal about box over the window, titled `title`, showing `text`.
-    virtual void ShowAbout(std::string_view title, std::string_view text) = 0;
+    // A modal about box over the window, titled `title`, showing `text`. With a non-empty
+    // `choiceLabel` the box offers one more button with that label; true when it was pressed.
+    virtual bool ShowAbout(std::string_view title, std::string_view text,
+                           std::string_view choiceLabel = {}) = 0;
+    // Gives every control the text of the control at the same place in `texts` (a template of
+    // the same controls in another language), unnamed statics included.
+    virtual void RetextControls(const DialogTemplate& texts) = 0;
+    // Files dropped on the window go to OnDropFiles while this is on.
+    virtual void AcceptFiles(bool accept) = 0;
     // The attached dialog is being destroyed: the window must not call it any more.
     virtual void DialogDestroyed() {}
 };
@@ -136,6 +144,8 @@ public:
     virtual void OnSysCommand(int commandId);
     virtual void OnPaint(PaintContext& paint);
     virtual IconId OnQueryDragIcon() const;
+    // Files dropped on the window (local paths), when the dialog accepts files.
+    virtual void OnDropFiles(const std::vector<std::string>& paths);
     // The Close button, Escape as the framework handles it, and the window's close command.
     virtual void OnCancel();
     virtual void OnOK();

@@ -17,8 +17,13 @@ bool HeadlessDialogHost::Open(Dialog& dialog) {
     menu_.clear();
     about_.clear();
     ended_.reset();
+    unnamed_.clear();
+    acceptFiles_ = false;
     for (const ControlTemplate& c : dialog.Template().controls) {
-        if (c.id == -1) continue;  // unnamed statics cannot be reached by ID
+        if (c.id == -1) {  // unnamed statics cannot be reached by ID
+            unnamed_.push_back(c.text);
+            continue;
+        }
         ControlState state;
         state.kind = c.kind;
         state.text = c.text;
@@ -161,8 +166,30 @@ void HeadlessDialogHost::AppendSystemMenuItem(int commandId, std::string_view te
 void HeadlessDialogHost::EndModal(int result) {
     if (!ended_) ended_ = result;
 }
-void HeadlessDialogHost::ShowAbout(std::string_view title, std::string_view text) {
+bool HeadlessDialogHost::ShowAbout(std::string_view title, std::string_view text,
+                                   std::string_view choiceLabel) {
     about_.emplace_back(std::string(title), std::string(text));
+    aboutLabel_ = std::string(choiceLabel);
+    const bool pressed = aboutChoice_ && !choiceLabel.empty();
+    aboutChoice_ = false;
+    return pressed;
+}
+
+void HeadlessDialogHost::RetextControls(const DialogTemplate& texts) {
+    std::size_t unnamed = 0;
+    for (const ControlTemplate& c : texts.controls) {
+        if (c.id == -1) {
+            if (unnamed < unnamed_.size()) unnamed_[unnamed++] = c.text;
+        } else if (ControlState* s = Find(c.id); s != nullptr && s->kind != ControlKind::kEdit) {
+            s->text = c.text;
+        }
+    }
+}
+
+bool HeadlessDialogHost::DropFiles(const std::vector<std::string>& paths) {
+    if (dialog_ == nullptr || Ended() || !acceptFiles_ || paths.empty()) return false;
+    dialog_->OnDropFiles(paths);
+    return true;
 }
 
 }  // namespace platform

@@ -61,6 +61,10 @@ public:
     // The window's close command (title bar, Alt+F4, the window menu's Close).
     void Close();
     void SystemCommand(int commandId);
+    // Files dropped on the window: handed to the dialog when it accepts files (true).
+    bool DropFiles(const std::vector<std::string>& paths);
+    // The answer of the next about box that offers a choice: true presses the choice.
+    void QueueAboutChoice(bool press) { aboutChoice_ = press; }
     // Paints the window, minimised or not.
     PaintRecord Paint(bool minimised, int clientWidth, int clientHeight, int iconSize);
 
@@ -77,6 +81,11 @@ public:
     std::optional<IconId> SmallIcon() const { return smallIcon_; }
     const std::vector<MenuItem>& SystemMenu() const { return menu_; }
     const std::vector<std::pair<std::string, std::string>>& AboutBoxes() const { return about_; }
+    // The choice label of the last about box (empty when it offered none).
+    const std::string& AboutChoice() const { return aboutLabel_; }
+    // Texts of the controls without an ID, in template order.
+    const std::vector<std::string>& UnnamedTexts() const { return unnamed_; }
+    bool AcceptsFiles() const { return acceptFiles_; }
     bool Ended() const { return ended_.has_value(); }
     std::optional<int> Result() const { return ended_; }
     Dialog* Current() const { return dialog_; }
@@ -94,7 +103,10 @@ public:
     void AppendSystemMenuItem(int commandId, std::string_view text) override;
     bool IsIconic() const override { return iconic_; }
     void EndModal(int result) override;
-    void ShowAbout(std::string_view title, std::string_view text) override;
+    bool ShowAbout(std::string_view title, std::string_view text,
+                   std::string_view choiceLabel = {}) override;
+    void RetextControls(const DialogTemplate& texts) override;
+    void AcceptFiles(bool accept) override { acceptFiles_ = accept; }
     void DialogDestroyed() override { dialog_ = nullptr; }
 
 private:
@@ -112,6 +124,10 @@ private:
     std::vector<std::pair<std::string, std::string>> about_;
     std::optional<int> ended_;
     bool iconic_ = false;
+    std::vector<std::string> unnamed_;
+    std::string aboutLabel_;
+    bool aboutChoice_ = false;
+    bool acceptFiles_ = false;
 };
 
 }  // namespace platform

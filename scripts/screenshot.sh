@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the desktop program on the sample ROM under a virtual X display
-# (Xvfb), with the full-screen logo chosen so the hint for the new picture is shown.
+# Takes docs/screenshot.png (Chinese texts) and docs/screenshot-en.png (English texts): the
+# desktop program on the sample ROM under a virtual X display (Xvfb), with the full-screen logo
+# chosen so the hint for the new picture is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,13 +14,19 @@ if [[ ! -f sample/sample.rom ]]; then
   "$build"/cli/quilmark-sample sample >/dev/null
 fi
 
-out=${1:-docs/screenshot.png}
-mkdir -p "$(dirname "$out")"
-rm -f "$out"
-# No desktop session: a plain X server at 96 dpi, Qt's own style and the system's UI font.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
-XDG_RUNTIME_DIR=$runtime QUILMARK_SCREENSHOT="$out" xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
-  env -u QT_QPA_PLATFORM "$build"/desktop/quilmark sample/sample.rom
-[[ -s "$out" ]] || { echo "screenshot: $out was not written" >&2; exit 1; }
-echo "screenshot: wrote $out"
+# shot FILE LANG: no desktop session, a plain X server at 96 dpi, Qt's own style and the
+# system's UI font; LANG is QUILMARK_LANG (empty: the Chinese texts).
+shot() {
+  local out=$1 lang=$2
+  mkdir -p "$(dirname "$out")"
+  rm -f "$out"
+  XDG_RUNTIME_DIR=$runtime QUILMARK_SCREENSHOT="$out" QUILMARK_LANG="$lang" \
+    xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
+    env -u QT_QPA_PLATFORM "$build"/desktop/quilmark sample/sample.rom
+  [[ -s "$out" ]] || { echo "screenshot: $out was not written" >&2; exit 1; }
+  echo "screenshot: wrote $out"
+}
+shot "${1:-docs/screenshot.png}" ""
+shot "${2:-docs/screenshot-en.png}" en

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -151,6 +155,7 @@ void QtDialogWindow::Build() {
         else if ((c.styles & style::kTabStop) == 0)
             widget->setFocusPolicy(Qt::ClickFocus);
         widget->installEventFilter(this);
+        ordered_.append(widget);
         if (c.id != -1) {
             widget->setObjectName(QStringLiteral("control-%1").arg(c.id));
             controls_.insert(c.id, widget);
@@ -275,8 +280,54 @@ void QtDialogWindow::EndModal(int result) {
     QTimer::singleShot(0, this, [this, result] { done(result); });
 }
 
-void QtDialogWindow::ShowAbout(std::string_view title, std::string_view text) {
-    QMessageBox::about(this, FromUtf8(title), FromUtf8(text));
+bool QtDialogWindow::ShowAbout(std::string_view title, std::string_view text,
+                               std::string_view choiceLabel) {
+    if (choiceLabel.empty()) {
+        QMessageBox::about(this, FromUtf8(title), FromUtf8(text));
+        return false;
+    }
+    QMessageBox box(this);
+    box.setWindowTitle(FromUtf8(title));
+    box.setText(FromUtf8(text));
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    QPushButton* choice = box.addButton(FromUtf8(choiceLabel), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == choice;
+}
+
+void QtDialogWindow::RetextControls(const DialogTemplate& texts) {
+    const qsizetype n = std::min<qsizetype>(ordered_.size(), static_cast<qsizetype>(texts.controls.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        QWidget* w = ordered_[i];
+        const QString value = FromUtf8(texts.controls[static_cast<std::size_t>(i)].text);
+        if (auto* st = dynamic_cast<StaticText*>(w))
+            st->SetText(value);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(value);
+    }
+}
+
+namespace {
+std::vector<std::string> LocalPaths(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (mime == nullptr || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
+}  // namespace
+
+void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ending_ && Live() && !LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtDialogWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (ending_ || !Live() || paths.empty()) return;
+    event->acceptProposedAction();
+    dialog_->OnDropFiles(paths);
 }
 
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -53,7 +53,10 @@ public:
     void AppendSystemMenuItem(int commandId, std::string_view text) override;
     bool IsIconic() const override;
     void EndModal(int result) override;
-    void ShowAbout(std::string_view title, std::string_view text) override;
+    bool ShowAbout(std::string_view title, std::string_view text,
+                   std::string_view choiceLabel = {}) override;
+    void RetextControls(const DialogTemplate& texts) override;
+    void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
     void DialogDestroyed() override { dialog_ = nullptr; }
 
     // The icon of resource `icon`: ":/icons/<id>" of the program's resources, or the icon
@@ -65,6 +68,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void reject() override;
     void accept() override;
 
@@ -79,6 +84,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QMap<int, QWidget*> controls_;
+    QList<QWidget*> ordered_;  // every control in template order
     bool ending_ = false;
 };
 

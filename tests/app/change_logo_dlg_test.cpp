@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -605,6 +607,123 @@ TEST_F(DialogTest, StartedWithBothLogosNothingIsPreselected) {
     ExpectView({kKindButtons, kTextOnlySmallLogo, kTextSmallHint, "", Path("small.rom"), "", false,
                 false, 1},
                "small only from the command line");
+}
+
+// ---- Beyond the original: English texts and dropped files ------------------------------------
+
+TEST(DialogTemplate102, EnglishTextsKeepEveryControlInPlace) {
+    const platform::DialogTemplate& zh = ChangeLogoTemplate(UiLanguage::kChinese);
+    const platform::DialogTemplate& en = ChangeLogoTemplate(UiLanguage::kEnglish);
+    EXPECT_EQ(&zh, &ChangeLogoTemplate());
+    ASSERT_EQ(en.controls.size(), zh.controls.size());
+    EXPECT_EQ(en.caption, zh.caption);
+    for (std::size_t i = 0; i < zh.controls.size(); ++i) {
+        const platform::ControlTemplate& a = zh.controls[i];
+        const platform::ControlTemplate& b = en.controls[i];
+        EXPECT_EQ(a.id, b.id);
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.styles, b.styles);
+        EXPECT_EQ(std::tie(a.rect.x, a.rect.y, a.rect.width, a.rect.height),
+                  std::tie(b.rect.x, b.rect.y, b.rect.width, b.rect.height));
+        for (const char c : b.text) EXPECT_GE(static_cast<signed char>(c), 0) << b.text;
+    }
+    EXPECT_EQ(en.Find(IDC_LOAD_ROM)->text, "&Read ROM");
+    EXPECT_EQ(en.Find(IDC_STATUS)->text, "St");  // no words in it
+    for (const char* text : {kTextSelectLogoEnglish, kTextOemHintEnglish})
+        for (const char* c = text; *c != '\0'; ++c) EXPECT_GE(static_cast<signed char>(*c), 0);
+
+    const std::pair<const char*, UiLanguage> settings[] = {
+        {"en", UiLanguage::kEnglish}, {"en_GB.UTF-8", UiLanguage::kEnglish},
+        {"en-US", UiLanguage::kEnglish}, {"zh", UiLanguage::kChinese}, {"", UiLanguage::kChinese},
+        {"english", UiLanguage::kChinese}, {nullptr, UiLanguage::kChinese},
+    };
+    for (const auto& [value, language] : settings)
+        EXPECT_EQ(LanguageFromSetting(value), language) << (value ? value : "(unset)");
+}
+
+TEST_F(DialogTest, TheAboutBoxSwitchesTheLanguageAndKeepsTheState) {
+    Open();
+    LoadBrowseReplace();
+    const View before = Shown();
+    host_.SystemCommand(IDM_ABOUTBOX);  // not pressed: nothing changes
+    EXPECT_EQ(host_.AboutChoice(), "English texts");
+    EXPECT_EQ(dlg_->Language(), UiLanguage::kChinese);
+
+    host_.QueueAboutChoice(true);
+    host_.SystemCommand(IDM_ABOUTBOX);
+    EXPECT_EQ(dlg_->Language(), UiLanguage::kEnglish);
+    View english = before;
+    english.modules = kTextSelectLogoEnglish;
+    english.hint = kTextOemHintEnglish;
+    ExpectView(english, "English");
+    EXPECT_EQ(host_.Text(IDC_LOAD_ROM), "&Read ROM");
+    EXPECT_EQ(host_.Text(IDC_NO_CONVERT), ChangeLogoTemplate(UiLanguage::kEnglish).Find(1014)->text);
+    EXPECT_EQ(host_.UnnamedTexts(), std::vector<std::string>{"Read a ZOQBIOS 8.xx ROM file to change it"});
+
+    // Commands say their texts in the language shown.
+    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
+    EXPECT_EQ(host_.Text(IDC_HINT), kTextOemHintEnglish);
+
+    host_.QueueAboutChoice(true);
+    host_.SystemCommand(IDM_ABOUTBOX);
+    EXPECT_NE(host_.AboutChoice(), "English texts");  // it named Chinese
+    EXPECT_EQ(dlg_->Language(), UiLanguage::kChinese);
+    EXPECT_EQ(host_.Text(IDC_HINT), kTextOemHint);
+    EXPECT_EQ(host_.Text(IDC_LOGO_MODULES), kTextSelectLogo);
+    for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls) {
+        const bool labelled = c.kind == platform::ControlKind::kPushButton ||
+                              c.kind == platform::ControlKind::kAutoRadio;
+        if (labelled) {
+            EXPECT_EQ(host_.Text(c.id), c.text);
+        }
+    }
+}
+
+TEST_F(DialogTest, QuilmarkLangEnStartsInEnglish) {
+    setenv("QUILMARK_LANG", "en", 1);
+    host_.SetModalScript([](platform::HeadlessDialogHost& h) {
+        EXPECT_EQ(h.Text(IDC_BROWSE), "&Browse");
+        EXPECT_EQ(h.Title(), "QUILMARK v3.08");
+        h.Close();
+    });
+    CChangeLogoApp app;
+    app.InitInstance("quilmark", std::vector<std::string>{}, host_);
+    unsetenv("QUILMARK_LANG");
+    host_.SetModalScript([](platform::HeadlessDialogHost& h) {
+        EXPECT_EQ(h.Text(IDC_BROWSE), ChangeLogoTemplate().Find(IDC_BROWSE)->text);
+        h.Close();
+    });
+    app.InitInstance("quilmark", std::vector<std::string>{}, host_);
+}
+
+TEST_F(DialogTest, ADroppedRomLoadsAsLoadRomDoesAndADroppedPictureAsBrowse) {
+    Open();
+    EXPECT_TRUE(host_.AcceptsFiles());
+    const std::string picture = Write("new.bmp", Picture("bmp4_640x480.bmp"));
+    // Before a kind is chosen a picture is not taken.
+    ASSERT_TRUE(host_.DropFiles({picture}));
+    ExpectView({kNoRomButtons, "", "", "", "", "", false, false, -1}, "picture first");
+
+    const std::string rom = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+    ASSERT_TRUE(host_.DropFiles({rom, picture}));  // the first file counts
+    const std::string hintOem = kTextOemHint;
+    ExpectView({kKindButtons, kTextSelectLogo, hintOem, "", rom, "", true, true, 0}, "ROM dropped");
+    EXPECT_TRUE(files_.Shown().empty());
+
+    ASSERT_TRUE(host_.DropFiles({picture}));
+    ExpectView({kPictureButtons, kTextSelectLogo, hintOem, "", rom, picture, true, true, 0},
+               "picture dropped");
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+
+    // A ROM without logos: no kind, so a picture is not taken.
+    ASSERT_TRUE(host_.DropFiles({Write("none.rom", LogoRom(std::nullopt, std::nullopt))}));
+    box_.Clear();
+    ASSERT_TRUE(host_.DropFiles({picture}));
+    EXPECT_EQ(host_.EnabledButtons(), kNoRomButtons);
+    // A file that cannot be read is a ROM that cannot be opened.
+    ASSERT_TRUE(host_.DropFiles({Path("missing.rom")}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgErrorOpeningRom});
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenuBar>
 #include <QTest>
 #include <QTextLayout>
@@ -92,6 +96,8 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
         QApplication::processEvents();
     }
+
+    void ExpectTextsFit(UiLanguage language);
 
     logotest::TempDir temp_;
     platform::HeadlessMessageBox box_;
@@ -185,6 +191,14 @@ TEST_F(QtDialogTest, TheWindowFollowsTheTemplateInDialogUnits) {
 // Every text the dialog shows fits its control in the window's font: buttons, radios and the
 // check box on one line, the statics wrapped within their height.
 TEST_F(QtDialogTest, EveryTextFitsItsControl) {
+    for (const UiLanguage language : {UiLanguage::kChinese, UiLanguage::kEnglish}) {
+        SCOPED_TRACE(language == UiLanguage::kChinese ? "Chinese" : "English");
+        dlg_->SetLanguage(language);
+        ExpectTextsFit(language);
+    }
+}
+
+void QtDialogTest::ExpectTextsFit(UiLanguage language) {
     const QFontMetrics metrics(window_->font());
     auto fitsOneLine = [&](int id, const std::string& text, int indicator) {
         QString shown = QString::fromStdString(text);
@@ -217,7 +231,9 @@ TEST_F(QtDialogTest, EveryTextFitsItsControl) {
         int id;
         std::string text;
     } statics[] = {
-        {IDC_LOGO_MODULES, kTextSelectLogo},  {IDC_LOGO_MODULES, kTextOnlyOemLogo},
+        {IDC_LOGO_MODULES, language == UiLanguage::kChinese ? kTextSelectLogo : kTextSelectLogoEnglish},
+        {IDC_HINT, language == UiLanguage::kChinese ? kTextOemHint : kTextOemHintEnglish},
+        {IDC_LOGO_MODULES, kTextOnlyOemLogo},
         {IDC_LOGO_MODULES, kTextOnlySmallLogo}, {IDC_LOGO_MODULES, kTextNoLogoModules},
         {IDC_HINT, kTextOemHint},             {IDC_HINT, kTextSmallHint},
         {IDC_STATUS, kTextNewLogoCreated},    {IDC_STATUS, kTextSuccess},
@@ -229,9 +245,35 @@ TEST_F(QtDialogTest, EveryTextFitsItsControl) {
         while (!text.empty() && text.back() == '\n') text.pop_back();
         EXPECT_LE(wrappedHeight(text, w->width()), w->height() + 1) << s.id << " " << s.text;
     }
-    const std::string first = ChangeLogoTemplate().controls[0].text;
-    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(first)),
-              platform::MapDialogRect(ChangeLogoTemplate().controls[0].rect, window_->BaseUnits()).width);
+    const platform::ControlTemplate& first = ChangeLogoTemplate(language).controls[0];
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(first.text)),
+              platform::MapDialogRect(first.rect, window_->BaseUnits()).width);
+}
+
+// Files dropped on the window: a ROM loads, a picture is taken as Browse takes it.
+TEST_F(QtDialogTest, DroppedRomAndPictureThenReplace) {
+    const std::string rom = temp_.Write("in.rom", LogoRom());
+    const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
+    auto drop = [&](const std::string& path) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &dropped);
+        QApplication::processEvents();
+    };
+    EXPECT_TRUE(window_->acceptDrops());
+    drop(rom);
+    EXPECT_EQ(Text(IDC_ROM_PATH), rom);
+    EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
+    drop(picture);
+    EXPECT_EQ(Text(IDC_PICTURE_PATH), picture);
+    Click(IDC_REPLACE);
+    EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_TRUE(files_.Shown().empty());
+    EXPECT_TRUE(box_.Shown().empty());
 }
 
 TEST_F(QtDialogTest, EscapeDoesNothingAndTheCloseButtonEnds) {
