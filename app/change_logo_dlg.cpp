@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/change_logo_resources.h"
+#include "app/logo_preview.h"
 #include "common/version.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
@@ -208,6 +209,7 @@ void CChangeLogoDlg::UpdateAfterOpen() {
     g_nLogoKind = -1;
     m_bKindChosen = false;
     SetHint(-1);
+    ClearPreview();
     EnableControl(IDC_SAVE_AS, false);
     EnableControl(IDC_BROWSE, false);
     EnableControl(IDC_REPLACE, false);
@@ -252,6 +254,7 @@ void CChangeLogoDlg::PrepareForPicture() {
     EnableControl(IDC_SAVE_IMAGE, true);
     EnableControl(IDC_BROWSE, true);
     UpdateData(false);
+    PreviewCurrentLogo("In the ROM");
 }
 
 void CChangeLogoDlg::SelectOemLogo() {
@@ -304,6 +307,45 @@ void CChangeLogoDlg::OnBrowse() {
 void CChangeLogoDlg::TakeChosenPicture() {
     if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
     UpdateData(false);
+    PreviewChosenPicture();
+}
+
+std::uint8_t CChangeLogoDlg::ChosenType() const {
+    return g_nLogoKind == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+}
+
+void CChangeLogoDlg::ClearPreview() {
+    m_bPreviewIsPicture = false;
+    if (Window() != nullptr) Window()->SetPreview(platform::PreviewPicture{});
+}
+
+void CChangeLogoDlg::PreviewCurrentLogo(const char* where) {
+    if (Window() == nullptr) return;
+    m_bPreviewIsPicture = false;
+    platform::PreviewPicture preview;
+    // Read from the working copy of the ROM (the bytes as opened, or as last rebuilt) so the
+    // preview never depends on what the controller has loaded.
+    std::vector<std::uint8_t> body(kLogoMaxBodySize);
+    const std::uint32_t size = RomReadModule(g_pRomCopy, body, 0, ChosenType(), 0);
+    if (size != 0 && PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview)) {
+        preview.caption = std::string(where) + ": " + preview.caption;
+    } else {
+        preview = platform::PreviewPicture{};
+    }
+    Window()->SetPreview(preview);
+}
+
+void CChangeLogoDlg::PreviewChosenPicture() {
+    if (Window() == nullptr || m_strPicturePath.empty()) return;
+    m_bPreviewIsPicture = true;
+    platform::PreviewPicture preview;
+    // A 16-colour BMP becomes GRFX unless the box says no; for the small logo it always does.
+    const bool toGrfx = g_nLogoKind == 1 || g_bNoConvert == 0;
+    if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview))
+        preview.caption = "New logo as it will be stored: " + preview.caption;
+    else
+        preview = platform::PreviewPicture{};
+    Window()->SetPreview(preview);
 }
 
 void CChangeLogoDlg::OnDropFiles(const std::vector<std::string>& paths) {
@@ -343,6 +385,7 @@ void CChangeLogoDlg::OnReplace() {
             m_strStatus = kTextNewLogoCreated;
             EnableControl(IDC_SAVE_AS, true);
             UpdateData(false);
+            PreviewCurrentLogo("In the new ROM");
         }
         return;
     }
@@ -417,4 +460,8 @@ void CChangeLogoDlg::OnSaveImage() {
     m_pController->SaveLogo(m_strSaveLogoPath);
 }
 
-void CChangeLogoDlg::OnNoConvert() { g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0; }
+void CChangeLogoDlg::OnNoConvert() {
+    g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0;
+    // The chosen picture would now be stored otherwise.
+    if (m_bPreviewIsPicture) PreviewChosenPicture();
+}

@@ -79,11 +79,18 @@ private:
     // Load ROM after the name was chosen (steps 4 to 8); Browse after it was chosen.
     void LoadChosenRom();
     void TakeChosenPicture();
+    // The preview pane: the current logo of the chosen kind as the working ROM holds it, the
+    // chosen picture as Replace would store it, or nothing.
+    void PreviewCurrentLogo(const char* where);
+    void PreviewChosenPicture();
+    void ClearPreview();
+    std::uint8_t ChosenType() const;
 
     UiLanguage m_nLanguage;
     ModulesText m_nModulesText = ModulesText::kEmpty;
     int m_nHintKind = -1;
     bool m_bKindChosen = false;
+    bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
 };
 
 // The file name part of `path` (after the last '/') lower-cased; the folders stay as they are,

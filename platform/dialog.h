@@ -31,6 +31,19 @@ struct WindowMessage {
 inline constexpr int kKeyEscape = 0x1B;
 inline constexpr int kKeyReturn = 0x0D;
 
+// A picture shown in the preview pane beside the template's controls, on the screen it is
+// shown on by the firmware (drawn to scale), with a caption (format, size, colours) and a note
+// below it (the room in the ROM). Nothing is shown while `width` is 0.
+struct PreviewPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows top first
+    std::uint32_t screenWidth = 0;
+    std::uint32_t screenHeight = 0;
+    std::string caption;
+    std::string note;
+};
+
 // What OnPaint draws with.
 class PaintContext {
 public:
@@ -73,6 +86,8 @@ public:
     virtual void RetextControls(const DialogTemplate& texts) = 0;
     // Files dropped on the window go to OnDropFiles while this is on.
     virtual void AcceptFiles(bool accept) = 0;
+    // Shows `preview` in the pane beside the controls (an empty one clears the pane).
+    virtual void SetPreview(const PreviewPicture& preview) = 0;
     // The attached dialog is being destroyed: the window must not call it any more.
     virtual void DialogDestroyed() {}
 };

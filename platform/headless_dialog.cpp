@@ -19,6 +19,7 @@ bool HeadlessDialogHost::Open(Dialog& dialog) {
     ended_.reset();
     unnamed_.clear();
     acceptFiles_ = false;
+    preview_ = PreviewPicture{};
     for (const ControlTemplate& c : dialog.Template().controls) {
         if (c.id == -1) {  // unnamed statics cannot be reached by ID
             unnamed_.push_back(c.text);

@@ -107,6 +107,8 @@ public:
                    std::string_view choiceLabel = {}) override;
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { acceptFiles_ = accept; }
+    void SetPreview(const PreviewPicture& preview) override { preview_ = preview; }
+    const PreviewPicture& Preview() const { return preview_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
 
 private:
@@ -128,6 +130,7 @@ private:
     std::string aboutLabel_;
     bool aboutChoice_ = false;
     bool acceptFiles_ = false;
+    PreviewPicture preview_;
 };
 
 }  // namespace platform

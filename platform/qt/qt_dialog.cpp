@@ -23,7 +23,11 @@
 #include <QScreen>
 #include <QTextOption>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform::qt {
 namespace {
@@ -75,7 +79,78 @@ int KeyCode(const QKeyEvent* event) {
     }
 }
 
+// The preview pane: the firmware's screen to scale with the picture on it at its top left,
+// then the caption and the note, each wrapped to the pane's width.
+class PreviewWidget : public QWidget {
+public:
+    PreviewWidget(const PreviewPicture& preview, QSize size, QWidget* parent)
+        : QWidget(parent), preview_(preview) {
+        setFixedSize(size);
+    }
+    void Refresh() { update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const int margin = fontMetrics().averageCharWidth();
+        const QRect area = rect().adjusted(margin, margin, -margin, -margin);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (preview_.width == 0 || preview_.rgba.size() <
+                                       static_cast<std::size_t>(preview_.width) * preview_.height * 4)
+            return;
+        // The screen and the picture share one scale; a picture larger than the screen (a
+        // 1024*768 JPEG) sets it.
+        const double boxW = std::max(preview_.screenWidth, preview_.width);
+        const double boxH = std::max(preview_.screenHeight, preview_.height);
+        const double scale = std::min(area.width() / boxW, area.height() * 0.6 / boxH);
+        const QRect screen(area.left(), area.top(),
+                           static_cast<int>(preview_.screenWidth * scale + 0.5),
+                           static_cast<int>(preview_.screenHeight * scale + 0.5));
+        painter.fillRect(screen, Qt::black);
+        const QImage image(preview_.rgba.data(), static_cast<int>(preview_.width),
+                           static_cast<int>(preview_.height), static_cast<int>(preview_.width) * 4,
+                           QImage::Format_RGBA8888);
+        const QRect picture(area.left(), area.top(),
+                            static_cast<int>(preview_.width * scale + 0.5),
+                            static_cast<int>(preview_.height * scale + 0.5));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, image);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(screen.adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::WindowText));
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const int textTop = std::max(screen.bottom(), picture.bottom()) + margin;
+        const QString text = QString::fromUtf8(preview_.caption.c_str()) + QLatin1Char('\n') +
+                             QString::fromUtf8(preview_.note.c_str());
+        painter.drawText(QRectF(area.left(), textTop, area.width(), area.bottom() - textTop),
+                         text, option);
+    }
+
+private:
+    const PreviewPicture& preview_;
+};
+
 }  // namespace
+
+void QtDialogWindow::SetPreview(const PreviewPicture& preview) {
+    preview_ = preview;
+    if (pane_ == nullptr) {
+        // Beside the template's client area, as high as it and 4:3 wide enough for the screen.
+        const QSize client = client_->size();
+        pane_ = new PreviewWidget(preview_, QSize(client.height() * 4 / 3, client.height()), this);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* box = static_cast<QVBoxLayout*>(layout());
+        box->removeWidget(client_);
+        row->addWidget(client_);
+        row->addWidget(pane_);
+        box->addLayout(row);
+    }
+    static_cast<PreviewWidget*>(pane_)->Refresh();
+}
 
 QtDialogWindow::QtDialogWindow(Dialog& dialog, QWidget* parent)
     : QDialog(parent), dialog_(&dialog) {

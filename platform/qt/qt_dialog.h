@@ -57,6 +57,9 @@ public:
                    std::string_view choiceLabel = {}) override;
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
+    void SetPreview(const PreviewPicture& preview) override;
+    const PreviewPicture& Preview() const { return preview_; }
+    QWidget* PreviewPane() const { return pane_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
 
     // The icon of resource `icon`: ":/icons/<id>" of the program's resources, or the icon
@@ -85,6 +88,8 @@ private:
     QMenu* systemMenu_ = nullptr;
     QMap<int, QWidget*> controls_;
     QList<QWidget*> ordered_;  // every control in template order
+    QWidget* pane_ = nullptr;    // the preview, made on the first SetPreview
+    PreviewPicture preview_;
     bool ending_ = false;
 };
 

@@ -24,6 +24,7 @@
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 #include "tests/logo/picture_files.h"
+#include "tests/picture/picture_peer.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 
@@ -724,6 +725,89 @@ TEST_F(DialogTest, ADroppedRomLoadsAsLoadRomDoesAndADroppedPictureAsBrowse) {
     // A file that cannot be read is a ROM that cannot be opened.
     ASSERT_TRUE(host_.DropFiles({Path("missing.rom")}));
     EXPECT_EQ(Messages(), std::vector<std::string>{kMsgErrorOpeningRom});
+}
+
+// ---- The preview --------------------------------------------------------------------------
+
+// RGBA of an uncompressed bottom-up 4- or 8-bit BMP, read here on its own (not by the picture
+// layer): the colour table behind the info header, one index a pixel.
+Bytes IndexedBmpRgba(const Bytes& bmp, std::uint8_t mask = 0xFF) {
+    auto le32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 |
+                                          bmp[at + 3] << 24);
+    };
+    const std::uint32_t pixels = le32(10), header = le32(14), width = le32(18), height = le32(22);
+    const unsigned bits = bmp[28];
+    const std::size_t stride = ((width * bits + 31) / 32) * 4;
+    Bytes out;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::size_t row = pixels + (height - 1 - y) * stride;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t byte = bmp.at(row + x * bits / 8);
+            const unsigned index = bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 15);
+            const std::size_t entry = 14 + header + 4 * index;
+            out.push_back(static_cast<std::uint8_t>(bmp.at(entry + 2) & mask));
+            out.push_back(static_cast<std::uint8_t>(bmp.at(entry + 1) & mask));
+            out.push_back(static_cast<std::uint8_t>(bmp.at(entry) & mask));
+            out.push_back(255);
+        }
+    }
+    return out;
+}
+
+TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored) {
+    Open();
+    EXPECT_EQ(host_.Preview().width, 0u);  // nothing to show
+    const Bytes oem = Picture("bmp8_100x80.bmp");
+    Load(Write("both.rom", LogoRom(oem, GrfxBody())));
+    // The OEM logo, a 256-colour BMP, as stored, on the 640*480 screen.
+    const platform::PreviewPicture& shown = host_.Preview();
+    ASSERT_EQ(shown.width, 100u);
+    EXPECT_EQ(shown.height, 80u);
+    EXPECT_EQ(shown.screenWidth, 640u);
+    EXPECT_EQ(shown.screenHeight, 480u);
+    EXPECT_EQ(shown.rgba, IndexedBmpRgba(oem));
+    EXPECT_NE(shown.caption.find("BMP, 100*80"), std::string::npos) << shown.caption;
+
+    // The small logo, GRFX: its pixels are the source picture's with six bits a colour.
+    ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+    EXPECT_EQ(host_.Preview().screenHeight, 80u);
+    EXPECT_EQ(host_.Preview().rgba, IndexedBmpRgba(Picture("bmp4_100x80_cu2.bmp"), 0xFC));
+    EXPECT_NE(host_.Preview().caption.find("GRFX, 100*80, 2 colours"), std::string::npos)
+        << host_.Preview().caption;
+
+    // A new 16-colour picture as Replace will store it, then the logo read back after Replace.
+    const Bytes small = Picture("bmp4_640x80.bmp");
+    Browse(Write("small.bmp", small));
+    const Bytes asStored = IndexedBmpRgba(small, 0xFC);
+    EXPECT_EQ(host_.Preview().rgba, asStored);
+    EXPECT_NE(host_.Preview().caption.find("GRFX, 640*80"), std::string::npos);
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    EXPECT_EQ(host_.Preview().rgba, asStored);
+    EXPECT_NE(host_.Preview().caption.find("In the new ROM"), std::string::npos);
+
+    // Browse cancelled shows the ROM's logo again; no logos, nothing.
+    Browse("");
+    EXPECT_EQ(host_.Preview().rgba, asStored);
+    Load(Write("none.rom", LogoRom(std::nullopt, std::nullopt)));
+    EXPECT_EQ(host_.Preview().width, 0u);
+}
+
+TEST_F(DialogTest, ThePreviewOfAJpegLogoMatchesAnIndependentDecoder) {
+    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    picture::RgbaImage expected;
+    ASSERT_TRUE(picturetest::PeerDecode(picturetest::Peer::kPil,
+                                        logotest::PicturePath("jpeg_640x480.jpg"), expected));
+    Open();
+    Load(Write("jpeg.rom", LogoRom(Picture("jpeg_640x480.jpg"), GrfxBody())));
+    const platform::PreviewPicture& shown = host_.Preview();
+    picture::RgbaImage preview;
+    preview.width = shown.width;
+    preview.height = shown.height;
+    preview.pixels = shown.rgba;
+    // Both decoders use the system's JPEG library; one step allows another inverse transform.
+    EXPECT_LE(picturetest::MaxDifference(preview, expected), 1);
+    EXPECT_NE(shown.caption.find("JPEG, 640*480"), std::string::npos);
 }
 
 }  // namespace

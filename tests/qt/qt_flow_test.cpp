@@ -26,6 +26,7 @@
 #include "logo/grfx.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
+#include "picture/decode.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_message_box.h"
 #include "platform/qt/qt_dialog.h"
@@ -270,10 +271,31 @@ TEST_F(QtDialogTest, DroppedRomAndPictureThenReplace) {
     EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
     drop(picture);
     EXPECT_EQ(Text(IDC_PICTURE_PATH), picture);
+    // The preview shows the picture as it will be stored, and after Replace the logo read back.
+    ASSERT_EQ(window_->Preview().width, 640u);
+    const std::vector<std::uint8_t> beforeReplace = window_->Preview().rgba;
     Click(IDC_REPLACE);
     EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
     EXPECT_TRUE(files_.Shown().empty());
     EXPECT_TRUE(box_.Shown().empty());
+    EXPECT_EQ(window_->Preview().rgba, beforeReplace);
+
+    // Pixel for pixel what quilmark-cli save-logo writes from the saved ROM.
+    files_.QueueAnswer(temp_.File("out"));
+    Click(IDC_SAVE_AS);
+    ASSERT_EQ(Text(IDC_STATUS), kTextSuccess);
+    const std::string saved = temp_.File("saved.bmp");
+    const std::string command = std::string(QUILMARK_BINARY_DIR) + "/cli/quilmark-cli save-logo '" +
+                                temp_.File("out.rom") + "' --kind oem -o '" + saved + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    picture::RgbaImage logo;
+    std::string error;
+    const Bytes bytes = qmtest::ReadFileBytes(saved);
+    ASSERT_TRUE(picture::DecodePicture(bytes, logo, error)) << error;
+    EXPECT_EQ(window_->Preview().width, logo.width);
+    EXPECT_EQ(window_->Preview().height, logo.height);
+    EXPECT_EQ(window_->Preview().rgba, logo.pixels);
+    EXPECT_TRUE(window_->PreviewPane()->isVisible());
 }
 
 TEST_F(QtDialogTest, EscapeDoesNothingAndTheCloseButtonEnds) {

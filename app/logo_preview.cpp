@@ -1,0 +1,100 @@
+#include "app/logo_preview.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
+#include "logo/grfx.h"
+#include "logo/rom_info.h"
+#include "picture/decode.h"
+#include "picture/picture_format.h"
+
+namespace {
+
+// Pictures larger than any logo module could hold are not read for a preview.
+constexpr std::uintmax_t kMaxPreviewFile = 64u << 20;
+
+std::size_t CountColours(const picture::RgbaImage& image) {
+    std::unordered_set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        colours.insert(static_cast<std::uint32_t>(image.pixels[i]) << 16 |
+                       static_cast<std::uint32_t>(image.pixels[i + 1]) << 8 | image.pixels[i + 2]);
+        if (colours.size() > 65536) break;
+    }
+    return colours.size();
+}
+
+bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t type,
+          platform::PreviewPicture& out) {
+    out = platform::PreviewPicture{};
+    out.width = image.width;
+    out.height = image.height;
+    out.rgba = image.pixels;
+    LogoScreen(type, out.screenWidth, out.screenHeight);
+    const std::size_t colours = CountColours(image);
+    char caption[96];
+    if (colours > 65536)
+        std::snprintf(caption, sizeof caption, "%.*s, %u*%u, more than 65536 colours",
+                      static_cast<int>(format.size()), format.data(), image.width, image.height);
+    else
+        std::snprintf(caption, sizeof caption, "%.*s, %u*%u, %zu colour%s",
+                      static_cast<int>(format.size()), format.data(), image.width, image.height,
+                      colours, colours == 1 ? "" : "s");
+    out.caption = caption;
+    return true;
+}
+
+}  // namespace
+
+void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height) {
+    width = 640;
+    height = type == LOGO_TYPE_SMALL ? 80 : 480;
+}
+
+bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out) {
+    out = platform::PreviewPicture{};
+    const picture::Format format = picture::SniffFormat(body);
+    picture::RgbaImage image;
+    std::string error;
+    if (format == picture::Format::kGrfx) {
+        // As Save image writes it: the 16-colour BMP of the GRFX body.
+        std::vector<std::uint8_t> bmp;
+        if (!grfx::GrfxToBmp(body, bmp) || !picture::DecodePicture(bmp, image, error)) return false;
+    } else if (format == picture::Format::kUnknown || !picture::DecodePicture(body, image, error)) {
+        return false;
+    }
+    return Fill(image, picture::FormatName(format), type, out);
+}
+
+bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
+                      platform::PreviewPicture& out) {
+    out = platform::PreviewPicture{};
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPreviewFile) return false;
+    in.seekg(0);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
+
+    const picture::Format format = picture::SniffFormat(bytes);
+    picture::RgbaImage image;
+    std::string error;
+    if (format == picture::Format::kUnknown || !picture::DecodePicture(bytes, image, error))
+        return false;
+    std::string_view name = picture::FormatName(format);
+    const bool fourBit = format == picture::Format::kBmp && bytes.size() > 29 && bytes[28] == 4 &&
+                         bytes[29] == 0;
+    if (fourBit && toGrfx) {
+        // GRFX keeps six bits of each colour of the palette.
+        for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4)
+            for (std::size_t c = 0; c < 3; ++c)
+                image.pixels[i + c] = static_cast<std::uint8_t>(image.pixels[i + c] & 0xFC);
+        name = "GRFX";
+    }
+    return Fill(image, name, type, out);
+}
