@@ -9,7 +9,7 @@
 #include "logo/logo_check.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 #include "platform/message_box.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rom_check.h"
@@ -107,20 +107,20 @@ void CCL::SaveLogo(const std::string& path) {
 bool CCL::PeekBmpDepth(const std::string& path) {
     m_pBmpView->Reset();
     // Read once, and not at all beyond the largest logo: the check gets these bytes.
-    switch (platform::ReadWholeFile(path.c_str(), m_pBmpBytes, kLogoMaxBodySize)) {
-        case platform::FileReadStatus::kOk:
+    switch (RomReadWholeFile(path.c_str(), m_pBmpBytes, kLogoMaxBodySize)) {
+        case RomFileRead::kOk:
             break;
-        case platform::FileReadStatus::kOpenFailed:
+        case RomFileRead::kOpenFailed:
             Warn(kMsgUnableToOpenImage);
             return false;
-        case platform::FileReadStatus::kEmpty:
+        case RomFileRead::kEmpty:
             Warn(kMsgErrorOpeningBmp);
             return false;
-        case platform::FileReadStatus::kTooLarge:
+        case RomFileRead::kTooLarge:
             // The small logo's own limit is far below: its words are the true reason too.
             Warn(g_nLogoKind == 1 ? kMsgBmpOver150K : kMsgPictureTooLarge);
             return false;
-        case platform::FileReadStatus::kReadFailed:
+        case RomFileRead::kReadFailed:
             Warn(kMsgErrorReadingBmp);
             return false;
     }

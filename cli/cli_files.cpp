@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 #include "romlib/romlib.h"
 
 namespace cli {
@@ -27,18 +27,18 @@ std::string WriteFailure(const std::string& path) {
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    switch (platform::ReadWholeFile(path.c_str(), *bytes)) {
-        case platform::FileReadStatus::kOk:
+    switch (RomReadWholeFile(path.c_str(), *bytes)) {
+        case RomFileRead::kOk:
             return true;
-        case platform::FileReadStatus::kEmpty:
+        case RomFileRead::kEmpty:
             return true;  // an empty file is read as no bytes; each command decides
-        case platform::FileReadStatus::kOpenFailed:
+        case RomFileRead::kOpenFailed:
             *error = PathExists(path) ? path + ": cannot open the file" : path + ": no such file";
             return false;
-        case platform::FileReadStatus::kTooLarge:
+        case RomFileRead::kTooLarge:
             *error = path + ": file larger than 4 GiB";
             return false;
-        case platform::FileReadStatus::kReadFailed:
+        case RomFileRead::kReadFailed:
             break;
     }
     *error = path + ": read error";

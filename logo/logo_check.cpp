@@ -1,12 +1,11 @@
 #include "logo/logo_check.h"
 
 #include "logo/logo_globals.h"
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 #include "platform/message_box.h"
 
 namespace {
 
-using platform::FileReadStatus;
 
 constexpr char kW1[] =
     "Warning: It may be generated unexpected error \n\tbecause the image Size not be 640x480 .";
@@ -175,16 +174,16 @@ bool CLogo::CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format) 
     return passed;
 }
 
-FileReadStatus CLogo::Load(const char* path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
-    if (!m_given) return platform::ReadWholeFile(path, out, limit);
+RomFileRead CLogo::Load(const char* path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
+    if (!m_given) return RomReadWholeFile(path, out, limit);
     out = std::move(*m_given);
     m_given.reset();
-    if (out.empty()) return FileReadStatus::kEmpty;
+    if (out.empty()) return RomFileRead::kEmpty;
     if (out.size() > limit) {
         out.clear();
-        return FileReadStatus::kTooLarge;
+        return RomFileRead::kTooLarge;
     }
-    return FileReadStatus::kOk;
+    return RomFileRead::kOk;
 }
 
 bool CLogo::RunCheck(const char* path) {
@@ -200,11 +199,11 @@ bool CLogo::RunCheck(const char* path) {
 
 bool CLogo::LoadPictureFile(const char* path) {
     switch (Load(path, m_body, kLogoMaxBodySize)) {
-        case FileReadStatus::kOk: break;
-        case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
-        case FileReadStatus::kEmpty: return Fail("Error opening image file");
-        case FileReadStatus::kTooLarge: return Fail(kMsgPictureTooLarge);
-        case FileReadStatus::kReadFailed: return Fail("Error reading image file");
+        case RomFileRead::kOk: break;
+        case RomFileRead::kOpenFailed: return Fail("Unable to open image file");
+        case RomFileRead::kEmpty: return Fail("Error opening image file");
+        case RomFileRead::kTooLarge: return Fail(kMsgPictureTooLarge);
+        case RomFileRead::kReadFailed: return Fail("Error reading image file");
     }
     m_pBody = m_body.data();
     m_nBodySize = static_cast<std::uint32_t>(m_body.size());
@@ -294,12 +293,12 @@ bool CLogo::ScanJpegFrame() {
 
 bool CLogo::CheckBmpForGrfx(const char* path) {
     switch (Load(path, m_sourceBmp, kMaxGrfxSourceBytes)) {
-        case FileReadStatus::kOk: break;
-        case FileReadStatus::kOpenFailed: return Fail("Unable to open image file");
-        case FileReadStatus::kEmpty: return Fail("Error opening bmp file");
-        case FileReadStatus::kTooLarge:
+        case RomFileRead::kOk: break;
+        case RomFileRead::kOpenFailed: return Fail("Unable to open image file");
+        case RomFileRead::kEmpty: return Fail("Error opening bmp file");
+        case RomFileRead::kTooLarge:
             return Fail(kMsgBmpOver150K);
-        case FileReadStatus::kReadFailed: return Fail("Error reading bmp file");
+        case RomFileRead::kReadFailed: return Fail("Error reading bmp file");
     }
     m_pSourceBmp = m_sourceBmp.data();
     BmpView& view = *m_pView;

@@ -12,7 +12,7 @@
 #include "common/bytes.h"
 #include "logo/grfx.h"
 #include "logo/rom_info.h"
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 
 // A view of a BMP file held whole in memory. A pointer is null when its offset lies outside the
 // file; the field readers give nothing for a field that is not wholly inside it.
@@ -103,7 +103,7 @@ private:
     bool RunCheck(const char* path);
     // The picture's bytes into `out`: those given to CheckPictureFile, or the file at `path` up
     // to `limit` bytes. The status tells each failure apart, as a read does.
-    platform::FileReadStatus Load(const char* path, std::vector<std::uint8_t>& out,
+    RomFileRead Load(const char* path, std::vector<std::uint8_t>& out,
                                   std::uint64_t limit);
 
     std::optional<std::vector<std::uint8_t>> m_given;  // the file CheckPictureFile was given

@@ -14,14 +14,21 @@
 
 namespace {
 
-// Size of an open file, or nothing when it cannot be taken or does not fit 32 bits.
-bool OpenFileSize(std::FILE* file, std::uint32_t* size) {
+// Length of an open file, read position back at its start; false when it cannot be taken.
+bool OpenFileLength(std::FILE* file, std::uint64_t* length) {
     if (std::fseek(file, 0, SEEK_END) != 0) return false;
     const long end = std::ftell(file);
-    if (end < 0 || static_cast<unsigned long>(end) > std::numeric_limits<std::uint32_t>::max())
+    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    *length = static_cast<std::uint64_t>(end);
+    return true;
+}
+
+// Size of an open file, or nothing when it cannot be taken or does not fit 32 bits.
+bool OpenFileSize(std::FILE* file, std::uint32_t* size) {
+    std::uint64_t length = 0;
+    if (!OpenFileLength(file, &length) || length > std::numeric_limits<std::uint32_t>::max())
         return false;
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    *size = static_cast<std::uint32_t>(end);
+    *size = static_cast<std::uint32_t>(length);
     return true;
 }
 
@@ -97,6 +104,30 @@ std::optional<std::uint64_t> RomFileLength(const char* path) {
     const std::uintmax_t length = std::filesystem::file_size(path, ec);
     if (ec) return std::nullopt;
     return static_cast<std::uint64_t>(length);
+}
+
+RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
+                             std::uint64_t maxSize) {
+    out.clear();
+    std::FILE* file = OpenForReading(path);
+    if (file == nullptr) return RomFileRead::kOpenFailed;
+    RomFileRead result = RomFileRead::kOk;
+    std::uint64_t length = 0;
+    if (!OpenFileLength(file, &length)) {
+        result = RomFileRead::kReadFailed;
+    } else if (length == 0) {
+        result = RomFileRead::kEmpty;
+    } else if (length > maxSize) {
+        result = RomFileRead::kTooLarge;
+    } else {
+        out.assign(static_cast<std::size_t>(length), 0);
+        if (std::fread(out.data(), 1, out.size(), file) != out.size()) {
+            out.clear();
+            result = RomFileRead::kReadFailed;
+        }
+    }
+    std::fclose(file);
+    return result;
 }
 
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {

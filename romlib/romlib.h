@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "romlib/rom_image.h"
 #include "romlib/rom_layout.h"
@@ -18,6 +20,19 @@ void RomMemFree(void* block);
 std::uint32_t RomFileSize(const char* path);  // 0 when missing, not a file, or 4 GiB or more
 // Length of a regular file without opening it for reading; nothing when there is no such file.
 std::optional<std::uint64_t> RomFileLength(const char* path);
+// How reading a whole file ended; each way is told apart, since callers report each in its own
+// words.
+enum class RomFileRead : std::uint8_t {
+    kOk,
+    kOpenFailed,  // missing, not a regular file, or not readable
+    kEmpty,       // length 0
+    kTooLarge,    // longer than the limit the caller gave; nothing read
+    kReadFailed,  // the read gave fewer bytes than the length
+};
+// Reads the file into `out` (resized to its length; previous contents dropped). Files longer
+// than `maxSize` are not read.
+RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
+                             std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
 // File contents plus `extra` bytes, all first set to `fill`; null on any failure.
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
 // Writes through a temporary file in the same folder, then renames it over `path`.

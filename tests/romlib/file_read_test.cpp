@@ -4,9 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 
-namespace platform {
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
@@ -15,25 +14,24 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
     return path.string();
 }
 
-TEST(ReadWholeFile, TellsEachFailureApart) {
+TEST(RomReadWholeFile, TellsEachFailureApart) {
     std::vector<std::uint8_t> out{1, 2, 3};
-    EXPECT_EQ(ReadWholeFile("/nonexistent/qm/file", out), FileReadStatus::kOpenFailed);
+    EXPECT_EQ(RomReadWholeFile("/nonexistent/qm/file", out), RomFileRead::kOpenFailed);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(ReadWholeFile(std::filesystem::temp_directory_path().c_str(), out),
-              FileReadStatus::kOpenFailed);
-    EXPECT_EQ(ReadWholeFile("", out), FileReadStatus::kOpenFailed);
+    EXPECT_EQ(RomReadWholeFile(std::filesystem::temp_directory_path().c_str(), out),
+              RomFileRead::kOpenFailed);
+    EXPECT_EQ(RomReadWholeFile("", out), RomFileRead::kOpenFailed);
 
     const std::string empty = WriteTemp("empty", "");
-    EXPECT_EQ(ReadWholeFile(empty.c_str(), out), FileReadStatus::kEmpty);
+    EXPECT_EQ(RomReadWholeFile(empty.c_str(), out), RomFileRead::kEmpty);
 
     const std::string five = WriteTemp("five", "abcde");
-    EXPECT_EQ(ReadWholeFile(five.c_str(), out, 4), FileReadStatus::kTooLarge);
+    EXPECT_EQ(RomReadWholeFile(five.c_str(), out, 4), RomFileRead::kTooLarge);
     EXPECT_TRUE(out.empty());
-    ASSERT_EQ(ReadWholeFile(five.c_str(), out, 5), FileReadStatus::kOk);
+    ASSERT_EQ(RomReadWholeFile(five.c_str(), out, 5), RomFileRead::kOk);
     EXPECT_EQ(std::string(out.begin(), out.end()), "abcde");
     std::filesystem::remove(empty);
     std::filesystem::remove(five);
 }
 
 }  // namespace
-}  // namespace platform
