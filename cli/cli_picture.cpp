@@ -14,26 +14,26 @@
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/encode.h"
-#include "platform/file_read.h"
+#include "romlib/romlib.h"
 #include "platform/headless_message_box.h"
 
 namespace cli {
 namespace {
 
 bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    switch (platform::ReadWholeFile(path.c_str(), bytes, kMaxPictureFileSize)) {
-        case platform::FileReadStatus::kOk:
+    switch (RomReadWholeFile(path.c_str(), bytes, kMaxPictureFileSize)) {
+        case RomFileRead::kOk:
             return true;
-        case platform::FileReadStatus::kEmpty:
+        case RomFileRead::kEmpty:
             error = path + ": the file is empty";
             return false;
-        case platform::FileReadStatus::kOpenFailed:
+        case RomFileRead::kOpenFailed:
             error = path + (std::filesystem::exists(path) ? ": cannot open the file" : ": no such file");
             return false;
-        case platform::FileReadStatus::kTooLarge:
+        case RomFileRead::kTooLarge:
             error = path + ": larger than 256 MiB; not read";
             return false;
-        case platform::FileReadStatus::kReadFailed:
+        case RomFileRead::kReadFailed:
             break;
     }
     error = path + ": read error";
