@@ -6,15 +6,20 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "app/change_logo_resources.h"
 #include "app/logo_preview.h"
 #include "common/version.h"
+#include "logo/logo_check.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/file_dialog.h"
+#include "picture/convert.h"
 #include "picture/picture_format.h"
+#include "platform/headless_message_box.h"
 #include "platform/message_box.h"
 #include "romlib/romlib.h"
 
@@ -79,7 +84,7 @@ CChangeLogoDlg::CChangeLogoDlg(UiLanguage language)
     g_bNoConvert = 0;
 }
 
-CChangeLogoDlg::~CChangeLogoDlg() = default;
+CChangeLogoDlg::~CChangeLogoDlg() { EndConversion(); }
 
 void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
     dx.Text(IDC_ROM_PATH, m_strRomPath);
@@ -114,7 +119,14 @@ bool CChangeLogoDlg::OnInitDialog() {
     ShowControl(IDC_OEM_RADIO, false);
     ShowControl(IDC_SMALL_RADIO, false);
     ShowControl(IDC_NO_CONVERT, false);
-    if (Window() != nullptr) Window()->AcceptFiles(true);
+    if (Window() != nullptr) {
+        Window()->AcceptFiles(true);
+        Window()->AddPaneControls(ConvertPaneTemplate());
+        // As quilmark-cli convert does unless told otherwise.
+        CheckButton(IDC_FIT_LETTERBOX);
+        CheckButton(IDC_BACK_BLACK);
+        CheckButton(IDC_DITHER);
+    }
 
     if (!m_strCmdLineRom.empty()) {
         m_strRomPath = m_strCmdLineRom;
@@ -135,6 +147,14 @@ void CChangeLogoDlg::OnCommand(int id) {
         case IDC_SAVE_IMAGE: OnSaveImage(); break;
         case IDC_CLOSE: OnCancel(); break;
         case IDC_NO_CONVERT: OnNoConvert(); break;
+        case IDC_FIT_LETTERBOX:
+        case IDC_FIT_CROP:
+        case IDC_FIT_STRETCH:
+        case IDC_BACK_BLACK:
+        case IDC_BACK_WHITE:
+        case IDC_DITHER:
+            if (!m_strConvertedPath.empty()) ConvertChosenPicture();
+            break;
         default: break;
     }
 }
@@ -238,6 +258,7 @@ void CChangeLogoDlg::UpdateAfterOpen() {
 }
 
 void CChangeLogoDlg::PrepareForPicture() {
+    EndConversion();
     m_bRomLoaded = 1;
     m_strPicturePath.clear();
     m_strStatus.clear();
@@ -298,6 +319,9 @@ void CChangeLogoDlg::OnBrowse() {
     request.filters = {{"BMP Files(*.bmp)", "*.bmp"},
                        {"PCX Files(*.pcx)", "*.pcx"},
                        {"JPG Files(*.jpg)", "*.jpg"},
+                       // Ours: any picture the conversion reads.
+                       {"All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)",
+                        "*.png;*.jpg;*.jpeg;*.bmp;*.pcx"},
                        {"ALL Files(*.*)", "*.*"}};
     request.nameCapacity = kPictureNameCapacity;
     m_strPicturePath = platform::ShowFileDialog(request);
@@ -307,7 +331,106 @@ void CChangeLogoDlg::OnBrowse() {
 void CChangeLogoDlg::TakeChosenPicture() {
     if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
     UpdateData(false);
-    PreviewChosenPicture();
+    DecideConversion();
+    if (m_strConvertedPath.empty()) PreviewChosenPicture();
+}
+
+namespace {
+
+// True when Replace would take the picture at `path` as it is: its name ends in bmp, jpg or
+// pcx, a BMP has 4 or 8 bits a pixel, and the checks pass without a box. The checks run with
+// a box that shows nothing.
+bool PassesAsItIs(const std::string& path) {
+    std::string ending = path.size() > 3 ? path.substr(path.size() - 3) : path;
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // the controller says it cannot open it
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    LogoFormat format;
+    if (ending == "jpg") {
+        format = LOGO_JPEG;
+    } else if (ending == "pcx") {
+        format = LOGO_PCX;
+    } else if (ending == "bmp") {
+        if (bytes.size() < 30 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+        if (bytes[28] == 8 && bytes[29] == 0)
+            format = LOGO_BMP;
+        else if (bytes[28] == 4 && bytes[29] == 0)
+            format = g_bNoConvert == 1 ? LOGO_BMP16 : LOGO_GRFX;
+        else
+            return false;
+    } else {
+        return false;
+    }
+    platform::HeadlessMessageBox quiet;
+    platform::ScopedMessageBox scope(quiet);
+    CLogo probe;
+    return probe.CheckPictureFile(std::move(bytes), format) && quiet.Shown().empty();
+}
+
+}  // namespace
+
+void CChangeLogoDlg::EndConversion() {
+    if (!m_strConvertedPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_strConvertedPath, ec);
+        m_strConvertedPath.clear();
+    }
+    for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
+        if (c.id != -1) ShowControl(c.id, false);
+}
+
+void CChangeLogoDlg::DecideConversion() {
+    EndConversion();
+    if (m_strPicturePath.empty() || PassesAsItIs(m_strPicturePath)) return;
+    ConvertChosenPicture();
+}
+
+bool CChangeLogoDlg::ConvertChosenPicture() {
+    std::ifstream in(m_strPicturePath, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    picture::ConvertOptions options;
+    options.kind = g_nLogoKind == 1 ? picture::LogoKind::kSmall : picture::LogoKind::kOem;
+    options.as = picture::Target::kGrfx;
+    options.fit = IsButtonChecked(IDC_FIT_CROP)      ? picture::Fit::kCrop
+                  : IsButtonChecked(IDC_FIT_STRETCH) ? picture::Fit::kStretch
+                                                     : picture::Fit::kLetterbox;
+    options.background = IsButtonChecked(IDC_BACK_WHITE) ? picture::Rgb{255, 255, 255}
+                                                         : picture::Rgb{0, 0, 0};
+    options.dither = IsButtonChecked(IDC_DITHER);
+    picture::ConvertedPicture converted;
+    std::string error;
+    platform::PreviewPicture preview;
+    if (bytes.empty() || !picture::ConvertPictureFile(bytes, options, converted, error)) {
+        // Replace then takes the picture as it is, and the checks say what is wrong with it.
+        EndConversion();
+        if (Window() != nullptr) {
+            preview.caption = "The picture cannot be converted: " + error;
+            Window()->SetPreview(preview);
+        }
+        return false;
+    }
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("quilmark-" + std::to_string(::getpid()) + "-converted" +
+                               converted.extension))
+                                 .string();
+    if (RomWriteFile(path.c_str(), converted.bytes.data(),
+                     static_cast<std::uint32_t>(converted.bytes.size())) != rom_status::kOk) {
+        EndConversion();
+        return false;
+    }
+    m_strConvertedPath = path;
+    for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
+        if (c.id != -1) ShowControl(c.id, true);
+    m_bPreviewIsPicture = true;
+    // The converted file as Replace will store it: the same pixels the logo read back from
+    // the rebuilt ROM (and Save image) will have.
+    if (Window() != nullptr) {
+        if (PreviewOfPicture(path, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0, preview))
+            preview.caption = "New logo, converted: " + preview.caption;
+        Window()->SetPreview(preview);
+    }
+    return true;
 }
 
 std::uint8_t CChangeLogoDlg::ChosenType() const {
@@ -381,7 +504,8 @@ void CChangeLogoDlg::OnReplace() {
         return;
     }
     if (m_bRomLoaded == 1) {
-        if (m_pController->ReplaceLogo(m_strPicturePath)) {
+        const std::string& path = m_strConvertedPath.empty() ? m_strPicturePath : m_strConvertedPath;
+        if (m_pController->ReplaceLogo(path)) {
             m_strStatus = kTextNewLogoCreated;
             EnableControl(IDC_SAVE_AS, true);
             UpdateData(false);
@@ -463,5 +587,8 @@ void CChangeLogoDlg::OnSaveImage() {
 void CChangeLogoDlg::OnNoConvert() {
     g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0;
     // The chosen picture would now be stored otherwise.
-    if (m_bPreviewIsPicture) PreviewChosenPicture();
+    if (m_bPreviewIsPicture) {
+        DecideConversion();
+        if (m_strConvertedPath.empty()) PreviewChosenPicture();
+    }
 }

@@ -81,6 +81,11 @@ private:
     void TakeChosenPicture();
     // The preview pane: the current logo of the chosen kind as the working ROM holds it, the
     // chosen picture as Replace would store it, or nothing.
+    // A picture the checks would refuse as it is goes in converted (fit, background and
+    // dithering from the pane's controls); one they take goes in as it is.
+    void DecideConversion();
+    bool ConvertChosenPicture();
+    void EndConversion();
     void PreviewCurrentLogo(const char* where);
     void PreviewChosenPicture();
     void ClearPreview();
@@ -91,6 +96,11 @@ private:
     int m_nHintKind = -1;
     bool m_bKindChosen = false;
     bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
+    // The converted picture Replace puts in instead of the chosen one (a temporary file).
+    std::string m_strConvertedPath;
+
+public:
+    const std::string& ConvertedPath() const { return m_strConvertedPath; }
 };
 
 // The file name part of `path` (after the last '/') lower-cased; the folders stay as they are,

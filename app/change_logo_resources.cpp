@@ -120,6 +120,34 @@ const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language) {
     return language == UiLanguage::kEnglish ? english : ChineseTemplate();
 }
 
+const platform::DialogTemplate& ConvertPaneTemplate() {
+    using platform::ControlKind;
+    namespace st = platform::style;
+    constexpr std::uint32_t kHidden = st::kChild;  // shown while a picture is converted
+    static const platform::DialogTemplate pane{
+        0,
+        "",
+        {0, 0, 200, 154},
+        "",
+        0,
+        0,
+        {
+            {IDC_FIT_LABEL, ControlKind::kStatic, "Fit:", {4, 121, 36, 10}, kHidden | st::kGroup},
+            {IDC_FIT_LETTERBOX, ControlKind::kAutoRadio, "letterbox", {42, 120, 52, 10},
+             kHidden | st::kGroup | st::kTabStop},
+            {IDC_FIT_CROP, ControlKind::kAutoRadio, "crop", {96, 120, 34, 10}, kHidden},
+            {IDC_FIT_STRETCH, ControlKind::kAutoRadio, "stretch", {132, 120, 44, 10}, kHidden},
+            {IDC_BACK_LABEL, ControlKind::kStatic, "Background:", {4, 133, 46, 10},
+             kHidden | st::kGroup},
+            {IDC_BACK_BLACK, ControlKind::kAutoRadio, "black", {52, 132, 38, 10},
+             kHidden | st::kGroup | st::kTabStop},
+            {IDC_BACK_WHITE, ControlKind::kAutoRadio, "white", {92, 132, 38, 10}, kHidden},
+            {IDC_DITHER, ControlKind::kAutoCheckBox, "dither", {132, 132, 44, 10},
+             kHidden | st::kGroup | st::kTabStop},
+        }};
+    return pane;
+}
+
 const char* LoadResourceString(int id) {
     // The about item of the window's menu; the other strings of the program are in the code.
     if (id == IDS_ABOUTBOX) return "&About quilmark...";

@@ -61,6 +61,19 @@ extern const char kTextOemHintEnglish[];
 // The label of the about box's button that changes the language: it names the other one.
 const char* LanguageSwitchLabel(UiLanguage current);
 
+// The conversion controls in the preview pane (ours): how a picture the checks would refuse is
+// made into one they take. Shown while a chosen picture is being converted.
+inline constexpr int IDC_FIT_LABEL = 2000;
+inline constexpr int IDC_FIT_LETTERBOX = 2001;
+inline constexpr int IDC_FIT_CROP = 2002;
+inline constexpr int IDC_FIT_STRETCH = 2003;
+inline constexpr int IDC_BACK_LABEL = 2010;
+inline constexpr int IDC_BACK_BLACK = 2011;
+inline constexpr int IDC_BACK_WHITE = 2012;
+inline constexpr int IDC_DITHER = 2021;
+// The pane's controls; its rect gives the pane's width in dialog units.
+const platform::DialogTemplate& ConvertPaneTemplate();
+
 // Dialog template 102, with its texts in `language`.
 const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language = UiLanguage::kChinese);
 // String resources by ID; empty for an ID the resources do not hold.

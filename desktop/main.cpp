@@ -6,6 +6,9 @@
 // one line and exits with status 1.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 
 #include <cstdio>
@@ -67,17 +70,30 @@ int main(int argc, char** argv) {
     platform::ScopedFileDialog filesScope(files);
     platform::qt::QtDialogHost host;
 
-    // QUILMARK_SCREENSHOT=FILE: once the window is up, choose the first logo kind offered,
-    // save a picture of the window to FILE and close (used by scripts/screenshot.sh).
+    // QUILMARK_SCREENSHOT=FILE: once the window is up, choose the first logo kind offered (and
+    // drop the picture QUILMARK_SCREENSHOT_PICTURE names on the window, if set), save a picture
+    // of the window to FILE and close (used by scripts/screenshot.sh).
     if (const char* shot = std::getenv("QUILMARK_SCREENSHOT"); shot != nullptr && *shot != '\0') {
         const QString path = QString::fromLocal8Bit(shot);
-        host.SetAfterShow([path](platform::qt::QtDialogWindow& window) {
+        const char* dropped = std::getenv("QUILMARK_SCREENSHOT_PICTURE");
+        const QString picture = dropped != nullptr ? QString::fromLocal8Bit(dropped) : QString();
+        host.SetAfterShow([path, picture](platform::qt::QtDialogWindow& window) {
             for (int id : {1009, 1010}) {
                 if (auto* radio = qobject_cast<QAbstractButton*>(window.Control(id));
                     radio != nullptr && radio->isVisible()) {
                     radio->click();
                     break;
                 }
+            }
+            if (!picture.isEmpty()) {
+                QMimeData mime;
+                mime.setUrls({QUrl::fromLocalFile(picture)});
+                QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QApplication::sendEvent(&window, &enter);
+                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                                Qt::NoModifier);
+                QApplication::sendEvent(&window, &drop);
             }
             QTimer::singleShot(300, &window, [&window, path] {
                 if (!window.grab().save(path))

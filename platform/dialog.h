@@ -88,6 +88,10 @@ public:
     virtual void AcceptFiles(bool accept) = 0;
     // Shows `preview` in the pane beside the controls (an empty one clears the pane).
     virtual void SetPreview(const PreviewPicture& preview) = 0;
+    // Adds the controls of `pane` (their rectangles in dialog units inside the pane, which is
+    // pane.rect wide and as high as the dialog) to the preview pane. They are reached by ID and
+    // send their clicks to OnCommand like the template's own; their radio groups are their own.
+    virtual void AddPaneControls(const DialogTemplate& pane) = 0;
     // The attached dialog is being destroyed: the window must not call it any more.
     virtual void DialogDestroyed() {}
 };

@@ -20,9 +20,18 @@ bool HeadlessDialogHost::Open(Dialog& dialog) {
     unnamed_.clear();
     acceptFiles_ = false;
     preview_ = PreviewPicture{};
-    for (const ControlTemplate& c : dialog.Template().controls) {
+    pane_ = nullptr;
+    dialog_ = &dialog;
+    AddControls(dialog.Template());
+    dialog.Attach(this);
+    return dialog.OnInitDialog();
+}
+
+void HeadlessDialogHost::AddControls(const DialogTemplate& from) {
+    const bool own = dialog_ != nullptr && &from == &dialog_->Template();
+    for (const ControlTemplate& c : from.controls) {
         if (c.id == -1) {  // unnamed statics cannot be reached by ID
-            unnamed_.push_back(c.text);
+            if (own) unnamed_.push_back(c.text);
             continue;
         }
         ControlState state;
@@ -32,8 +41,17 @@ bool HeadlessDialogHost::Open(Dialog& dialog) {
         controls_[c.id] = state;
         order_.push_back(c.id);
     }
-    dialog.Attach(this);
-    return dialog.OnInitDialog();
+}
+
+void HeadlessDialogHost::AddPaneControls(const DialogTemplate& pane) {
+    pane_ = &pane;
+    AddControls(pane);
+}
+
+const DialogTemplate* HeadlessDialogHost::TemplateOf(int id) const {
+    if (dialog_ != nullptr && dialog_->Template().Find(id) != nullptr) return &dialog_->Template();
+    if (pane_ != nullptr && pane_->Find(id) != nullptr) return pane_;
+    return nullptr;
 }
 
 int HeadlessDialogHost::RunModal(Dialog& dialog) {
@@ -54,9 +72,10 @@ bool HeadlessDialogHost::Click(int id) {
     if (dialog_ == nullptr || Ended() || state == nullptr || !state->enabled || !state->visible)
         return false;
     if (state->kind == ControlKind::kAutoRadio) {
-        const auto start = dialog_->Template().RadioGroupStart(id);
+        const DialogTemplate* from = TemplateOf(id);
+        const auto start = from != nullptr ? from->RadioGroupStart(id) : std::nullopt;
         if (start)
-            for (int other : dialog_->Template().RadioGroup(*start))
+            for (int other : from->RadioGroup(*start))
                 if (ControlState* s = Find(other)) s->checked = other == id;
     } else if (state->kind == ControlKind::kAutoCheckBox) {
         state->checked = !state->checked;

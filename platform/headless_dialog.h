@@ -83,7 +83,7 @@ public:
     const std::vector<std::pair<std::string, std::string>>& AboutBoxes() const { return about_; }
     // The choice label of the last about box (empty when it offered none).
     const std::string& AboutChoice() const { return aboutLabel_; }
-    // Texts of the controls without an ID, in template order.
+    // Texts of the template's controls without an ID, in template order.
     const std::vector<std::string>& UnnamedTexts() const { return unnamed_; }
     bool AcceptsFiles() const { return acceptFiles_; }
     bool Ended() const { return ended_.has_value(); }
@@ -108,11 +108,15 @@ public:
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { acceptFiles_ = accept; }
     void SetPreview(const PreviewPicture& preview) override { preview_ = preview; }
+    void AddPaneControls(const DialogTemplate& pane) override;
     const PreviewPicture& Preview() const { return preview_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
 
 private:
     ControlState* Find(int id);
+    void AddControls(const DialogTemplate& from);
+    // The template that holds control `id` (the dialog's or the pane's).
+    const DialogTemplate* TemplateOf(int id) const;
     void Finish();
 
     Dialog* dialog_ = nullptr;
@@ -131,6 +135,7 @@ private:
     bool aboutChoice_ = false;
     bool acceptFiles_ = false;
     PreviewPicture preview_;
+    const DialogTemplate* pane_ = nullptr;
 };
 
 }  // namespace platform

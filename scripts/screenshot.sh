@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png (Chinese texts) and docs/screenshot-en.png (English texts): the
-# desktop program on the sample ROM under a virtual X display (Xvfb), with the full-screen logo
-# chosen so the hint for the new picture is shown.
+# Takes docs/screenshot.png (Chinese texts) and docs/screenshot-en.png (English texts, a PNG
+# dropped on the window and shown converted): the desktop program on the sample ROM under a
+# virtual X display (Xvfb), with the full-screen logo chosen so the hint and the preview show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -29,4 +29,12 @@ shot() {
   echo "screenshot: wrote $out"
 }
 shot "${1:-docs/screenshot.png}" ""
-shot "${2:-docs/screenshot-en.png}" en
+# In English, with a PNG dropped on the window: the preview shows it converted.
+/usr/bin/python3 - sample/picture.png <<'PY'
+import sys
+from PIL import Image
+im = Image.new("RGB", (400, 300))
+im.putdata([(x * 255 // 400, y * 255 // 300, (x + y) % 256) for y in range(300) for x in range(400)])
+im.save(sys.argv[1])
+PY
+QUILMARK_SCREENSHOT_PICTURE="$PWD/sample/picture.png" shot "${2:-docs/screenshot-en.png}" en

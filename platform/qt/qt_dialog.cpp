@@ -103,7 +103,7 @@ protected:
         // 1024*768 JPEG) sets it.
         const double boxW = std::max(preview_.screenWidth, preview_.width);
         const double boxH = std::max(preview_.screenHeight, preview_.height);
-        const double scale = std::min(area.width() / boxW, area.height() * 0.6 / boxH);
+        const double scale = std::min(area.width() / boxW, area.height() * 0.5 / boxH);
         const QRect screen(area.left(), area.top(),
                            static_cast<int>(preview_.screenWidth * scale + 0.5),
                            static_cast<int>(preview_.screenHeight * scale + 0.5));
@@ -136,19 +136,7 @@ private:
 
 void QtDialogWindow::SetPreview(const PreviewPicture& preview) {
     preview_ = preview;
-    if (pane_ == nullptr) {
-        // Beside the template's client area, as high as it and 4:3 wide enough for the screen.
-        const QSize client = client_->size();
-        pane_ = new PreviewWidget(preview_, QSize(client.height() * 4 / 3, client.height()), this);
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto* box = static_cast<QVBoxLayout*>(layout());
-        box->removeWidget(client_);
-        row->addWidget(client_);
-        row->addWidget(pane_);
-        box->addLayout(row);
-    }
+    EnsurePane(client_->height() * 4 / 3);
     static_cast<PreviewWidget*>(pane_)->Refresh();
 }
 
@@ -187,59 +175,82 @@ void QtDialogWindow::Build() {
     client_->setFixedSize(area.width, area.height);
     layout->addWidget(client_);
 
+    for (const ControlTemplate& c : t.controls) MakeControl(c, client_);
+}
+
+QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) {
     const int tabStop = 8 * units_.x;
-    for (const ControlTemplate& c : t.controls) {
-        const QString text = FromUtf8(c.text);
-        QWidget* widget = nullptr;
-        switch (c.kind) {
-            case ControlKind::kStatic:
-                widget = new StaticText(text, tabStop, client_);
-                break;
-            case ControlKind::kPushButton:
-            case ControlKind::kDefPushButton: {
-                auto* button = new QPushButton(text, client_);
-                button->setAutoDefault(false);
-                button->setDefault(c.kind == ControlKind::kDefPushButton);
-                widget = button;
-                break;
-            }
-            case ControlKind::kEdit: {
-                auto* edit = new QLineEdit(text, client_);
-                edit->setReadOnly((c.styles & style::kReadOnly) != 0);
-                edit->setFrame((c.styles & style::kBorder) != 0);
-                widget = edit;
-                break;
-            }
-            case ControlKind::kAutoRadio: {
-                auto* radio = new QRadioButton(text, client_);
-                // The group is kept by Clicked, as the dialog manager keeps it: a push may
-                // leave every radio of the group unchecked.
-                radio->setAutoExclusive(false);
-                widget = radio;
-                break;
-            }
-            case ControlKind::kAutoCheckBox:
-                widget = new QCheckBox(text, client_);
-                break;
+    const QString text = FromUtf8(c.text);
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+        case ControlKind::kStatic:
+            widget = new StaticText(text, tabStop, parent);
+            break;
+        case ControlKind::kPushButton:
+        case ControlKind::kDefPushButton: {
+            auto* button = new QPushButton(text, parent);
+            button->setAutoDefault(false);
+            button->setDefault(c.kind == ControlKind::kDefPushButton);
+            widget = button;
+            break;
         }
-        const DialogRect r = MapDialogRect(c.rect, units_);
-        widget->setGeometry(r.x, r.y, r.width, r.height);
-        widget->setVisible((c.styles & style::kVisible) != 0);
-        if (c.kind == ControlKind::kStatic)
-            widget->setFocusPolicy(Qt::NoFocus);
-        else if ((c.styles & style::kTabStop) == 0)
-            widget->setFocusPolicy(Qt::ClickFocus);
-        widget->installEventFilter(this);
-        ordered_.append(widget);
-        if (c.id != -1) {
-            widget->setObjectName(QStringLiteral("control-%1").arg(c.id));
-            controls_.insert(c.id, widget);
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-                const int id = c.id;
-                connect(button, &QAbstractButton::clicked, this, [this, id] { Clicked(id); });
-            }
+        case ControlKind::kEdit: {
+            auto* edit = new QLineEdit(text, parent);
+            edit->setReadOnly((c.styles & style::kReadOnly) != 0);
+            edit->setFrame((c.styles & style::kBorder) != 0);
+            widget = edit;
+            break;
+        }
+        case ControlKind::kAutoRadio: {
+            auto* radio = new QRadioButton(text, parent);
+            // The group is kept by Clicked, as the dialog manager keeps it: a push may
+            // leave every radio of the group unchecked.
+            radio->setAutoExclusive(false);
+            widget = radio;
+            break;
+        }
+        case ControlKind::kAutoCheckBox:
+            widget = new QCheckBox(text, parent);
+            break;
+    }
+    const DialogRect r = MapDialogRect(c.rect, units_);
+    widget->setGeometry(r.x, r.y, r.width, r.height);
+    widget->setVisible((c.styles & style::kVisible) != 0);
+    if (c.kind == ControlKind::kStatic)
+        widget->setFocusPolicy(Qt::NoFocus);
+    else if ((c.styles & style::kTabStop) == 0)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    widget->installEventFilter(this);
+    if (parent == client_) ordered_.append(widget);
+    if (c.id != -1) {
+        widget->setObjectName(QStringLiteral("control-%1").arg(c.id));
+        controls_.insert(c.id, widget);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const int id = c.id;
+            connect(button, &QAbstractButton::clicked, this, [this, id] { Clicked(id); });
         }
     }
+    return widget;
+}
+
+void QtDialogWindow::EnsurePane(int width) {
+    if (pane_ != nullptr) return;
+    // Beside the template's client area and as high as it.
+    pane_ = new PreviewWidget(preview_, QSize(width, client_->height()), this);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->removeWidget(client_);
+    row->addWidget(client_);
+    row->addWidget(pane_);
+    box->addLayout(row);
+}
+
+void QtDialogWindow::AddPaneControls(const DialogTemplate& pane) {
+    EnsurePane(MapDialogRect(pane.rect, units_).width);
+    paneTemplate_ = &pane;
+    for (const ControlTemplate& c : pane.controls) MakeControl(c, pane_);
 }
 
 void QtDialogWindow::Open() {
@@ -268,7 +279,9 @@ void QtDialogWindow::Clicked(int id) {
     QWidget* widget = Control(id);
     if (qobject_cast<QRadioButton*>(widget) != nullptr) {
         // An automatic radio checks itself and unchecks the rest of its group.
-        const DialogTemplate& t = dialog_->Template();
+        const DialogTemplate& t = dialog_->Template().Find(id) != nullptr || paneTemplate_ == nullptr
+                                      ? dialog_->Template()
+                                      : *paneTemplate_;
         if (const auto start = t.RadioGroupStart(id))
             for (int other : t.RadioGroup(*start))
                 if (auto* r = qobject_cast<QRadioButton*>(Control(other)))

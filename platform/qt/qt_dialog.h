@@ -58,6 +58,7 @@ public:
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
     void SetPreview(const PreviewPicture& preview) override;
+    void AddPaneControls(const DialogTemplate& pane) override;
     const PreviewPicture& Preview() const { return preview_; }
     QWidget* PreviewPane() const { return pane_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
@@ -78,6 +79,8 @@ protected:
 
 private:
     void Build();
+    QWidget* MakeControl(const ControlTemplate& control, QWidget* parent);
+    void EnsurePane(int width);
     void Clicked(int id);
     bool Live() const { return dialog_ != nullptr && dialog_->Attached(); }
 
@@ -88,7 +91,8 @@ private:
     QMenu* systemMenu_ = nullptr;
     QMap<int, QWidget*> controls_;
     QList<QWidget*> ordered_;  // every control in template order
-    QWidget* pane_ = nullptr;    // the preview, made on the first SetPreview
+    QWidget* pane_ = nullptr;    // the preview, made on the first SetPreview or pane control
+    const DialogTemplate* paneTemplate_ = nullptr;
     PreviewPicture preview_;
     bool ending_ = false;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "romlib/romlib.h"
 #include "tests/logo/picture_files.h"
 #include "tests/picture/picture_peer.h"
+#include "picture/encode.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 
@@ -319,8 +321,12 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
     ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "cancel");
     const platform::FileDialogRequest request = files_.Shown().back();
     EXPECT_EQ(request.nameCapacity, 512u);
-    EXPECT_EQ(request.filters.size(), 4u);
+    // The three of the template's command, "All pictures" (ours) and "ALL Files(*.*)".
+    ASSERT_EQ(request.filters.size(), 5u);
+    EXPECT_EQ(request.filters[0], (platform::FileFilter{"BMP Files(*.bmp)", "*.bmp"}));
+    EXPECT_EQ(request.filters[1], (platform::FileFilter{"PCX Files(*.pcx)", "*.pcx"}));
     EXPECT_EQ(request.filters[2], (platform::FileFilter{"JPG Files(*.jpg)", "*.jpg"}));
+    EXPECT_EQ(request.filters[4], (platform::FileFilter{"ALL Files(*.*)", "*.*"}));
 
     const std::string small = Write("small.bmp", Picture("bmp4_640x80.bmp"));
     Browse(small);
@@ -333,8 +339,10 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
                "replaced");
     EXPECT_TRUE(box_.Shown().empty());
 
-    // A failed Replace changes nothing on screen; the controller said why.
-    Browse(Write("deep.bmp", Picture("bmp24_100x80.bmp")));
+    // A failed Replace changes nothing on screen; the controller said why. (A whole 24-bit
+    // BMP would be converted; one cut short after its headers cannot be.)
+    const Bytes deep = Picture("bmp24_100x80.bmp");
+    Browse(Write("deep.bmp", Bytes(deep.begin(), deep.begin() + 60)));
     ASSERT_TRUE(host_.Click(IDC_REPLACE));
     ExpectView({kPictureButtons, kTextSelectLogo, kTextSmallHint, "", rom, Path("deep.bmp"), true,
                 false, 1},
@@ -808,6 +816,73 @@ TEST_F(DialogTest, ThePreviewOfAJpegLogoMatchesAnIndependentDecoder) {
     // Both decoders use the system's JPEG library; one step allows another inverse transform.
     EXPECT_LE(picturetest::MaxDifference(preview, expected), 1);
     EXPECT_NE(shown.caption.find("JPEG, 640*480"), std::string::npos);
+}
+
+// A PNG of `width` x `height`: a colour ramp, far more than 16 colours.
+Bytes RampPng(std::uint32_t width, std::uint32_t height) {
+    picture::RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (const std::uint32_t v : {x * 255 / width, y * 255 / height, (x + y) % 256, 255u})
+                image.pixels.push_back(static_cast<std::uint8_t>(v));
+    Bytes png;
+    std::string error;
+    EXPECT_TRUE(picture::EncodePng(image, png, error)) << error;
+    return png;
+}
+
+std::size_t Colours(const std::vector<std::uint8_t>& rgba) {
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        colours.insert(std::uint32_t{rgba[i]} << 16 | std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+    return colours.size();
+}
+
+TEST_F(DialogTest, APictureTheChecksWouldRefuseIsConvertedAndPreviewed) {
+    Open();
+    Load(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
+    // One the checks take goes in as it is: no conversion, no conversion controls.
+    Browse(Write("ok.bmp", Picture("bmp4_640x480.bmp")));
+    EXPECT_TRUE(dlg_->ConvertedPath().empty());
+    EXPECT_FALSE(host_.Visible(IDC_FIT_LETTERBOX));
+
+    // A PNG is converted to a 16-colour 640*480 picture, shown before Replace.
+    const std::string png = Write("wide.png", RampPng(320, 120));
+    Browse(png);
+    ExpectView({kPictureButtons, kTextSelectLogo, kTextOemHint, "", Path("both.rom"), png, true,
+                true, 0},
+               "PNG chosen");
+    ASSERT_FALSE(dlg_->ConvertedPath().empty());
+    EXPECT_TRUE(host_.Visible(IDC_FIT_LETTERBOX) && host_.Visible(IDC_DITHER));
+    EXPECT_TRUE(host_.Checked(IDC_FIT_LETTERBOX) && host_.Checked(IDC_BACK_BLACK));
+    const platform::PreviewPicture letterbox = host_.Preview();
+    ASSERT_EQ(letterbox.width, 640u);
+    ASSERT_EQ(letterbox.height, 480u);
+    EXPECT_LE(Colours(letterbox.rgba), 16u);
+    EXPECT_GT(Colours(letterbox.rgba), 2u);
+    // Letterboxed 8:3 into 4:3: the top rows are the background.
+    EXPECT_EQ(Colours(Bytes(letterbox.rgba.begin(), letterbox.rgba.begin() + 640 * 4 * 10)), 1u);
+    EXPECT_EQ(letterbox.rgba[0], 0);
+
+    ASSERT_TRUE(host_.Click(IDC_BACK_WHITE));
+    EXPECT_EQ(host_.Preview().rgba[0], 252);  // white at the six bits GRFX keeps
+    ASSERT_TRUE(host_.Click(IDC_FIT_STRETCH));
+    EXPECT_GT(Colours(Bytes(host_.Preview().rgba.begin(), host_.Preview().rgba.begin() + 640 * 4 * 10)), 1u);
+
+    // Replace puts the converted picture in; the logo read back is the preview, pixel for pixel.
+    const std::vector<std::uint8_t> before = host_.Preview().rgba;
+    const std::string converted = dlg_->ConvertedPath();
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_TRUE(box_.Shown().empty());
+    EXPECT_EQ(host_.Preview().rgba, before);
+    // A new choice ends the conversion and removes its file.
+    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
+    EXPECT_TRUE(dlg_->ConvertedPath().empty());
+    EXPECT_FALSE(std::filesystem::exists(converted));
+    EXPECT_FALSE(host_.Visible(IDC_FIT_LETTERBOX));
 }
 
 }  // namespace

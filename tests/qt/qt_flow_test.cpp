@@ -27,6 +27,7 @@
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "picture/decode.h"
+#include "picture/encode.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_message_box.h"
 #include "platform/qt/qt_dialog.h"
@@ -251,10 +252,21 @@ void QtDialogTest::ExpectTextsFit(UiLanguage language) {
               platform::MapDialogRect(first.rect, window_->BaseUnits()).width);
 }
 
-// Files dropped on the window: a ROM loads, a picture is taken as Browse takes it.
-TEST_F(QtDialogTest, DroppedRomAndPictureThenReplace) {
+// Files dropped on the window: a ROM loads, a picture is taken as Browse takes it. A PNG is
+// converted, and the preview shows the converted picture before Replace.
+TEST_F(QtDialogTest, DroppedRomAndPngConvertedThenReplace) {
     const std::string rom = temp_.Write("in.rom", LogoRom());
-    const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
+    picture::RgbaImage ramp;
+    ramp.width = 400;
+    ramp.height = 300;
+    for (std::uint32_t y = 0; y < ramp.height; ++y)
+        for (std::uint32_t x = 0; x < ramp.width; ++x)
+            for (const std::uint32_t v : {x * 255 / 400, y * 255 / 300, 128u, 255u})
+                ramp.pixels.push_back(static_cast<std::uint8_t>(v));
+    Bytes png;
+    std::string pngError;
+    ASSERT_TRUE(picture::EncodePng(ramp, png, pngError)) << pngError;
+    const std::string picture = temp_.Write("new.png", png);
     auto drop = [&](const std::string& path) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
@@ -271,6 +283,9 @@ TEST_F(QtDialogTest, DroppedRomAndPictureThenReplace) {
     EXPECT_TRUE(Button(IDC_OEM_RADIO)->isChecked());
     drop(picture);
     EXPECT_EQ(Text(IDC_PICTURE_PATH), picture);
+    EXPECT_FALSE(dlg_->ConvertedPath().empty());
+    EXPECT_TRUE(window_->Control(IDC_FIT_LETTERBOX)->isVisible());
+    EXPECT_NE(window_->Preview().caption.find("converted"), std::string::npos);
     // The preview shows the picture as it will be stored, and after Replace the logo read back.
     ASSERT_EQ(window_->Preview().width, 640u);
     const std::vector<std::uint8_t> beforeReplace = window_->Preview().rgba;
