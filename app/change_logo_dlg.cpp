@@ -6,8 +6,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/change_logo_resources.h"
@@ -343,9 +341,10 @@ namespace {
 bool PassesAsItIs(const std::string& path) {
     std::string ending = path.size() > 3 ? path.substr(path.size() - 3) : path;
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;  // the controller says it cannot open it
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> bytes;
+    // One that cannot be read (or is larger than any logo) goes to the controller as it is,
+    // which says what is wrong with it.
+    if (!ReadPictureFile(path, bytes)) return true;
     LogoFormat format;
     if (ending == "jpg") {
         format = LOGO_JPEG;
@@ -387,8 +386,8 @@ void CChangeLogoDlg::DecideConversion() {
 }
 
 bool CChangeLogoDlg::ConvertChosenPicture() {
-    std::ifstream in(m_strPicturePath, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::uint8_t> bytes;
+    ReadPictureFile(m_strPicturePath, bytes);
     picture::ConvertOptions options;
     options.kind = g_nLogoKind == 1 ? picture::LogoKind::kSmall : picture::LogoKind::kOem;
     options.as = picture::Target::kGrfx;

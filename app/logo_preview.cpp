@@ -48,6 +48,22 @@ bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t
 
 }  // namespace
 
+bool ReadPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPreviewFile) return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height) {
     width = 640;
     height = type == LOGO_TYPE_SMALL ? 80 : 480;
@@ -71,15 +87,8 @@ bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPictur
 bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
                       platform::PreviewPicture& out) {
     out = platform::PreviewPicture{};
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPreviewFile) return false;
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPictureFile(path, bytes)) return false;
 
     const picture::Format format = picture::SniffFormat(bytes);
     picture::RgbaImage image;

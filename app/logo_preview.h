@@ -12,6 +12,10 @@
 #include "common/bytes.h"
 #include "platform/dialog.h"
 
+// Reads the picture file at `path` whole into `bytes`; false for a missing, empty or unreadable
+// file and for one larger than any picture the dialog converts or shows (64 MiB).
+bool ReadPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+
 // The screen a logo of module `type` is shown on: 640*480 for the full-screen logo, 640*80 for
 // the small one.
 void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height);
