@@ -14,12 +14,6 @@ using picturetest::Peer;
 
 std::string Data(const std::string& relative) { return picturetest::DataPath(relative); }
 
-RgbaImage Pil(const std::string& path) {
-    RgbaImage image;
-    EXPECT_TRUE(picturetest::PeerDecode(Peer::kPil, path, image)) << path;
-    return image;
-}
-
 RgbaImage SixBit(RgbaImage image) {
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
         if (i % 4 != 3) image.pixels[i] = picture::Snap6(image.pixels[i]);
@@ -85,13 +79,15 @@ TEST_P(ConvertTrip, ThroughTheRom) {
 
     r = Run({"save-logo", In("new.rom"), "--kind", c.kind, "-o", In("back.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const RgbaImage back = Pil(In("back.png"));
-    const RgbaImage made = Pil(converted);
+    std::vector<RgbaImage> pictures;
+    ASSERT_TRUE(picturetest::PeerDecodeAll(Peer::kPil, {In("back.png"), converted, Data(c.source)}, pictures));
+    const RgbaImage& back = pictures[0];
+    const RgbaImage& made = pictures[1];
     ASSERT_EQ(back.width, 640u);
     ASSERT_EQ(back.height, std::string(c.kind) == "small" ? 80u : 480u);
     EXPECT_EQ(picturetest::MaxDifference(back, jpeg ? made : SixBit(made)), 0);
 
-    RgbaImage source = Pil(Data(c.source));
+    RgbaImage source = pictures[2];
     if (std::find(c.options.begin(), c.options.end(), "--background") != c.options.end())
         source = OverBackground(source, {0x20, 0x40, 0x60});
     const RgbaImage shown = Window(back, c.x, c.y, source.width, source.height);

@@ -56,12 +56,17 @@ TEST(DecodePicture, MatchesPeerDecoders) {
         {"convert/png_grey_alpha_64x48.png", Peer::kPil, 0},
         {"convert/png_interlaced_64x48.png", Peer::kPil, 0},
     };
+    std::vector<std::string> pilPaths, magickPaths;
+    for (const auto& c : cases) (c.peer == Peer::kPil ? pilPaths : magickPaths).push_back(DataPath(c.file));
+    std::vector<RgbaImage> pil, magick;
+    ASSERT_TRUE(picturetest::PeerDecodeAll(Peer::kPil, pilPaths, pil));
+    ASSERT_TRUE(picturetest::PeerDecodeAll(Peer::kMagick, magickPaths, magick));
+    std::size_t nextPil = 0, nextMagick = 0;
     for (const auto& c : cases) {
-        const std::string path = DataPath(c.file);
-        RgbaImage ours, theirs;
+        const RgbaImage& theirs = c.peer == Peer::kPil ? pil[nextPil++] : magick[nextMagick++];
+        RgbaImage ours;
         std::string error;
-        ASSERT_TRUE(picture::DecodePicture(ReadFile(path), ours, error)) << c.file << ": " << error;
-        ASSERT_TRUE(picturetest::PeerDecode(c.peer, path, theirs)) << c.file;
+        ASSERT_TRUE(picture::DecodePicture(ReadFile(DataPath(c.file)), ours, error)) << c.file << ": " << error;
         EXPECT_EQ(ours.width, theirs.width) << c.file;
         EXPECT_EQ(ours.height, theirs.height) << c.file;
         EXPECT_LE(picturetest::MaxDifference(ours, theirs), c.tolerance) << c.file;

@@ -57,30 +57,56 @@ inline bool HaveMagick() { return std::system("command -v convert >/dev/null 2>&
 
 enum class Peer { kPil, kMagick };
 
-// The picture at `path` decoded by the peer into 8-bit RGBA. False when the peer fails.
-inline bool PeerDecode(Peer peer, const std::string& path, picture::RgbaImage& out) {
-    const std::string raw = TempPath("peer.rgba");
-    const std::string size = TempPath("peer.size");
-    std::string command;
-    if (peer == Peer::kPil) {
-        command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                  "im = im.convert('RGBA'); open(sys.argv[2], 'wb').write(im.tobytes()); "
-                  "open(sys.argv[3], 'w').write('%d %d' % im.size)\" '" + path + "' '" + raw + "' '" + size + "'";
-    } else {
-        command = "convert '" + path + "' -depth 8 RGBA:'" + raw + "' 2>/dev/null; identify -format '%w %h' '" +
-                  path + "' > '" + size + "' 2>/dev/null";
+// The pictures at `paths` decoded by the peer into 8-bit RGBA, one peer process for all of
+// them (PIL) or one a picture (ImageMagick). False when the peer fails on any.
+inline bool PeerDecodeAll(Peer peer, const std::vector<std::string>& paths,
+                          std::vector<picture::RgbaImage>& out) {
+    out.assign(paths.size(), {});
+    std::vector<std::string> raws, sizes;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        raws.push_back(TempPath("peer.rgba"));
+        sizes.push_back(TempPath("peer.size"));
     }
-    const int status = std::system(command.c_str());
-    std::ifstream sizes(size);
-    std::uint32_t w = 0, h = 0;
-    sizes >> w >> h;
-    out.width = w;
-    out.height = h;
-    out.pixels = ReadFile(raw);
-    std::filesystem::remove(raw);
-    std::filesystem::remove(size);
-    return (peer == Peer::kMagick || status == 0) && w > 0 && h > 0 &&
-           out.pixels.size() == std::size_t{w} * h * 4;
+    bool ok = true;
+    if (peer == Peer::kPil) {
+        std::string command =
+            "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+            "a = sys.argv[1:]\n"
+            "for i in range(0, len(a), 3):\n"
+            "    im = Image.open(a[i]).convert('RGBA')\n"
+            "    open(a[i + 1], 'wb').write(im.tobytes())\n"
+            "    open(a[i + 2], 'w').write('%d %d' % im.size)\n\"";
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            command += " '" + paths[i] + "' '" + raws[i] + "' '" + sizes[i] + "'";
+        ok = std::system(command.c_str()) == 0;
+    } else {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::string command = "convert '" + paths[i] + "' -depth 8 RGBA:'" + raws[i] +
+                                        "' 2>/dev/null; identify -format '%w %h' '" + paths[i] +
+                                        "' > '" + sizes[i] + "' 2>/dev/null";
+            (void)std::system(command.c_str());  // ImageMagick warns on some files it reads
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::ifstream dims(sizes[i]);
+        std::uint32_t w = 0, h = 0;
+        dims >> w >> h;
+        out[i].width = w;
+        out[i].height = h;
+        out[i].pixels = ReadFile(raws[i]);
+        std::filesystem::remove(raws[i]);
+        std::filesystem::remove(sizes[i]);
+        ok = ok && w > 0 && h > 0 && out[i].pixels.size() == std::size_t{w} * h * 4;
+    }
+    return ok;
+}
+
+// The picture at `path` decoded by the peer.
+inline bool PeerDecode(Peer peer, const std::string& path, picture::RgbaImage& out) {
+    std::vector<picture::RgbaImage> images;
+    const bool ok = PeerDecodeAll(peer, {path}, images);
+    out = std::move(images[0]);
+    return ok;
 }
 
 // Peak signal-to-noise ratio of the RGB channels of two pictures of one size, in dB.
