@@ -26,8 +26,8 @@ bool DecodePicture(qm::ByteSpan bytes, RgbaImage& out, std::string& error,
 
 // PNG of every colour type and depth, interlaced or not; transparency kept as alpha.
 bool DecodePng(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
-// Baseline and progressive JPEG, grey, YCbCr and CMYK/YCCK. A file that ends before its last
-// scan is refused.
+// Baseline and progressive JPEG, grey, YCbCr and CMYK/YCCK, turned upright by its Exif
+// orientation (picture/orientation.h). A file that ends before its last scan is refused.
 bool DecodeJpeg(qm::ByteSpan bytes, RgbaImage& out, std::string& error,
                 const DecodeHint& hint = {});
 // BMP with a 12, 16, 40, 52, 56, 64, 108 or 124-byte info header: 1, 4, 8 bits with a colour

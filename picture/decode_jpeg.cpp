@@ -1,13 +1,15 @@
-// JPEG through libjpeg-turbo, read from memory. Library errors come back through longjmp from
+// JPEG through libjpeg-turbo, read from memory, turned upright by its Exif orientation. Library errors come back through longjmp from
 // the error handler; a file that ends before its last scan is refused (libjpeg would fill the
 // rest with grey and only warn).
 #include <csetjmp>
 #include <cstdio>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "picture/decode.h"
+#include "picture/orientation.h"
 
 namespace picture {
 namespace {
@@ -115,7 +117,12 @@ bool DecodeJpeg(qm::ByteSpan bytes, RgbaImage& out, std::string& error, const De
     manager.base.emit_message = OnMessage;
     RgbaImage decoded;
     std::vector<JSAMPLE> cmykRow;
-    if (!Decode(bytes, hint, info, manager, decoded, cmykRow, error)) return false;
+    // The hint is for the upright picture; a quarter turn swaps the stored sides.
+    const unsigned orientation = JpegOrientation(bytes);
+    DecodeHint stored = hint;
+    if (orientation >= 5) std::swap(stored.minWidth, stored.minHeight);
+    if (!Decode(bytes, stored, info, manager, decoded, cmykRow, error)) return false;
+    ApplyOrientation(decoded, orientation);
     out = std::move(decoded);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "logo/logo_check.h"
 #include "picture/decode.h"
+#include "picture/encode.h"
 #include "picture/quantise.h"
 #include "platform/headless_message_box.h"
 #include "tests/picture/picture_peer.h"
@@ -55,6 +56,8 @@ TEST(DecodePicture, MatchesPeerDecoders) {
         {"convert/png16_64x48.png", Peer::kPil, 1},
         {"convert/png_grey_alpha_64x48.png", Peer::kPil, 0},
         {"convert/png_interlaced_64x48.png", Peer::kPil, 0},
+        {"convert/jpeg_exif6_48x32.jpg", Peer::kPil, 0},
+        {"convert/jpeg_exif8_48x32.jpg", Peer::kPil, 0},
     };
     std::vector<std::string> pilPaths, magickPaths;
     for (const auto& c : cases) (c.peer == Peer::kPil ? pilPaths : magickPaths).push_back(DataPath(c.file));
@@ -212,6 +215,71 @@ TEST(DecodeGrfx, EqualsItsSourceAfterTheSixBitStep) {
     cut.resize(cut.size() - 1);
     EXPECT_FALSE(picture::DecodeGrfx(cut, fromGrfx, error));
     EXPECT_NE(error.find("pixel rows run past the end"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// A JPEG with an APP1 Exif segment right after its start: a TIFF header in either byte order
+// and a first directory holding the orientation (type SHORT, count 1).
+Bytes WithOrientation(const Bytes& jpeg, unsigned orientation, bool bigEndian) {
+    auto u16 = [&](Bytes& b, unsigned v) {
+        if (bigEndian) {
+            b.push_back(static_cast<std::uint8_t>(v >> 8));
+            b.push_back(static_cast<std::uint8_t>(v));
+        } else {
+            b.push_back(static_cast<std::uint8_t>(v));
+            b.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+    };
+    auto u32 = [&](Bytes& b, std::uint32_t v) {
+        if (bigEndian) { u16(b, v >> 16); u16(b, v & 0xFFFF); } else { u16(b, v & 0xFFFF); u16(b, v >> 16); }
+    };
+    Bytes tiff = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    u16(tiff, 42);
+    u32(tiff, 8);
+    u16(tiff, 2);  // two entries: another tag first, then the orientation
+    u16(tiff, 0x010F); u16(tiff, 2); u32(tiff, 4); u32(tiff, 0x41424300);  // Make, "ABC"
+    u16(tiff, 0x0112); u16(tiff, 3); u32(tiff, 1); u16(tiff, orientation); u16(tiff, 0);
+    u32(tiff, 0);
+    Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    const std::size_t length = app1.size() - 2;
+    app1[2] = static_cast<std::uint8_t>(length >> 8);
+    app1[3] = static_cast<std::uint8_t>(length);
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// Every orientation, in both TIFF byte orders, turned as PIL's exif_transpose turns it.
+TEST(DecodeJpeg, TurnedUprightByEveryExifOrientation) {
+    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    RgbaImage stored;
+    std::string error;
+    ASSERT_TRUE(picture::DecodePicture(ReadFile(DataPath("convert/pcx24_64x48.pcx")), stored, error)) << error;
+    Bytes jpeg;
+    ASSERT_TRUE(picture::EncodeJpeg(stored, 95, jpeg, error)) << error;
+    std::vector<std::string> paths;
+    std::vector<RgbaImage> ours;
+    for (unsigned orientation = 1; orientation <= 8; ++orientation) {
+        for (bool big : {false, true}) {
+            const Bytes file = WithOrientation(jpeg, orientation, big);
+            paths.push_back(picturetest::TempPath("exif.jpg"));
+            picturetest::WriteFile(paths.back(), file);
+            ours.emplace_back();
+            ASSERT_TRUE(picture::DecodePicture(file, ours.back(), error)) << error;
+            EXPECT_EQ(ours.back().width, orientation >= 5 ? 48u : 64u) << orientation;
+        }
+    }
+    std::vector<RgbaImage> pil;
+    ASSERT_TRUE(picturetest::PeerDecodeAll(Peer::kPil, paths, pil));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(picturetest::MaxDifference(ours[i], pil[i]), 0) << "orientation " << i / 2 + 1;
+        std::filesystem::remove(paths[i]);
+    }
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ inline bool HaveMagick() { return std::system("command -v convert >/dev/null 2>&
 
 enum class Peer { kPil, kMagick };
 
-// The pictures at `paths` decoded by the peer into 8-bit RGBA, one peer process for all of
-// them (PIL) or one a picture (ImageMagick). False when the peer fails on any.
+// The pictures at `paths` decoded by the peer into 8-bit RGBA (PIL turns a JPEG upright by
+// its Exif orientation), one peer process for all of them (PIL) or one a picture
+// (ImageMagick). False when the peer fails on any.
 inline bool PeerDecodeAll(Peer peer, const std::vector<std::string>& paths,
                           std::vector<picture::RgbaImage>& out) {
     out.assign(paths.size(), {});
@@ -70,10 +71,10 @@ inline bool PeerDecodeAll(Peer peer, const std::vector<std::string>& paths,
     bool ok = true;
     if (peer == Peer::kPil) {
         std::string command =
-            "/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+            "/usr/bin/python3 -c \"import sys; from PIL import Image, ImageOps\n"
             "a = sys.argv[1:]\n"
             "for i in range(0, len(a), 3):\n"
-            "    im = Image.open(a[i]).convert('RGBA')\n"
+            "    im = ImageOps.exif_transpose(Image.open(a[i])).convert('RGBA')\n"
             "    open(a[i + 1], 'wb').write(im.tobytes())\n"
             "    open(a[i + 2], 'w').write('%d %d' % im.size)\n\"";
         for (std::size_t i = 0; i < paths.size(); ++i)

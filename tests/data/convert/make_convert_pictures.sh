@@ -13,10 +13,10 @@ convert -size 64x48 gradient:'rgba(255,0,0,1)'-'rgba(0,0,255,0.25)' -define bmp:
     BMP:bmp32_alpha_64x48.bmp
 convert -size 64x48 pattern:checkerboard -monochrome BMP2:bmp1_core_64x48.bmp
 # PNG variants libpng turns into 8-bit RGBA: 16 bits a channel, grey with alpha, interlaced.
-convert -size 64x48 gradient:'#102030'-'#f0e0d0' -depth 16 PNG48:png16_64x48.png
+convert -size 64x48 gradient:'#102030'-'#f0e0d0' -depth 16 -define png:exclude-chunk=date,time PNG48:png16_64x48.png
 convert -size 64x48 gradient:'rgba(0,0,0,1)'-'rgba(255,255,255,0.2)' -colorspace Gray \
-    PNG32:- | convert - -type GrayscaleAlpha PNG:png_grey_alpha_64x48.png
-convert -size 64x48 plasma:fractal -seed 7 -interlace PNG PNG24:png_interlaced_64x48.png
+    PNG32:- | convert - -type GrayscaleAlpha -define png:exclude-chunk=date,time PNG:png_grey_alpha_64x48.png
+convert -seed 7 -size 64x48 plasma:fractal -interlace PNG -define png:exclude-chunk=date,time PNG24:png_interlaced_64x48.png
 
 "$PY" - <<'PYEOF'
 import os, struct
@@ -116,12 +116,21 @@ for y in range(h):
     body += pcx_rle(bytes(scan))
 open("pcx4planes_16x8.pcx", "wb").write(bytes(hdr) + bytes(body))
 
+# JPEGs whose Exif data says how to turn them upright: a quarter turn clockwise (6) and
+# counter-clockwise (8).
+exif = Image.Exif()
+exif[0x0112] = 6
+photo.resize((48, 32)).save("jpeg_exif6_48x32.jpg", quality=95, exif=exif.tobytes())
+exif[0x0112] = 8
+photo.resize((48, 32)).save("jpeg_exif8_48x32.jpg", quality=95, exif=exif.tobytes())
+
 for name, size in [("photo_640x480.png", (640, 480)), ("flat_text_640x480.png", (640, 480)),
                    ("palette_alpha_640x80.png", (640, 80)), ("bmp4_rle_8x4.bmp", (8, 4)),
                    ("pcx24_64x48.pcx", (64, 48)), ("pcx4planes_16x8.pcx", (16, 8)),
                    ("bmp16_565_64x48.bmp", (64, 48)), ("bmp32_alpha_64x48.bmp", (64, 48)),
                    ("bmp1_core_64x48.bmp", (64, 48)), ("png16_64x48.png", (64, 48)),
-                   ("png_grey_alpha_64x48.png", (64, 48)), ("png_interlaced_64x48.png", (64, 48))]:
+                   ("png_grey_alpha_64x48.png", (64, 48)), ("png_interlaced_64x48.png", (64, 48)),
+                   ("jpeg_exif6_48x32.jpg", (48, 32)), ("jpeg_exif8_48x32.jpg", (48, 32))]:
     im = Image.open(name)
     im.load()
     assert im.size == size, (name, im.size)
