@@ -61,7 +61,7 @@ class ConvertTrip : public CliTest, public ::testing::WithParamInterface<TripCas
 // Converted, replaced and read back: the logo read back as a PNG equals the converted picture
 // after the 6-bit step (for JPEG: equals it), and is close to the source.
 TEST_P(ConvertTrip, ThroughTheRom) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
     const TripCase& c = GetParam();
     const bool jpeg = std::find(c.options.begin(), c.options.end(), "jpeg") != c.options.end();
     const std::string converted = In(jpeg ? "converted.jpg" : "converted.bmp");

@@ -161,7 +161,7 @@ TEST(Quantise, NearestSixBitLevel) {
 // What convert makes passes the logo checks of its kind without a warning, and decodes (by us
 // and by PIL) to the preview.
 TEST(ConvertPicture, OutputPassesTheLogoChecksAndMatchesThePreview) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
     const RgbaImage photo = Decoded("convert/photo_640x480.png");
     const struct {
         picture::LogoKind kind;
@@ -228,7 +228,7 @@ TEST(ConvertPicture, JpegSizeFollowsTheSourceAndSmallTakesOnlyGrfx) {
 }
 
 TEST(EncodePng, PeerReadsWhatWasWritten) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
     RgbaImage opaque = Decoded("convert/photo_640x480.png");
     RgbaImage translucent = Decoded("convert/palette_alpha_640x80.png");
     for (const RgbaImage* image : {&opaque, &translucent}) {

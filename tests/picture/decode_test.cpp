@@ -28,8 +28,8 @@ struct PeerCase {
 // Each fixture decoded by us and by a peer; PIL mis-reads RLE4 moves, so ImageMagick judges that
 // one.
 TEST(DecodePicture, MatchesPeerDecoders) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
-    REQUIRE_PEER(picturetest::HaveMagick(), "ImageMagick");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HaveMagick(), "ImageMagick");
     const PeerCase cases[] = {
         {"pictures/bmp1_100x80.bmp", Peer::kPil, 0},
         {"pictures/bmp4_640x80.bmp", Peer::kPil, 0},
@@ -256,7 +256,7 @@ Bytes WithOrientation(const Bytes& jpeg, unsigned orientation, bool bigEndian) {
 
 // Every orientation, in both TIFF byte orders, turned as PIL's exif_transpose turns it.
 TEST(DecodeJpeg, TurnedUprightByEveryExifOrientation) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
     RgbaImage stored;
     std::string error;
     ASSERT_TRUE(picture::DecodePicture(ReadFile(DataPath("convert/pcx24_64x48.pcx")), stored, error)) << error;

@@ -1,6 +1,6 @@
 // Test helpers of the picture layer: fixture paths, and the RGBA pixels of a picture file as an
-// independent decoder (PIL, or ImageMagick) sees them. A missing peer skips, except under CI
-// (the CI environment variable set), where it fails.
+// independent decoder (PIL, or ImageMagick) sees them (tests require them with QM_REQUIRE_PEER,
+// tests/support/peer.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "picture/image.h"
+#include "tests/support/peer.h"
 
 namespace picturetest {
 
@@ -45,15 +46,6 @@ inline std::string TempPath(const std::string& name) {
 
 inline bool HavePil() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
 inline bool HaveMagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
-
-// Skips the test when a peer is missing; under CI that is a failure instead.
-#define REQUIRE_PEER(have, name)                                                    \
-    do {                                                                            \
-        if (!(have)) {                                                              \
-            if (std::getenv("CI") != nullptr) FAIL() << name << " is not installed"; \
-            GTEST_SKIP() << name << " is not installed";                            \
-        }                                                                           \
-    } while (0)
 
 enum class Peer { kPil, kMagick };
 
