@@ -802,7 +802,7 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
 }
 
 TEST_F(DialogTest, ThePreviewOfAJpegLogoMatchesAnIndependentDecoder) {
-    REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
+    QM_REQUIRE_PEER(picturetest::HavePil(), "python3-pil");
     picture::RgbaImage expected;
     ASSERT_TRUE(picturetest::PeerDecode(picturetest::Peer::kPil,
                                         logotest::PicturePath("jpeg_640x480.jpg"), expected));
