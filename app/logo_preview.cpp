@@ -1,8 +1,6 @@
 #include "app/logo_preview.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/picture_format.h"
+#include "romlib/romlib.h"
 
 namespace {
 
@@ -49,19 +48,7 @@ bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t
 }  // namespace
 
 bool ReadPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::uintmax_t>(size) > kMaxPreviewFile) return false;
-    in.seekg(0);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        bytes.clear();
-        return false;
-    }
-    return true;
+    return RomReadWholeFile(path.c_str(), bytes, kMaxPreviewFile) == RomFileRead::kOk;
 }
 
 void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height) {
