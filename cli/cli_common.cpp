@@ -1,12 +1,16 @@
 #include "cli/cli_common.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/cli_files.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
+#include "rebuild/rom_check.h"
+#include "romlib/rom_layout.h"
 #include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
 
@@ -14,6 +18,15 @@ namespace cli {
 namespace {
 
 Verbosity g_verbosity = Verbosity::kNormal;
+
+// ", No such file or directory": why the system does not let `path` be read, or nothing when it
+// does.
+std::string OsReason(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::string(", ") + std::strerror(errno);
+    std::fclose(file);
+    return {};
+}
 
 }  // namespace
 
@@ -96,28 +109,79 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, b
     return written;
 }
 
+std::optional<std::string> Input(const std::string& path) {
+    std::string error;
+    auto file = InputFile(path, &error);
+    if (!file) Error(error);
+    return file;
+}
+
 bool OpenImage(const std::string& path) {
     const RomStatus status = RomOpen(path.c_str());
     if (status == rom_status::kOk) return true;
     if (RomGetCurrent() != nullptr) RomClose();
-    Error("Error opening ROM file: " + path + " (" + StatusText(status) + ")");
+    Error("Error opening ROM file: " + path + " (" + StatusText(status) + OsReason(path) + ")");
     return false;
 }
 
-LogoSummary SummarizeLogos() {
-    platform::HeadlessMessageBox quiet;
-    platform::ScopedMessageBox scope(quiet);
-    CRomInfo info;
-    info.FindLogoModules();
-    LogoSummary summary;
-    auto load = [&](std::uint8_t type, LogoState& state) {
-        state.present = true;
-        if (info.LoadLogoModule(type) && info.GetLogoFormat() != LOGO_NONE)
-            state.format = info.GetLogoFormat();
-    };
-    if (info.m_bOemLogo == 1) load(LOGO_TYPE_OEM, summary.oem);
-    if (info.m_bSmallLogo == 1) load(LOGO_TYPE_SMALL, summary.small);
-    return summary;
+RomFacts GatherFacts(bool withSpace) {
+    RomFacts facts;
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr || image->romData == nullptr) return facts;
+    {
+        platform::HeadlessMessageBox quiet;
+        platform::ScopedMessageBox scope(quiet);
+        CRomInfo info;
+        info.FindLogoModules();
+        auto load = [&](std::uint8_t type, LogoState& state) {
+            state.present = true;
+            if (info.LoadLogoModule(type) && info.GetLogoFormat() != LOGO_NONE) {
+                state.format = info.GetLogoFormat();
+                if (info.m_pLogo && info.m_pLogo->body != nullptr)
+                    state.picture = ReadPictureFacts(
+                        std::span<const std::uint8_t>(info.m_pLogo->body, info.m_pLogo->size),
+                        *state.format);
+            }
+            const std::uint16_t index = RomFindModuleIndex(image, type, 0, 0);
+            if (index < std::min<std::uint16_t>(image->moduleCount, kRomMaxModules)) {
+                state.storedSize = image->modules[index].header.size;
+                state.compressed = image->modules[index].isCompressed != 0;
+            }
+        };
+        if (info.m_bOemLogo == 1) load(LOGO_TYPE_OEM, facts.logos.oem);
+        if (info.m_bSmallLogo == 1) load(LOGO_TYPE_SMALL, facts.logos.small);
+    }
+    const std::span<const std::uint8_t> rom(image->romData, image->romSize);
+    facts.stamp = RebuildReadStamp(*image);
+    const RomCheckReport report = RomCheckSums(rom);
+    facts.sumsChecked = report.sumsChecked;
+    facts.sumFailures = report.failures;
+    if (withSpace) {
+        for (auto [type, state] : {std::pair{LOGO_TYPE_OEM, &facts.logos.oem},
+                                   std::pair{LOGO_TYPE_SMALL, &facts.logos.small}}) {
+            if (!state->present) continue;
+            state->largestStored = RebuildLargestBody(rom, type);
+            // The free space is what the logo could still grow by: the first logo's answer.
+            if (state->largestStored && !facts.freeBytes && *state->largestStored >= state->storedSize)
+                facts.freeBytes = *state->largestStored - state->storedSize;
+        }
+    }
+    return facts;
+}
+
+void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::size_t index) {
+    if (image.romData == nullptr || index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules))
+        return;
+    const std::uint32_t link = image.modules[index].romOffset;
+    if (link < rom_layout::kHeaderLink) return;
+    const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
+    for (const RomCheckItem& item : report.items) {
+        if (!item.held && item.header == link - rom_layout::kHeaderLink) {
+            Warning(rom + ": module " + std::to_string(index) + ": " + item.problem +
+                    "; the ROM may be damaged");
+            return;
+        }
+    }
 }
 
 bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type) {
@@ -126,7 +190,7 @@ bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t typ
         platform::ShowMessage("Error opening ROM file");
         // The box names neither the file nor the reason; the dialog's user has just picked it.
         if (controller.OpenStatus() != rom_status::kOk)
-            Error(rom + " (" + StatusText(controller.OpenStatus()) + ")");
+            Error(rom + " (" + StatusText(controller.OpenStatus()) + OsReason(rom) + ")");
         return false;
     }
     return controller.SelectLogo(type);

@@ -60,10 +60,15 @@ bool OutputAllowed(const std::string& path, bool force);
 // Writes `bytes` to `path` atomically ("-": standard output); reports a failure.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force);
 
+// The file to read for an input name; "-" is standard input. Reports a failure.
+std::optional<std::string> Input(const std::string& path);
+
 // Opens `path` as the library's current image; reports and closes on failure.
 bool OpenImage(const std::string& path);
-// Which logos the current image holds, in which format and of which size, without any box.
-LogoSummary SummarizeLogos();
+// What info reports about the current image beside its tables: which logos it holds and what
+// they are, its stamp and checksum state, and (with `withSpace`, which runs trial rebuilds) the
+// free space as the rebuild sees it. Shows no box; the current image stays current.
+RomFacts GatherFacts(bool withSpace);
 
 // Runs `work(controller, box)` with the terminal message box current and releases the
 // controller's image after.
@@ -80,6 +85,10 @@ int WithController(bool assumeYes, const Work& work) {
     CclReleaseWorkImage();
     return result;
 }
+
+// One warning line when a checksum that covers module `index` of `image` fails (the module's
+// own sum, or a block's sum over it).
+void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::size_t index);
 
 // Opens `rom` with the controller and selects the logo of module type `type`; reports a failed
 // open with the file and the reason.

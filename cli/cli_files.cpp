@@ -18,13 +18,80 @@ namespace {
 
 std::string ErrnoText(int code) { return std::strerror(code); }
 
+// Why `path` does not open for reading (an errno value); 0 when it does open.
+int OpenErrno(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 // The report of a write that failed, with the folder's problem when it has one.
 std::string WriteFailure(const std::string& path) {
     const auto problem = FolderProblem(path);
     return path + ": cannot write the file" + (problem ? " (" + *problem + ")" : std::string());
 }
 
+// The private folder: made on first use, removed at exit.
+struct PrivateFolderHolder {
+    std::string path;
+    ~PrivateFolderHolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+PrivateFolderHolder& Holder() {
+    static PrivateFolderHolder holder;
+    return holder;
+}
+
 }  // namespace
+
+const std::string& PrivateFolder() {
+    PrivateFolderHolder& holder = Holder();
+    if (holder.path.empty()) {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "quilmark-cli.XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data()) != nullptr) holder.path = pattern;
+    }
+    return holder.path;
+}
+
+std::optional<std::string> InputFile(const std::string& path, std::string* error) {
+    if (path != "-") return path;
+    static std::optional<std::string> copy;
+    if (copy) return copy;
+    const std::string& folder = PrivateFolder();
+    if (folder.empty()) {
+        *error = "standard input: cannot make a temporary folder";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < sizeof chunk) break;
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - sizeof chunk) {
+            *error = "standard input: larger than 4 GiB";
+            return std::nullopt;
+        }
+    }
+    if (std::ferror(stdin)) {
+        *error = std::string("standard input: ") + ErrnoText(errno);
+        return std::nullopt;
+    }
+    const std::string file = folder + "/stdin";
+    if (RomWriteFile(file.c_str(), bytes.data(), static_cast<std::uint32_t>(bytes.size())) !=
+        rom_status::kOk) {
+        *error = "standard input: cannot keep a copy in " + folder;
+        return std::nullopt;
+    }
+    copy = file;
+    return copy;
+}
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
     switch (RomReadWholeFile(path.c_str(), *bytes)) {
@@ -33,7 +100,8 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
         case RomFileRead::kEmpty:
             return true;  // an empty file is read as no bytes; each command decides
         case RomFileRead::kOpenFailed:
-            *error = PathExists(path) ? path + ": cannot open the file" : path + ": no such file";
+            *error = OpenErrno(path) != 0 ? path + ": " + ErrnoText(OpenErrno(path))
+                                          : path + ": not a regular file";
             return false;
         case RomFileRead::kTooLarge:
             *error = path + ": file larger than 4 GiB";

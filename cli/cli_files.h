@@ -37,6 +37,15 @@ bool PublishFile(const std::string& temp, const std::string& path, bool replace,
 bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
                      std::string* error);
 
+// The file to read for the input name `path`: `path` itself, or for "-" a private copy of
+// standard input (read once, removed when the program ends). Nothing, with the reason in
+// `error`, when standard input cannot be read.
+std::optional<std::string> InputFile(const std::string& path, std::string* error);
+
+// A private folder for the program's temporary files, removed with everything in it when the
+// program ends. Empty when none can be made.
+const std::string& PrivateFolder();
+
 // Writes `bytes` to standard output and flushes it.
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error);
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "common/bytes.h"
+#include "logo/grfx.h"
 #include "romlib/rom_layout.h"
 
 namespace cli {
@@ -40,7 +42,46 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
-const char* FormatName(std::optional<std::uint8_t> format) {
+const char* FormatName(std::optional<std::uint8_t> format) { return LogoFormatName(format); }
+
+const char* BlockKindName(std::uint8_t kind) {
+    static constexpr const char* kKinds[] = {"NCB", "EBB", "BBFS"};
+    return kind < 3 ? kKinds[kind] : "?";
+}
+
+std::string DateTimeText(const platform::LocalDateTime& t) {
+    return Format("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+}
+
+// JPEG: the frame header (SOF0 to SOF15 but DHT, JPG and DAC) gives height and width.
+PictureFacts JpegFacts(std::span<const std::uint8_t> b) {
+    PictureFacts facts;
+    std::size_t at = 2;
+    while (at + 4 <= b.size()) {
+        if (b[at] != 0xFF) break;
+        const std::uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = static_cast<std::size_t>(b[at + 2] << 8 | b[at + 3]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            if (at + 9 > b.size()) break;
+            facts.height = static_cast<std::uint32_t>(b[at + 5] << 8 | b[at + 6]);
+            facts.width = static_cast<std::uint32_t>(b[at + 7] << 8 | b[at + 8]);
+            break;
+        }
+        if (marker == 0xDA || length < 2) break;  // image data before any frame header
+        at += 2 + length;
+    }
+    return facts;
+}
+
+}  // namespace
+
+const char* LogoFormatName(std::optional<std::uint8_t> format) {
     if (!format) return nullptr;
     switch (*format) {
         case 0: return "GRFX";
@@ -51,6 +92,62 @@ const char* FormatName(std::optional<std::uint8_t> format) {
         default: return nullptr;
     }
 }
+
+const char* ModuleTypeName(std::uint8_t type) {
+    switch (type) {
+        case 0x0C: return "text";
+        case 0x0E: return "full-screen logo";
+        case 0x15: return "descriptor table";
+        case 0x1A: return "small logo";
+        case 0x20: return "alias target";
+        case 0x80: return "build records";
+        default: return nullptr;
+    }
+}
+
+PictureFacts ReadPictureFacts(std::span<const std::uint8_t> body, std::uint8_t format) {
+    PictureFacts facts;
+    auto set = [](std::optional<std::uint32_t>& field, auto value) {
+        if (value) field = static_cast<std::uint32_t>(*value);
+    };
+    switch (format) {
+        case 0:  // GRFX
+            set(facts.width, qm::ReadLe16(body, grfx::kWidth));
+            set(facts.height, qm::ReadLe16(body, grfx::kHeight));
+            set(facts.colours, qm::ReadLe16(body, grfx::kColors));
+            break;
+        case 1:
+        case 4: {  // BMP: a negative height is a top-down picture
+            const auto width = qm::ReadLe32(body, 18), height = qm::ReadLe32(body, 22);
+            if (width) facts.width = static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(*width)));
+            if (height) facts.height = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(*height))));
+            const auto bits = qm::ReadLe16(body, 28);
+            const auto used = qm::ReadLe32(body, 46);
+            if (bits && *bits <= 8)
+                facts.colours = used && *used != 0 && *used < (1u << *bits) ? *used : 1u << *bits;
+            break;
+        }
+        case 2:
+            facts = JpegFacts(body);
+            break;
+        case 3: {  // PCX: the window's corners, bits per pixel times planes
+            const auto x0 = qm::ReadLe16(body, 4), y0 = qm::ReadLe16(body, 6);
+            const auto x1 = qm::ReadLe16(body, 8), y1 = qm::ReadLe16(body, 10);
+            if (x0 && x1 && *x1 >= *x0) facts.width = *x1 - *x0 + 1u;
+            if (y0 && y1 && *y1 >= *y0) facts.height = *y1 - *y0 + 1u;
+            if (body.size() > 65) {
+                const unsigned depth = unsigned{body[3]} * body[65];
+                if (depth >= 1 && depth <= 8) facts.colours = 1u << depth;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return facts;
+}
+
+namespace {
 
 std::size_t ModuleCount(const RomImage& image) {
     return std::min<std::size_t>(image.moduleCount, kRomMaxModules);
@@ -63,9 +160,15 @@ std::size_t AreaCount(const RomImage& image) {
 }
 
 std::string LogoLine(const char* label, const LogoState& logo) {
-    if (!logo.present) return Format("  %-22s not present\n", label);
+    if (!logo.present) return Format("  %-18s not present\n", label);
     const char* name = FormatName(logo.format);
-    return Format("  %-22s present, %s\n", label, name != nullptr ? name : "unknown format");
+    std::string line = Format("  %-18s %s", label, name != nullptr ? name : "unknown format");
+    const PictureFacts& p = logo.picture;
+    if (p.width && p.height) line += Format(" %ux%u", *p.width, *p.height);
+    if (p.colours) line += Format(", %u colours", *p.colours);
+    line += Format("; %u bytes %s", logo.storedSize, logo.compressed ? "compressed" : "stored");
+    if (logo.largestStored) line += Format(", at most %u fit", *logo.largestStored);
+    return line + "\n";
 }
 
 }  // namespace
@@ -78,7 +181,8 @@ std::optional<std::uint32_t> SignatureSlotOffset(const RomImage& image) {
     return static_cast<std::uint32_t>(at - start - rom_layout::kSlotSignature);
 }
 
-std::string InfoText(const RomImage& image, const LogoSummary& logos) {
+std::string InfoText(const RomImage& image, const RomFacts& facts) {
+    const LogoSummary& logos = facts.logos;
     std::string out;
     const auto slot = SignatureSlotOffset(image);
     out += Format("ROM size          %u bytes (%Xh)\n", image.romSize, image.romSize);
@@ -91,31 +195,42 @@ std::string InfoText(const RomImage& image, const LogoSummary& logos) {
     out += Format("boot block        %Xh bytes, extended boot block %Xh, pad below %Xh, "
                   "boot region %Xh\n",
                   image.bootBlockSize, image.ebbSize, image.padBelowBoot, image.bootRegionSize);
+    out += facts.stamp ? Format("build stamp       %s (%s)\n", facts.stamp->text.c_str(),
+                                DateTimeText(facts.stamp->time).c_str())
+                       : std::string("build stamp       none readable\n");
+    out += facts.sumFailures.empty()
+               ? Format("checksums         all %u hold\n", facts.sumsChecked)
+               : Format("checksums         %zu of %u fail (see 'quilmark-cli verify')\n",
+                        facts.sumFailures.size(), facts.sumsChecked);
+    out += facts.freeBytes ? Format("free space        %u bytes (%Xh): the logo can grow by that much\n",
+                                    *facts.freeBytes, *facts.freeBytes)
+                           : std::string("free space        unknown (no logo, or the ROM does not rebuild as it is)\n");
 
     out += Format("\nModules (%zu)\n", ModuleCount(image));
     out += "  index type  id_a  id_b      size  form        unpacked  offset    block     "
-           "fixed     align  alias  part\n";
+           "fixed     align  alias  part  name\n";
     for (std::size_t i = 0; i < ModuleCount(image); ++i) {
         const ModuleRecord& m = image.modules[i];
         const std::string block = Printable(BoundedText(m.blockName, sizeof m.blockName));
         const std::string fixed = m.fixedAddress == 0             ? "-"
                                   : m.fixedAddress == 0xFFFFFFFFu ? "listed"
                                                                   : Format("%Xh", m.fixedAddress);
-        out += Format("  %5zu %02Xh  %04X  %04X %9u  %-10s %9u  %-8s  %-8s  %-8s  %5u  %-5s  %u\n",
+        const char* typeName = ModuleTypeName(m.header.type);
+        out += Format("  %5zu %02Xh  %04X  %04X %9u  %-10s %9u  %-8s  %-8s  %-8s  %5u  %-5s  %-4u  %s\n",
                       i, m.header.type, m.header.idA, m.header.idB, m.header.size,
                       m.isCompressed ? "compressed" : "stored", m.unpackedSize,
                       Format("%Xh", m.romOffset).c_str(), block.empty() ? "-" : block.c_str(),
-                      fixed.c_str(), m.alignment, m.isAlias ? "yes" : "no", m.partState);
+                      fixed.c_str(), m.alignment, m.isAlias ? "yes" : "no", m.partState,
+                      typeName != nullptr ? typeName : "-");
     }
 
     out += Format("\nBoot blocks (%zu)\n", BlockCount(image));
     if (BlockCount(image) != 0) out += "  name              kind  offset    size      modules\n";
     for (std::size_t i = 0; i < BlockCount(image); ++i) {
         const BootBlockRecord& b = image.bootBlocks[i];
-        static constexpr const char* kKinds[] = {"NCB", "EBB", "BBFS"};
         out += Format("  %-16s  %-4s  %-8s  %-8s  %u\n",
                       Printable(BoundedText(b.name, sizeof b.name)).c_str(),
-                      b.kind < 3 ? kKinds[b.kind] : "?", Format("%Xh", b.offset).c_str(),
+                      BlockKindName(b.kind), Format("%Xh", b.offset).c_str(),
                       Format("%Xh", b.size).c_str(), b.moduleCount);
     }
 
@@ -134,7 +249,7 @@ std::string InfoText(const RomImage& image, const LogoSummary& logos) {
     return out;
 }
 
-std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
+std::string InfoJson(const RomImage& image, const RomFacts& facts) {
     using Json = nlohmann::ordered_json;
     // Names come from ROM bytes: each byte is the character of that code point (Latin-1), so
     // the text is valid UTF-8 whatever the ROM holds; control characters come out escaped.
@@ -164,6 +279,14 @@ std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
     out["ebb_size"] = image.ebbSize;
     out["pad_below_boot"] = image.padBelowBoot;
     out["boot_region_size"] = image.bootRegionSize;
+    if (facts.stamp)
+        out["stamp"] = {{"text", facts.stamp->text}, {"date_time", DateTimeText(facts.stamp->time)}};
+    else
+        out["stamp"] = nullptr;
+    out["checksums"] = {{"ok", facts.sumFailures.empty()},
+                        {"checked", facts.sumsChecked},
+                        {"failed", facts.sumFailures.size()}};
+    out["free_bytes"] = facts.freeBytes ? Json(*facts.freeBytes) : Json(nullptr);
 
     Json modules = Json::array();
     for (std::size_t i = 0; i < ModuleCount(image); ++i) {
@@ -180,7 +303,10 @@ std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
                            {"fixed_address", m.fixedAddress},
                            {"alignment", m.alignment},
                            {"alias", m.isAlias != 0},
-                           {"part_state", m.partState}});
+                           {"part_state", m.partState},
+                           {"type_name", ModuleTypeName(m.header.type) != nullptr
+                                             ? Json(ModuleTypeName(m.header.type))
+                                             : Json(nullptr)}});
     }
     out["modules"] = std::move(modules);
     Json blocks = Json::array();
@@ -190,7 +316,8 @@ std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
                           {"kind", b.kind},
                           {"offset", b.offset},
                           {"size", b.size},
-                          {"module_count", b.moduleCount}});
+                          {"module_count", b.moduleCount},
+                          {"kind_name", BlockKindName(b.kind)}});
     }
     out["boot_blocks"] = std::move(blocks);
     Json areas = Json::array();
@@ -202,12 +329,23 @@ std::string InfoJson(const RomImage& image, const LogoSummary& logos) {
                          {"has_data", a.data != nullptr}});
     }
     out["areas"] = std::move(areas);
-    auto logo = [](const LogoState& state) {
-        const char* name = FormatName(state.format);
-        return Json{{"present", state.present},
-                    {"format", state.present && name != nullptr ? Json(name) : Json(nullptr)}};
+    auto optional = [](const std::optional<std::uint32_t>& value) {
+        return value ? Json(*value) : Json(nullptr);
     };
-    out["logos"] = {{"oem", logo(logos.oem)}, {"small", logo(logos.small)}};
+    auto logo = [&](const LogoState& state) {
+        const char* name = FormatName(state.format);
+        Json entry = {{"present", state.present},
+                      {"format", state.present && name != nullptr ? Json(name) : Json(nullptr)}};
+        if (!state.present) return entry;
+        entry["width"] = optional(state.picture.width);
+        entry["height"] = optional(state.picture.height);
+        entry["colours"] = optional(state.picture.colours);
+        entry["stored_size"] = state.storedSize;
+        entry["compressed"] = state.compressed;
+        entry["largest_stored_size"] = optional(state.largestStored);
+        return entry;
+    };
+    out["logos"] = {{"oem", logo(facts.logos.oem)}, {"small", logo(facts.logos.small)}};
     return out.dump() + "\n";
 }
 

@@ -32,13 +32,15 @@ int RunExtract(const ExtractOptions& options) {
     if (!index)
         return Usage("--index takes a module table index, not '" + options.index + "'", "extract");
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
-    if (!OpenImage(options.rom)) return kExitFailed;
+    const auto file = Input(options.rom);
+    if (!file || !OpenImage(*file)) return kExitFailed;
 
     const RomImage& image = *RomGetCurrent();
     const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
     const std::string name = "module " + std::to_string(*index);
     int result = kExitFailed;
     std::vector<std::uint8_t> body;
+    WarnIfModuleDamaged(options.rom, image, *index);
     if (*index >= count) {
         Error(name + " is out of range (the ROM has " + std::to_string(count) + " modules)");
     } else if (const ModuleRecord& m = image.modules[*index]; m.isAlias || m.data == nullptr) {

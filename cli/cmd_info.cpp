@@ -21,18 +21,19 @@ int RunInfo(const InfoOptions& options) {
     const bool several = options.roms.size() > 1;
     for (std::size_t i = 0; i < options.roms.size(); ++i) {
         const std::string& rom = options.roms[i];
-        if (!OpenImage(rom)) {
+        const auto file = Input(rom);
+        if (!file || !OpenImage(*file)) {
             result = kExitFailed;
             continue;
         }
         const RomImage& image = *RomGetCurrent();
-        const LogoSummary logos = SummarizeLogos();
+        const RomFacts facts = GatherFacts(true);
         std::string text;
         if (options.json) {
-            text = InfoJson(image, logos);
+            text = InfoJson(image, facts);
         } else {
             if (several) text = (i != 0 ? "\n" : "") + std::string("==> ") + rom + " <==\n";
-            text += InfoText(image, logos);
+            text += InfoText(image, facts);
         }
         std::fputs(text.c_str(), stdout);
         RomClose();

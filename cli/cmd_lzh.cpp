@@ -34,26 +34,33 @@ int RunLzh(const LzhOptions& options) {
 
     std::vector<std::uint8_t> input;
     std::string error;
-    if (!ReadFileBytes(options.in, &input, &error)) {
+    const auto file = Input(options.in);
+    if (!file) return kExitFailed;
+    if (!ReadFileBytes(*file, &input, &error)) {
         Error(error);
         return kExitFailed;
     }
     const std::string& in = options.in;
     std::vector<std::uint8_t> output;
     if (options.mode == "compress") {
-        if (input.size() > std::numeric_limits<std::uint32_t>::max() - lzh::kOverhead - 1) {
+        // Always a complete stream, also for an empty or a one-byte input and for bytes that
+        // do not compress: the codec's own output, even when it is larger than the input.
+        std::size_t room = input.size() + input.size() / 8 + 1024;
+        std::uint32_t total = 0;
+        for (;;) {
+            output.assign(room, 0);
+            total = lzh::LzhCompressComplete(output, input);
+            if (total != 0 || room >= std::numeric_limits<std::uint32_t>::max() / 2) break;
+            room *= 2;
+        }
+        if (total == 0) {
             Error(in + ": too large to compress");
             return kExitFailed;
         }
-        output.assign(input.size() + lzh::kOverhead, 0);
-        const std::uint32_t total = lzh::LzhCompress(output, input);
-        if (total > input.size() + lzh::kHeaderSize || total > output.size()) {
-            // The encoder gave up: the stream would not be smaller than the input.
-            Error(in + ": does not compress (the stream would be larger than the input); "
-                       "nothing written");
-            return kExitFailed;
-        }
         output.resize(total);
+        if (total > input.size())
+            Warning(in + ": the stream (" + std::to_string(total) +
+                    " bytes) is larger than the input (" + std::to_string(input.size()) + " bytes)");
     } else {
         const auto total = qm::ReadLe32(input, 0);
         const auto expanded = qm::ReadLe32(input, 4);

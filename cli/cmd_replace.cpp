@@ -1,15 +1,23 @@
 // quilmark-cli replace ROM PICTURE --kind oem|small -o FILE
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_parse.h"
 #include "cli/cli_picture.h"
+#include "cli/cli_picture_type.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/clock.h"
+#include "rebuild/rebuild_space.h"
+#include "rebuild/rom_check.h"
+#include "romlib/romlib.h"
 
 namespace cli {
 namespace {
@@ -25,6 +33,9 @@ struct ReplaceOptions {
     bool force = false;
     bool convert = false;
     ConvertWords convertWords;
+    bool ignoreChecksums = false;
+    bool keepStamp = false;
+    bool dryRun = false;
 };
 
 // Removes the converted picture's temporary file when the command ends.
@@ -36,8 +47,49 @@ struct RemoveAtEnd {
     }
 };
 
+// Refuses an input whose checksums fail, so that a damaged download is never sealed with fresh
+// checksums; --ignore-checksums goes on with a warning.
+bool InputChecksumsHold(const ReplaceOptions& options) {
+    const RomCheckReport report = RomCheckSums(g_pRomCopy);
+    if (report.Ok()) {
+        Detail(options.rom + ": all " + std::to_string(report.sumsChecked) + " checksums hold");
+        return true;
+    }
+    if (options.ignoreChecksums) {
+        Warning(options.rom + ": " + std::to_string(report.failures.size()) + " of " +
+                std::to_string(report.sumsChecked) +
+                " checksums fail; going on (--ignore-checksums)");
+        return true;
+    }
+    for (const std::string& failure : report.failures) Error(options.rom + ": " + failure);
+    Error(options.rom + ": " + std::to_string(report.failures.size()) + " of " +
+          std::to_string(report.sumsChecked) +
+          " checksums fail: the ROM looks damaged; nothing written (--ignore-checksums goes on)");
+    return false;
+}
+
+// "GRFX, compressed 153718 -> 864 bytes" for the logo module of `type` in the working image.
+std::string StoredForm(std::uint8_t type, std::optional<std::uint8_t> format) {
+    const char* name = LogoFormatName(format);
+    std::string text = name != nullptr ? name : "unknown format";
+    const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
+    if (index >= std::min<std::uint16_t>(g_pWorkImage->moduleCount, kRomMaxModules)) return text;
+    const ModuleRecord& m = g_pWorkImage->modules[index];
+    if (m.isCompressed)
+        return text + ", compressed " + std::to_string(m.unpackedSize) + " -> " +
+               std::to_string(m.header.size) + " bytes";
+    return text + ", stored " + std::to_string(m.header.size) + " bytes";
+}
+
+std::string StampText(const platform::LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return text;
+}
+
 int RunReplace(const ReplaceOptions& options) {
-    if (options.kind.empty() || options.out.empty())
+    if (options.kind.empty() || (options.out.empty() && !options.dryRun))
         return Usage("replace needs --kind oem|small and -o FILE", "replace");
     const std::uint8_t type = *KindType(options.kind);
     if (!options.stampTime.empty()) {
@@ -55,15 +107,19 @@ int RunReplace(const ReplaceOptions& options) {
         if (const auto error = ParseConvertWords(options.convertWords, type, convert))
             return Usage(*error, "replace");
     }
-    if (!OutputAllowed(options.out, options.force)) return kExitFailed;
+    if (!options.dryRun && !OutputAllowed(options.out, options.force)) return kExitFailed;
     g_bNoConvert = options.noConvert ? 1 : 0;
     // With --convert the controller is given the converted picture, in a temporary file named
     // for its type.
+    const auto romFile = Input(options.rom);
+    if (!romFile) return kExitFailed;
+    const auto pictureFile = Input(options.picture);
+    if (!pictureFile) return kExitFailed;
     RemoveAtEnd converted;
     if (options.convert) {
         picture::ConvertedPicture picture;
         std::string error;
-        if (!ConvertPictureAt(options.picture, convert, picture, error) ||
+        if (!ConvertPictureAt(*pictureFile, convert, picture, error) ||
             (converted.path = WriteTemporaryPicture(picture, error)).empty()) {
             Error(error + "; nothing written");
             return kExitFailed;
@@ -71,19 +127,38 @@ int RunReplace(const ReplaceOptions& options) {
         Detail("converted " + options.picture + " to " + converted.path);
     }
 
+    // Without --convert the picture's type comes from its content.
+    const auto picture = options.convert ? std::optional<std::string>(converted.path)
+                                         : PictureForController(*pictureFile);
+    if (!picture) return kExitFailed;
     return WithController(options.yes, [&](CCL& controller,
                                            const platform::TerminalMessageBox& box) {
-        if (!OpenForController(controller, options.rom, type)) {
+        if (!OpenForController(controller, *romFile, type)) {
             // As in the dialog, a logo module whose body could not be read is still replaced;
             // only a missing one (or a failed open) ends the command.
             const bool present =
                 type == LOGO_TYPE_OEM ? controller.HasOemLogo() : controller.HasSmallLogo();
             if (!present) return kExitFailed;
         }
+        if (!InputChecksumsHold(options)) return kExitFailed;
+        // A file of two identical halves was read as its first half; it is written back the
+        // same way, both halves the new image, so a flasher for that chip gets what it expects.
+        std::error_code ec;
+        const auto fileSize = std::filesystem::file_size(*romFile, ec);
+        const bool doubled = !ec && controller.RomSize() != 0 && fileSize == 2ull * controller.RomSize();
+        if (options.keepStamp) {
+            const auto stamp = g_pWorkImage != nullptr ? RebuildReadStamp(*g_pWorkImage) : std::nullopt;
+            if (!stamp) {
+                Error(options.rom + ": no readable build stamp to keep; nothing written");
+                return kExitFailed;
+            }
+            platform::SetFixedClock(stamp->time);
+            Detail("keeping the build stamp " + StampText(stamp->time));
+        }
         const int shownBefore = box.ShownCount();
-        if (!controller.ReplaceLogo(options.convert ? converted.path : options.picture)) {
-            if (!options.convert && PictureRefused(controller, options.picture, type, options.yes) &&
-                ConvertWouldTake(options.picture))
+        if (!controller.ReplaceLogo(*picture)) {
+            if (!options.convert && PictureRefused(controller, *pictureFile, type, options.yes) &&
+                ConvertWouldTake(*pictureFile))
                 Error(ConvertHint(options.picture));
             // A JPEG without a frame header is refused without a box; say so rather than fail
             // in silence.
@@ -96,10 +171,32 @@ int RunReplace(const ReplaceOptions& options) {
             return kExitFailed;
         }
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
-        const std::span<const std::uint8_t> rom(g_pWorkImage->romData, g_pWorkImage->romSize);
-        if (!WriteOutput(options.out, rom, options.force)) return kExitFailed;
-        Say("New logo is created: " + options.out + " (" + std::to_string(rom.size()) +
-            " bytes)");
+        std::vector<std::uint8_t> rom(g_pWorkImage->romData,
+                                      g_pWorkImage->romData + g_pWorkImage->romSize);
+        if (doubled) rom.insert(rom.end(), rom.begin(), rom.end());
+
+        // What was made, in one line: where, the new logo's stored form, the space left and
+        // the stamp.
+        std::string line =
+            !options.dryRun ? "New logo is created: " + options.out + " ("
+            : options.out.empty() ? std::string("Dry run, nothing written: the ROM would get ")
+                                  : "Dry run, nothing written: " + options.out + " would get ";
+        line += std::to_string(rom.size()) + " bytes";
+        if (doubled) line += ", two identical halves as the input";
+        line += options.dryRun ? "; " : "); ";
+        line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
+                StoredForm(type, controller.NewFormat());
+        const std::span<const std::uint8_t> image(g_pWorkImage->romData, g_pWorkImage->romSize);
+        if (const auto largest = RebuildLargestBody(image, type)) {
+            const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
+            if (index < g_pWorkImage->moduleCount && *largest >= g_pWorkImage->modules[index].header.size)
+                line += "; " + std::to_string(*largest - g_pWorkImage->modules[index].header.size) +
+                        " bytes free";
+        }
+        if (const auto stamp = RebuildReadStamp(*g_pWorkImage))
+            line += "; stamp " + StampText(stamp->time);
+        if (!options.dryRun && !WriteOutput(options.out, rom, options.force)) return kExitFailed;
+        Say(line);
         return kExitOk;
     });
 }
@@ -111,7 +208,8 @@ Command AddReplaceCommand(CLI::App& parent) {
     CLI::App* app = parent.add_subcommand("replace", "put a new logo in and write the rebuilt ROM");
     SetSynopsis(app,
                 "ROM PICTURE --kind oem|small -o FILE [--no-convert] [--yes] [--force]\n"
-                "       [--stamp-time \"YYYY-MM-DD HH:MM:SS\"] [--convert [--as grfx|bmp256|jpeg]\n"
+                "       [--stamp-time \"YYYY-MM-DD HH:MM:SS\" | --keep-stamp] [--ignore-checksums]\n"
+                "       [--dry-run] [--convert [--as grfx|bmp256|jpeg]\n"
                 "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither]]");
     app->footer(
         "Checks PICTURE, puts it in place of the chosen logo, rebuilds the ROM and writes it to\n"
@@ -128,10 +226,18 @@ Command AddReplaceCommand(CLI::App& parent) {
                   "answer OK to size warnings; without it they are asked on a terminal and\n"
                   "answered Cancel when input is not a terminal");
     AddForceOption(app, &options->force);
-    app->add_option("--stamp-time", options->stampTime,
-                    "build date and time to stamp into the ROM instead of the clock")
-        ->option_text("\"YYYY-MM-DD HH:MM:SS\"")
-        ->check(NonEmpty());
+    CLI::Option* stampTime =
+        app->add_option("--stamp-time", options->stampTime,
+                        "build date and time to stamp into the ROM instead of the clock")
+            ->option_text("\"YYYY-MM-DD HH:MM:SS\"")
+            ->check(NonEmpty());
+    app->add_flag("--keep-stamp", options->keepStamp,
+                  "stamp the date and time the input ROM already carries (only the logo changes)")
+        ->excludes(stampTime);
+    app->add_flag("--ignore-checksums", options->ignoreChecksums,
+                  "go on when the input ROM's checksums fail (it looks damaged)");
+    app->add_flag("--dry-run", options->dryRun,
+                  "do everything in memory, write nothing, and say what would be written");
     app->add_flag("--convert", options->convert,
                   "convert PICTURE first (any PNG, JPEG, BMP or PCX), with the options below");
     AddConvertOptions(app, &options->convertWords);

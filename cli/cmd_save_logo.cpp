@@ -1,12 +1,15 @@
 // quilmark-cli save-logo ROM --kind oem|small -o FILE
 #include <memory>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_files.h"
 #include "cli/cli_parse.h"
 #include "cli/cli_picture.h"
+#include "cli/cli_picture_type.h"
 #include "logo/rom_info.h"
+#include "romlib/romlib.h"
 
 namespace cli {
 namespace {
@@ -24,8 +27,14 @@ int RunSaveLogo(const SaveLogoOptions& options) {
     const std::uint8_t type = *KindType(options.kind);
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
 
+    const auto file = Input(options.rom);
+    if (!file) return kExitFailed;
     return WithController(false, [&](CCL& controller, const platform::TerminalMessageBox&) {
-        if (!OpenForController(controller, options.rom, type)) return kExitFailed;
+        const bool selected = OpenForController(controller, *file, type);
+        if (g_pWorkImage != nullptr)
+            WarnIfModuleDamaged(options.rom, *g_pWorkImage,
+                                RomFindModuleIndex(g_pWorkImage, type, 0, 0));
+        if (!selected) return kExitFailed;
         if (WantsPng(options.out)) {
             // Whatever the logo's format in the ROM (GRFX, BMP, PCX, JPEG), decoded and written
             // as a PNG.
@@ -42,6 +51,23 @@ int RunSaveLogo(const SaveLogoOptions& options) {
                 return kExitFailed;
             }
             return WriteOutput(options.out, png, options.force) ? kExitOk : kExitFailed;
+        }
+        if (const auto problem = SaveNameProblem(options.out, controller.GetCurrentFormat())) {
+            Error(*problem);
+            return kExitFailed;
+        }
+        if (IsStdStream(options.out)) {
+            // To standard output: the logo layer writes a file, which is then copied out.
+            const std::string& folder = PrivateFolder();
+            const std::string temp = folder.empty() ? std::string() : folder + "/logo";
+            std::vector<std::uint8_t> bytes;
+            std::string error;
+            if (!temp.empty()) controller.SaveLogo(temp);
+            if (temp.empty() || !PathExists(temp) || !ReadFileBytes(temp, &bytes, &error)) {
+                Error("standard output: no picture was written");
+                return kExitFailed;
+            }
+            return WriteOutput(options.out, bytes, false) ? kExitOk : kExitFailed;
         }
         // The logo layer writes the picture; it goes to a temporary name first so that the
         // output appears whole or not at all, and never over a file without --force.
@@ -73,7 +99,7 @@ Command AddSaveLogoCommand(CLI::App& parent) {
         "a PNG, whatever its format in the ROM.");
     app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
     AddKindOption(app, &options->kind);
-    AddOutputOption(app, &options->out, "picture file to write");
+    AddOutputOption(app, &options->out, "picture file to write (- for standard output)");
     AddForceOption(app, &options->force);
     return {app, [options] { return RunSaveLogo(*options); }};
 }

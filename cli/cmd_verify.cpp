@@ -1,11 +1,14 @@
-// quilmark-cli verify ROM...
+// quilmark-cli verify ROM... [--json] [-v]
 #include <cstdio>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_parse.h"
 #include "rebuild/rom_check.h"
+#include "romlib/rom_layout.h"
 #include "romlib/romlib.h"
 
 namespace cli {
@@ -13,26 +16,85 @@ namespace {
 
 struct VerifyOptions {
     std::vector<std::string> roms;
+    bool json = false;
 };
 
-int VerifyOne(const std::string& rom) {
-    if (!OpenImage(rom)) return kExitFailed;
+// The index in the module table (as info numbers it) of the module whose header lies at
+// `header`.
+std::optional<std::size_t> ModuleAt(const RomImage& image, std::uint32_t header) {
+    const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
+    for (std::size_t i = 0; i < count; ++i)
+        if (image.modules[i].romOffset == header + rom_layout::kHeaderLink) return i;
+    return std::nullopt;
+}
+
+// "module 3 (main chain entry 2 (type 0Eh, header at DFC6Ch))": the table index first, as info
+// lists it.
+std::string Place(const RomImage& image, const RomCheckItem& item) {
+    if (!item.header) return item.place;
+    const auto index = ModuleAt(image, *item.header);
+    return index ? "module " + std::to_string(*index) + ", " + item.place : item.place;
+}
+
+int VerifyOne(const std::string& rom, bool several, nlohmann::ordered_json* json) {
+    const auto file = Input(rom);
+    if (!file || !OpenImage(*file)) return kExitFailed;
     const RomImage& image = *RomGetCurrent();
     const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
-    RomClose();
-    for (const std::string& failure : report.failures) std::printf("FAIL %s\n", failure.c_str());
     const std::size_t failed = report.failures.size();
-    if (failed == 0)
-        std::printf("verify: all %u checksums hold\n", report.sumsChecked);
-    else
-        std::printf("verify: %zu of %u checksums fail\n", failed, report.sumsChecked);
+    if (json != nullptr) {
+        nlohmann::ordered_json items = nlohmann::ordered_json::array();
+        for (const RomCheckItem& item : report.items) {
+            nlohmann::ordered_json entry = {{"place", item.place}, {"held", item.held}};
+            const auto index = item.header ? ModuleAt(image, *item.header) : std::nullopt;
+            entry["module"] = index ? nlohmann::ordered_json(*index) : nullptr;
+            entry["header_offset"] = item.header ? nlohmann::ordered_json(*item.header) : nullptr;
+            entry["problem"] = item.held ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(item.problem);
+            items.push_back(std::move(entry));
+        }
+        *json = {{"schema", 1},
+                 {"file", rom},
+                 {"ok", report.Ok()},
+                 {"checked", report.sumsChecked},
+                 {"failed", failed},
+                 {"items", std::move(items)}};
+    } else {
+        for (const RomCheckItem& item : report.items) {
+            if (!item.held) {
+                const std::string place = Place(image, item);
+                std::printf("FAIL %s%s%s\n", place.c_str(), item.problem.empty() ? "" : ": ",
+                            item.problem.c_str());
+            } else if (CurrentVerbosity() == Verbosity::kVerbose) {
+                std::printf("ok   %s\n", Place(image, item).c_str());
+            }
+        }
+        if (CurrentVerbosity() != Verbosity::kQuiet || failed != 0) {
+            const std::string who = several ? rom + ": " : std::string();
+            if (failed == 0)
+                std::printf("verify: %sall %u checksums hold\n", who.c_str(), report.sumsChecked);
+            else
+                std::printf("verify: %s%zu of %u checksums fail\n", who.c_str(), failed,
+                            report.sumsChecked);
+        }
+    }
+    RomClose();
     return report.Ok() ? kExitOk : kExitFailed;
 }
 
 int RunVerify(const VerifyOptions& options) {
     int result = kExitOk;
-    for (const std::string& rom : options.roms)
-        if (VerifyOne(rom) != kExitOk) result = kExitFailed;
+    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
+    for (const std::string& rom : options.roms) {
+        nlohmann::ordered_json report;
+        if (VerifyOne(rom, options.roms.size() > 1, options.json ? &report : nullptr) != kExitOk)
+            result = kExitFailed;
+        if (options.json && !report.is_null()) reports.push_back(std::move(report));
+    }
+    if (options.json) {
+        const std::string text =
+            (options.roms.size() == 1 && reports.size() == 1 ? reports[0] : reports).dump();
+        std::printf("%s\n", text.c_str());
+    }
     return result;
 }
 
@@ -41,12 +103,17 @@ int RunVerify(const VerifyOptions& options) {
 Command AddVerifyCommand(CLI::App& parent) {
     auto options = std::make_shared<VerifyOptions>();
     CLI::App* app = parent.add_subcommand("verify", "check every checksum each ROM carries");
-    SetSynopsis(app, "ROM...");
+    SetSynopsis(app, "ROM... [--json] [-v]");
     app->footer(
         "Parses each ROM and checks every checksum it carries (module headers, non-final parts,\n"
         "boot block, signature slot, block headers and blocks). Prints one line per failure and\n"
-        "a summary; exit status 0 when all hold in every ROM.");
+        "a summary; -v lists every checksum checked with its place. Modules are numbered as\n"
+        "'info' numbers them. Exit status 0 when all hold in every ROM.\n"
+        "With --json: one object per ROM (an array for several) with \"ok\", \"checked\",\n"
+        "\"failed\" and \"items\" (each with \"place\", \"held\", \"module\", \"header_offset\",\n"
+        "\"problem\").");
     app->add_option("ROM", options->roms, "ROM image file")->required()->check(NonEmpty());
+    app->add_flag("--json", options->json, "print the result as JSON");
     return {app, [options] { return RunVerify(*options); }};
 }
 

@@ -233,15 +233,28 @@ void Write(const std::filesystem::path& path, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        std::fprintf(argc == 2 ? stdout : stderr,
-                     "Usage: quilmark-sample OUTDIR\n"
+    std::vector<std::string> words(argv + 1, argv + argc);
+    const bool force = std::erase(words, std::string("--force")) != 0;
+    const bool help = words.size() == 1 && (words[0] == "--help" || words[0] == "-h");
+    if (words.size() != 1 || help || words[0].starts_with("-")) {
+        std::fprintf(help ? stdout : stderr,
+                     "Usage: quilmark-sample [--force] OUTDIR\n"
                      "Writes OUTDIR/sample.rom, OUTDIR/logo_640x480.bmp and "
-                     "OUTDIR/logo_640x80.bmp.\n");
-        return argc == 2 ? 0 : 2;
+                     "OUTDIR/logo_640x80.bmp.\n"
+                     "Existing files are replaced only with --force.\n");
+        return help ? 0 : 2;
     }
     try {
-        const std::filesystem::path dir(argv[1]);
+        const std::filesystem::path dir(words[0]);
+        // Nothing is written unless all of it may be.
+        for (const char* name : {"sample.rom", "logo_640x480.bmp", "logo_640x80.bmp"}) {
+            std::error_code ec;
+            if (!force && std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec))) {
+                std::fprintf(stderr, "quilmark-sample: %s: file exists (use --force to replace it)\n",
+                             (dir / name).c_str());
+                return 1;
+            }
+        }
         std::filesystem::create_directories(dir);
         Write(dir / "sample.rom", MakeRom());
         Write(dir / "logo_640x480.bmp",

@@ -55,10 +55,18 @@ public:
 
     std::uint32_t Compress(std::span<std::uint8_t> destination,
                            std::span<const std::uint8_t> source);
+    // A complete stream even when it is larger than the source; 0 when `destination` cannot
+    // hold it.
+    std::uint32_t CompressComplete(std::span<std::uint8_t> destination,
+                                   std::span<const std::uint8_t> source);
 
     struct State;
 
 private:
+    // The stream of `source` with at most `limit` bytes of bit stream; 0 when it does not fit.
+    std::uint32_t Encode(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
+                         std::uint32_t limit);
+
     std::unique_ptr<State> state_;
 };
 
@@ -82,5 +90,11 @@ const char* LzhDamageText(const DecodeReport& report);
 // go past destination.size(), which must be at least source.size() + 9.
 std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
                           std::span<const std::uint8_t> source);
+
+// Compresses `source` into a complete stream even when the stream is larger than the source
+// (the codec on its own; the rebuild keeps such bodies stored). Returns the stream's total size,
+// or 0 when `destination` is too small for it.
+std::uint32_t LzhCompressComplete(std::span<std::uint8_t> destination,
+                                  std::span<const std::uint8_t> source);
 
 }  // namespace lzh

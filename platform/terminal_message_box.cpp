@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace platform {
@@ -24,9 +25,9 @@ MessageResult RefusingButton(MessageButtons buttons) {
 const char* Choices(MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::kOkCancel:
-            return "continue? [o]k / [c]ancel: ";
+            return "continue? [y/N] ";
         case MessageButtons::kYesNo:
-            return "[y]es / [n]o: ";
+            return "[y/N] ";
         case MessageButtons::kYesNoCancel:
             return "[y]es / [n]o / [c]ancel: ";
         case MessageButtons::kOk:
@@ -101,7 +102,7 @@ MessageResult TerminalMessageBox::Ask(MessageButtons buttons) {
         if (std::fgets(line, sizeof line, input_) == nullptr) {
             // End of input: nobody is left to answer.
             std::fputc('\n', output_);
-            return RefusingButton(buttons);
+            return Refused(buttons);
         }
         // Drop the rest of an overlong line so it is not taken as the next answer.
         if (std::strchr(line, '\n') == nullptr) {
@@ -109,22 +110,34 @@ MessageResult TerminalMessageBox::Ask(MessageButtons buttons) {
             while ((c = std::fgetc(input_)) != EOF && c != '\n') {
             }
         }
-        const char* p = line;
-        while (*p == ' ' || *p == '\t') ++p;
-        const int answer = std::tolower(static_cast<unsigned char>(*p));
-        MessageResult result;
-        switch (answer) {
-            case 'o': result = MessageResult::kOk; break;
-            case 'y':
-                result = buttons == MessageButtons::kOkCancel ? MessageResult::kOk
-                                                              : MessageResult::kYes;
-                break;
-            case 'n': result = MessageResult::kNo; break;
-            case 'c': result = MessageResult::kCancel; break;
-            default: continue;
+        // The answer is one word in any case; an empty line (Enter) declines.
+        std::string word;
+        for (const char* p = line; *p != '\0'; ++p) {
+            if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') {
+                if (!word.empty()) break;
+                continue;
+            }
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
         }
-        if (HasButton(buttons, result)) return result;
+        const bool okCancel = buttons == MessageButtons::kOkCancel;
+        std::optional<MessageResult> result;
+        if (word.empty()) result = RefusingButton(buttons);
+        else if (word == "o" || word == "ok") result = MessageResult::kOk;
+        else if (word == "y" || word == "yes") result = okCancel ? MessageResult::kOk : MessageResult::kYes;
+        else if (word == "n" || word == "no") result = okCancel ? MessageResult::kCancel : MessageResult::kNo;
+        else if (word == "c" || word == "cancel") result = MessageResult::kCancel;
+        if (result && HasButton(buttons, *result)) {
+            if (*result == RefusingButton(buttons)) return Refused(buttons);
+            return *result;
+        }
     }
+}
+
+MessageResult TerminalMessageBox::Refused(MessageButtons buttons) {
+    const MessageResult answer = RefusingButton(buttons);
+    std::fprintf(output_, "%s: answered %s\n", program_.c_str(), ButtonName(answer));
+    std::fflush(output_);
+    return answer;
 }
 
 }  // namespace platform

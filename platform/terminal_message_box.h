@@ -3,7 +3,9 @@
 // that offers a choice (OK and Cancel, Yes and No) is answered by the first button when the user
 // said so beforehand (--yes), is asked on the terminal when input is one, and is otherwise
 // answered with its refusing button (Cancel, or No), so a script never goes on unasked; a second
-// line then says which button answered and why.
+// line then says which button answered and why. On a terminal the answer is a word in any case:
+// y, yes, o, ok for OK (or Yes), n, no for Cancel (or No), c, cancel; Enter declines, and a
+// declined box says so in one line.
 #pragma once
 
 #include <cstdio>
@@ -33,6 +35,8 @@ public:
 
 private:
     MessageResult Ask(MessageButtons buttons);
+    // The refusing button as the answer, said in one line.
+    MessageResult Refused(MessageButtons buttons);
 
     std::string program_;
     bool assumeYes_;

@@ -15,8 +15,6 @@ namespace {
 using namespace rebuild_detail;
 using namespace rom_layout;
 
-constexpr std::uint32_t kStampTextOffset = 0xFFF5;  // "MM/DD/YY" within the top 64 KiB
-constexpr std::uint32_t kStampTextLength = 8;
 constexpr char kNcbMarkerText[] = "$BBM";
 constexpr std::uint16_t kNcbMarkerValue = 0x709A;
 constexpr std::uint32_t kNcbMarkerSize = 8;

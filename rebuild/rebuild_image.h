@@ -55,6 +55,10 @@ inline bool Put16(RomImage& image, std::uint64_t offset, std::uint16_t value) {
     return qm::WriteLe16(NewImage(image), offset, value);
 }
 
+// The text stamp "MM/DD/YY" the boot block carries, as an offset within the top 64 KiB.
+inline constexpr std::uint32_t kStampTextOffset = 0xFFF5;
+inline constexpr std::uint32_t kStampTextLength = 8;
+
 // File offset of `offset` within the top 64 KiB when `count` bytes from there lie inside the
 // image.
 inline std::optional<std::uint32_t> TopOffset(const RomImage& image, std::uint32_t offset,

@@ -33,9 +33,16 @@ struct Layout {
     std::vector<Range> fixedItems;  // tag-0x50 entries
 };
 
+// A module type as the module table lists it: "0Eh".
+std::string TypeHex(std::uint8_t type) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", static_cast<unsigned>(type));
+    return text;
+}
+
 std::string Hex(std::uint32_t v) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%X", v);
+    std::snprintf(text, sizeof text, "%Xh", v);
     return text;
 }
 
@@ -61,7 +68,26 @@ public:
     }
 
 private:
-    void Fail(std::string line) { report_.failures.push_back(std::move(line)); }
+    // A structure that keeps sums from being checked, as one line.
+    void Fail(std::string line) {
+        report_.failures.push_back(line);
+        report_.items.push_back({std::move(line), std::nullopt, false, {}});
+    }
+    // A failure at `place` (a module's, when `header` is its header's offset).
+    void Fail(const std::string& place, std::string problem,
+              std::optional<std::uint32_t> header = std::nullopt) {
+        report_.failures.push_back(place + ": " + problem);
+        report_.items.push_back({place, header, false, std::move(problem)});
+    }
+    // A sum at `place` that was checked: counted, listed, and a failure unless it `held`.
+    void Sum(const std::string& place, bool held, std::string problem,
+             std::optional<std::uint32_t> header = std::nullopt) {
+        ++report_.sumsChecked;
+        if (held)
+            report_.items.push_back({place, header, true, {}});
+        else
+            Fail(place, std::move(problem), header);
+    }
 
     // Sum of the bytes [offset, offset + size) with the given ranges read as `value`.
     std::uint32_t SumWith(std::uint32_t offset, std::uint32_t size, const std::vector<Range>& ranges,
@@ -138,17 +164,16 @@ private:
             const std::uint32_t size = LoadLe32(header + kHeaderSizeField);
             const std::uint8_t flags = header[kHeaderFlags];
             const std::string name = "main chain entry " + std::to_string(entry++) + " (type " +
-                                     Hex(header[kHeaderType]) + ", header at " + Hex(at) + ")";
-            ++report_.sumsChecked;
+                                     TypeHex(header[kHeaderType]) + ", header at " + Hex(at) + ")";
             if ((flags & kFlagPart) != 0) {
                 if (!InBounds(rom_.size(), at + kHeaderSize, size)) {
-                    Fail(name + ": part body runs past the end of the ROM");
+                    Sum(name, false, "part body runs past the end of the ROM", at);
                     return false;
                 }
                 const std::uint32_t checksum = LoadLe32(header + kHeaderChecksum);
-                if (checksum != 0xFFFFFFFFu)
-                    Fail(name + ": non-final part carries checksum " + Hex(checksum) +
-                         " instead of 0xFFFFFFFF");
+                Sum(name, checksum == 0xFFFFFFFFu,
+                    "non-final part carries checksum " + Hex(checksum) + " instead of FFFFFFFFh",
+                    at);
                 sum += SumOf(at + kHeaderSize, size);
                 length += size;
                 return true;
@@ -156,10 +181,10 @@ private:
             if (length != 0) {
                 const std::uint64_t own = std::uint64_t{size} + kHeaderSize - length;
                 if (size < length || !InBounds(rom_.size(), at, own)) {
-                    Fail(name + ": final part's size does not cover the pieces before it");
+                    Sum(name, false, "final part's size does not cover the pieces before it", at);
                     return false;
                 }
-                if (sum + SumOf(at, own) != 0) Fail(name + ": final part checksum does not hold");
+                Sum(name, sum + SumOf(at, own) == 0, "final part checksum does not hold", at);
                 sum = 0;
                 length = 0;
                 return true;
@@ -167,12 +192,13 @@ private:
             const std::uint64_t covered = (flags & kFlagAlias) != 0 ? kHeaderSize
                                                                     : std::uint64_t{size} + kHeaderSize;
             if (!InBounds(rom_.size(), at, covered)) {
-                Fail(name + ": body runs past the end of the ROM");
+                Sum(name, false, "body runs past the end of the ROM", at);
                 return false;
             }
-            if (SumOf(at, covered) != 0)
-                Fail(name + ((flags & kFlagAlias) != 0 ? ": alias header checksum does not hold"
-                                                       : ": module checksum does not hold"));
+            Sum(name, SumOf(at, covered) == 0,
+                (flags & kFlagAlias) != 0 ? "alias header checksum does not hold"
+                                          : "module checksum does not hold",
+                at);
             return true;
         });
         switch (end) {
@@ -198,15 +224,15 @@ private:
     void CheckSlot(const std::vector<Range>& fixedItems) {
         const std::uint32_t end = slot_ + kSlotSize;
         const std::uint32_t covered = std::uint32_t{LoadLe16(rom_.data() + slot_ + kSlotCheckedLength)} * 8;
-        ++report_.sumsChecked;
+        const std::string place = "signature slot at " + Hex(slot_);
         if (covered > end) {
-            Fail("signature slot at " + Hex(slot_) + ": checked length " + Hex(covered) +
-                 " reaches below the start of the ROM");
+            Sum(place, false,
+                "checked length " + Hex(covered) + " reaches below the start of the ROM");
             return;
         }
-        if (SumWith(end - covered, covered, fixedItems, fill_) != 0)
-            Fail("signature slot at " + Hex(slot_) + ": checksum over " + Hex(covered) +
-                 " bytes does not hold");
+        Sum(place + " (" + Hex(covered) + " bytes)",
+            SumWith(end - covered, covered, fixedItems, fill_) == 0,
+            "checksum over " + Hex(covered) + " bytes does not hold");
     }
 
     void CheckBootRegion(const Layout& layout) {
@@ -242,9 +268,8 @@ private:
             }
             CheckBlock(name, item.offset, item.size);
         }
-        ++report_.sumsChecked;
-        if (SumWith(bootStart, bootSize, bbfs, 0) != 0)
-            Fail("boot block (" + Hex(bootSize) + " bytes): checksum does not hold");
+        Sum("boot block (" + Hex(bootSize) + " bytes)", SumWith(bootStart, bootSize, bbfs, 0) == 0,
+            "checksum does not hold");
     }
 
     void CheckBlock(const std::string& name, std::uint32_t start, std::uint32_t size) {
@@ -253,11 +278,12 @@ private:
             return;
         }
         const ByteSpan block = rom_.subspan(start, size);
-        report_.sumsChecked += 2;
-        if (RomChecksum16(block.first(kBlockHeaderSize)) != 0) Fail(name + ": header checksum does not hold");
+        const std::string place = name + " at " + Hex(start);
+        Sum(place + ", header", RomChecksum16(block.first(kBlockHeaderSize)) == 0,
+            "header checksum does not hold");
         std::vector<std::uint8_t> copy(block.begin(), block.end());
         qm::StoreLe16(copy.data() + kBlockHeaderChecksum, 0);
-        if (RomChecksum32(copy) != 0) Fail(name + ": block checksum does not hold");
+        Sum(place + ", block", RomChecksum32(copy) == 0, "block checksum does not hold");
 
         std::uint32_t link = LoadLe32(block.data() + kBlockFirstModule);
         for (std::uint32_t entry = 0; link != kEndOfChain; ++entry) {
@@ -272,13 +298,13 @@ private:
                                               ? kHeaderSize
                                               : std::uint64_t{LoadLe32(header)} + kHeaderSize;
             const std::string module = name + ", module " + std::to_string(entry) + " (type " +
-                                       Hex(header[kHeaderType]) + ", header at " + Hex(start + at) + ")";
-            ++report_.sumsChecked;
+                                       TypeHex(header[kHeaderType]) + ", header at " + Hex(start + at) + ")";
             if (!InBounds(size, at, covered)) {
-                Fail(module + ": body runs past the end of the block");
+                Sum(module, false, "body runs past the end of the block", start + at);
                 return;
             }
-            if (RomChecksum32(block.subspan(at, covered)) != 0) Fail(module + ": checksum does not hold");
+            Sum(module, RomChecksum32(block.subspan(at, covered)) == 0, "checksum does not hold",
+                start + at);
             link = LoadLe32(header + kHeaderLink);
         }
     }

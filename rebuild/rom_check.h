@@ -10,13 +10,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+// One checksum looked at, or one structure that kept a sum from being checked.
+struct RomCheckItem {
+    std::string place;                   // "boot block (10000h bytes)", "main chain entry 2 (...)"
+    std::optional<std::uint32_t> header;  // file offset of the module header, for a module's sum
+    bool held = false;
+    std::string problem;                 // why it failed; empty when it held
+};
+
 struct RomCheckReport {
-    std::vector<std::string> failures;  // one human-readable line per failure
+    std::vector<std::string> failures;  // one human-readable line per failure: "place: problem"
     std::uint32_t sumsChecked = 0;      // checksums looked at, held or not
+    std::vector<RomCheckItem> items;    // every sum checked and every failure, in check order
 
     bool Ok() const { return failures.empty(); }
 };

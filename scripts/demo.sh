@@ -14,7 +14,7 @@ cmake --build "$build" -j "$jobs" --target quilmark-cli quilmark-sample >/dev/nu
 cli=$build/cli/quilmark-cli
 
 if [[ ! -f sample/sample.rom || ! -f sample/logo_640x480.bmp || ! -f sample/logo_640x80.bmp ]]; then
-  "$build"/cli/quilmark-sample sample >/dev/null
+  "$build"/cli/quilmark-sample --force sample >/dev/null
   echo "demo: made the sample ROM and pictures in sample/"
 fi
 

@@ -1,5 +1,6 @@
 // qm-rom-chain ROM: prints the main module chain of a ROM file, one line per header.
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "common/bytes.h"
@@ -22,9 +23,13 @@ const char* EndText(RomChainEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qm-rom-chain ROM\n");
-        return 2;
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (argc != 2 || help) {
+        std::fprintf(help ? stdout : stderr,
+                     "Usage: qm-rom-chain ROM\n"
+                     "Prints the main module chain of a ROM file, one line per module header:\n"
+                     "position, file offset, type, flags, ids and size.\n");
+        return help ? 0 : 2;
     }
     const std::uint32_t size = RomFileSize(argv[1]);
     std::uint8_t* data = size != 0 ? RomReadFile(argv[1], 0, 0xFF) : nullptr;

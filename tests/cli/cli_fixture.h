@@ -53,7 +53,7 @@ struct Result {
 
 // The sample ROM and pictures, made once for the whole program.
 class CliTest : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() {
         sampleDir_ = fs::temp_directory_path() / ("qm_cli_sample_" + std::to_string(::getpid()));
         const std::string make = Quote(QUILMARK_SAMPLE) + " " + Quote(sampleDir_.string()) + " >/dev/null";

@@ -1,6 +1,8 @@
 // quilmark-cli as a program: exit status, what it writes and what it leaves alone.
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/cli/cli_fixture.h"
 
 #include "common/bytes.h"
@@ -78,8 +80,9 @@ TEST_F(CliTest, ReplaceTakesThePlaceOfAnUnreadableLogo) {
     const Bytes rom = b.Build().bytes;
     std::ofstream(In("odd.rom"), std::ios::binary)
         .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
+    // The fixture's boot block carries no checksum: replace goes on only when told to.
     const Result r = Run({"replace", In("odd.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
-                          "-o", In("new.rom")});
+                          "-o", In("new.rom"), "--ignore-checksums"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("quilmark-cli: This Rom file doesn't contain valid Logo module\n"),
               std::string::npos)
@@ -239,10 +242,12 @@ TEST_F(CliTest, InfoListsTheSampleAndLzhRoundTrips) {
     Result r = Run({"info", Sample("sample.rom"), "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"rom_size\":1048576"), std::string::npos);
-    EXPECT_NE(r.out.find("\"logos\":{\"oem\":{\"present\":true,\"format\":\"GRFX\"},"
-                         "\"small\":{\"present\":true,\"format\":\"GRFX\"}}"),
-              std::string::npos)
-        << r.out;
+    // The logo objects carry more fields than these two; read them as JSON.
+    const nlohmann::json listing = nlohmann::json::parse(r.out);
+    for (const char* kind : {"oem", "small"}) {
+        EXPECT_EQ(listing["logos"][kind]["present"], true) << kind;
+        EXPECT_EQ(listing["logos"][kind]["format"], "GRFX") << kind;
+    }
     // Offsets are file offsets: the slot holds the signature 10 bytes in, and 6 bytes behind
     // each module's link field lies its type. Modules come in table order.
     const Bytes rom = ReadAll(Sample("sample.rom"));

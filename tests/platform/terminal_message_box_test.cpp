@@ -68,9 +68,17 @@ TEST(TerminalMessageBox, WhoAnswersAChoice) {
         {MessageButtons::kYesNoCancel, true, false, "", MessageResult::kYes},
         // On a terminal the user answers; an answer that is no button is asked again.
         {MessageButtons::kOkCancel, false, true, "c\n", MessageResult::kCancel},
-        {MessageButtons::kOkCancel, false, true, "maybe\nn\n ok\n", MessageResult::kOk},
+        {MessageButtons::kOkCancel, false, true, "maybe\n ok\n", MessageResult::kOk},
         {MessageButtons::kOkCancel, false, true, "yes\n", MessageResult::kOk},
         {MessageButtons::kYesNoCancel, false, true, "N\n", MessageResult::kNo},
+        // y, yes, n, no in any case answer OK and Cancel; Enter is Cancel.
+        {MessageButtons::kOkCancel, false, true, "Y\n", MessageResult::kOk},
+        {MessageButtons::kOkCancel, false, true, "YeS\n", MessageResult::kOk},
+        {MessageButtons::kOkCancel, false, true, "n\n", MessageResult::kCancel},
+        {MessageButtons::kOkCancel, false, true, "No\n", MessageResult::kCancel},
+        {MessageButtons::kOkCancel, false, true, "\n", MessageResult::kCancel},
+        {MessageButtons::kOkCancel, false, true, "nope\n\n", MessageResult::kCancel},
+        {MessageButtons::kYesNo, false, true, "YES\n", MessageResult::kYes},
         // End of input before an answer: Cancel.
         {MessageButtons::kOkCancel, false, true, "", MessageResult::kCancel},
     };
@@ -79,6 +87,14 @@ TEST(TerminalMessageBox, WhoAnswersAChoice) {
         EXPECT_EQ(o.answer, c.answer) << "typed '" << c.typed << "'";
         EXPECT_EQ(o.printed.rfind("quilmark-cli: Warning:", 0), 0u) << o.printed;
     }
+}
+
+TEST(TerminalMessageBox, ACancelOnTheTerminalPrintsOneLine) {
+    const std::string box = "quilmark-cli: " + TerminalMessageBox::OneLine(kW2) + "\n";
+    EXPECT_EQ(ShowBox(MessageButtons::kOkCancel, false, true, "\n").printed,
+              box + "quilmark-cli: continue? [y/N] quilmark-cli: answered Cancel\n");
+    EXPECT_EQ(ShowBox(MessageButtons::kOkCancel, false, true, "y\n").printed,
+              box + "quilmark-cli: continue? [y/N] ");
 }
 
 TEST(TerminalMessageBox, AnAnswerForNobodySaysWhichButtonAndWhy) {

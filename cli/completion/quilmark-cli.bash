@@ -1,0 +1,50 @@
+# bash completion for quilmark-cli. The commands and each command's options are read from the
+# program's own help, so they always match the installed program.
+_quilmark_cli() {
+    local cur prev words cword
+    _init_completion || return
+
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        case "${words[i]}" in
+            -*) ;;
+            *) command="${words[i]}"; break ;;
+        esac
+    done
+
+    if [[ -z "$command" ]]; then
+        if [[ "$cur" == -* ]]; then
+            COMPREPLY=($(compgen -W "--help --version --quiet --verbose -q -v" -- "$cur"))
+        else
+            local commands
+            commands=$("${words[0]}" --help 2>/dev/null |
+                sed -n '/^Commands:/,/^$/s/^  \([a-z][-a-z]*\).*/\1/p')
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    case "$prev" in
+        --kind) COMPREPLY=($(compgen -W "oem small full-screen" -- "$cur")); return ;;
+        --index|--stamp-time) return ;;
+    esac
+    if [[ "$command" == help ]]; then
+        local commands
+        commands=$("${words[0]}" --help 2>/dev/null |
+            sed -n '/^Commands:/,/^$/s/^  \([a-z][-a-z]*\).*/\1/p')
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+    if [[ "$command" == lzh && "$cur" != -* && $((cword - i)) -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "compress decompress" -- "$cur"))
+        return
+    fi
+    if [[ "$cur" == -* ]]; then
+        local options
+        options=$("${words[0]}" help "$command" 2>/dev/null | grep -oE -- '--[a-z][-a-z]*' | sort -u)
+        COMPREPLY=($(compgen -W "$options --help -q -v" -- "$cur"))
+        return
+    fi
+    _filedir
+}
+complete -F _quilmark_cli quilmark-cli

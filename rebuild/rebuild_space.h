@@ -1,0 +1,28 @@
+// What a rebuild would make of a ROM: the largest body a module could have with the rebuild
+// still succeeding, and the build stamp the ROM carries. The measure runs real rebuilds on a
+// private parse of the bytes, so it is the rebuild's own view; the library's current image is
+// left as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/clock.h"
+#include "romlib/rom_image.h"
+
+// The largest stored body (as its bytes lie in the ROM: an LZH stream, or the body when kept
+// stored) that the first module of `type` can have with a rebuild still succeeding. Nothing
+// when the ROM has no such module or does not rebuild as it is.
+std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> rom,
+                                                std::uint8_t type);
+
+// The build stamp of an image: the date and time the last rebuild wrote in BCD, and the
+// "MM/DD/YY" text beside them. Nothing when a field lies outside the ROM or holds no valid
+// date and time.
+struct RebuildStamp {
+    platform::LocalDateTime time;
+    std::string text;  // the 8 characters of the text stamp, bytes outside ASCII as '.'
+};
+std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image);
