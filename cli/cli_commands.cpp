@@ -163,7 +163,7 @@ int RunCli(std::span<const std::string> args) {
         if (words.size() > 1 || words[0].starts_with("-"))
             return Usage("help takes one command name", "help");
         const CLI::App* sub = FindCommand(app, words[0]);
-        if (sub == nullptr || sub == help) return UnknownCommand(app, words[0]);
+        if (sub == nullptr) return UnknownCommand(app, words[0]);
         std::fputs(sub->help(kProgram).c_str(), stdout);
         return kExitOk;
     }

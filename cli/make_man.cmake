@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Writes the man page of quilmark-cli from its own help texts with help2man: the program's
 # --help and --version, and a COMMANDS section with 'quilmark-cli help COMMAND' for each command
 # the program lists.

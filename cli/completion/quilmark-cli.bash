@@ -1,8 +1,9 @@
 # bash completion for quilmark-cli. The commands and each command's options are read from the
 # program's own help, so they always match the installed program.
 _quilmark_cli() {
-    local cur prev words cword
-    _init_completion || return
+    local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD - 1]}"
+    local -a words=("${COMP_WORDS[@]}")
+    local cword=$COMP_CWORD
 
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -45,6 +46,8 @@ _quilmark_cli() {
         COMPREPLY=($(compgen -W "$options --help -q -v" -- "$cur"))
         return
     fi
-    _filedir
+    # Files (and folders to go into), as bash completes them.
+    COMPREPLY=($(compgen -f -- "$cur"))
+    compopt -o filenames 2>/dev/null
 }
 complete -F _quilmark_cli quilmark-cli
