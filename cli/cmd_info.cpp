@@ -19,6 +19,8 @@ struct InfoOptions {
 int RunInfo(const InfoOptions& options) {
     int result = kExitOk;
     const bool several = options.roms.size() > 1;
+    // With --json and several ROMs, one array of their objects.
+    std::string array;
     for (std::size_t i = 0; i < options.roms.size(); ++i) {
         const std::string& rom = options.roms[i];
         const auto file = Input(rom);
@@ -31,6 +33,11 @@ int RunInfo(const InfoOptions& options) {
         std::string text;
         if (options.json) {
             text = InfoJson(image, facts);
+            if (several) {
+                text.pop_back();  // the line's end
+                array += (array.empty() ? "[" : ",") + text;
+                text.clear();
+            }
         } else {
             if (several) text = (i != 0 ? "\n" : "") + std::string("==> ") + rom + " <==\n";
             text += InfoText(image, facts);
@@ -38,6 +45,7 @@ int RunInfo(const InfoOptions& options) {
         std::fputs(text.c_str(), stdout);
         RomClose();
     }
+    if (options.json && several) std::fputs((array.empty() ? "[]\n" : array + "]\n").c_str(), stdout);
     return result;
 }
 
@@ -52,7 +60,7 @@ Command AddInfoCommand(CLI::App& parent) {
         "Opens and parses each ROM and lists its module table, boot blocks, fixed data areas\n"
         "and which logos it holds (a missing logo is listed, not an error).");
     app->add_option("ROM", options->roms, "ROM image file")->required()->check(NonEmpty());
-    app->add_flag("--json", options->json, "print one JSON object for each ROM instead of the table");
+    app->add_flag("--json", options->json, "print one JSON object instead of the table (an array of them for several ROMs)");
     return {app, [options] { return RunInfo(*options); }};
 }
 

@@ -213,9 +213,28 @@ Command AddReplaceCommand(CLI::App& parent) {
                 "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither]]");
     app->footer(
         "Checks PICTURE, puts it in place of the chosen logo, rebuilds the ROM and writes it to\n"
-        "FILE (the same size as ROM). PICTURE is a .bmp, .jpg or .pcx file; the small logo takes\n"
-        "a 16-colour BMP of at most 640x80. With --convert, PICTURE may be any PNG, JPEG, BMP or\n"
-        "PCX: it is converted first, as 'convert' does.");
+        "FILE (the same size as ROM, doubled when ROM is two identical halves). A ROM whose\n"
+        "checksums fail is refused unless --ignore-checksums. The picture's type is read from\n"
+        "its content; a name that says otherwise is refused.\n"
+        "\n"
+        "Picture rules (a warning is asked OK/Cancel; --yes answers OK):\n"
+        "  logo         picture                 stored as     warned          refused\n"
+        "  oem          16-colour BMP           GRFX (BMP     --no-convert:   over 640x480, odd\n"
+        "                                       with          neither 640     width, >16 colours,\n"
+        "                                       --no-convert) wide nor 480    file over 150K\n"
+        "                                                     high\n"
+        "  oem          256-colour BMP          BMP           not 640x480     other depths,\n"
+        "                                                                     compressed\n"
+        "  oem          JPEG                    JPEG          not 640x480,    no frame header,\n"
+        "                                                     800x600 or      no JFIF or end\n"
+        "                                                     1024x768        marker\n"
+        "  oem          256-colour PCX          PCX           not 640x480     not 8 bits, not\n"
+        "                                                                     run-length coded\n"
+        "  small        16-colour BMP,          GRFX                          anything else\n"
+        "               at most 640x80\n"
+        "Every kind: the stored logo must fit the ROM's free space ('info' shows how large it\n"
+        "may be). With --convert, PICTURE may be any PNG, JPEG, BMP or PCX: it is converted\n"
+        "first, as 'convert' does.");
     app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
     app->add_option("PICTURE", options->picture, "the new logo")->required()->check(NonEmpty());
     AddKindOption(app, &options->kind);
