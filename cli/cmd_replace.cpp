@@ -140,6 +140,7 @@ int RunReplace(const ReplaceOptions& options) {
                 type == LOGO_TYPE_OEM ? controller.HasOemLogo() : controller.HasSmallLogo();
             if (!present) return kExitFailed;
         }
+        Detail("opened " + options.rom + " (" + std::to_string(controller.RomSize()) + " bytes)");
         if (!InputChecksumsHold(options)) return kExitFailed;
         // A file of two identical halves was read as its first half; it is written back the
         // same way, both halves the new image, so a flasher for that chip gets what it expects.
@@ -173,6 +174,7 @@ int RunReplace(const ReplaceOptions& options) {
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
         std::vector<std::uint8_t> rom(g_pWorkImage->romData,
                                       g_pWorkImage->romData + g_pWorkImage->romSize);
+        Detail("rebuilt the ROM and parsed it again; its checksums hold");
         if (doubled) rom.insert(rom.end(), rom.begin(), rom.end());
 
         // What was made, in one line: where, the new logo's stored form, the space left and
@@ -196,6 +198,7 @@ int RunReplace(const ReplaceOptions& options) {
         if (const auto stamp = RebuildReadStamp(*g_pWorkImage))
             line += "; stamp " + StampText(stamp->time);
         if (!options.dryRun && !WriteOutput(options.out, rom, options.force)) return kExitFailed;
+        if (!options.dryRun) Detail("wrote " + options.out + " through a temporary file");
         Say(line);
         return kExitOk;
     });
