@@ -46,7 +46,7 @@ RomStatus WriteStamp(RomImage& image) {
 // Finds the NCB area again in the new boot block: its offset is the 16-bit value at the boot
 // block's first non-zero byte, its size the run of zero bytes the parse left there.
 RomStatus FindNcbArea(RomImage& image) {
-    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == 2) RomDeleteBootBlock(0);
+    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(0);
 
     const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
     const std::uint8_t* copy = image.bootBlockCopy;
@@ -71,7 +71,7 @@ RomStatus FindNcbArea(RomImage& image) {
     image.ncbAreaSize = zeros > skipped ? zeros - skipped : 0;
 
     BlockRequest request{};
-    std::memcpy(request.name, "BBFS", 5);
+    std::memcpy(request.name, kBbfsBlockName, sizeof kBbfsBlockName);
     request.address = aligned + image.addressBias + image.romSize - kTopSize;
     request.size = image.ncbAreaSize;
     request.fillValue = 0xFF;
@@ -148,7 +148,7 @@ RomStatus RebuildExtendedBootBlock() {
     image->placeOffset -= image->ebbSize;
 
     for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
-        if (image->bootBlocks[k].kind != 1) continue;
+        if (image->bootBlocks[k].kind != kBlockKindEbb) continue;
         if (image->bootBlocks[k].size > image->ebbSize) return rom_status::kOutsideRom;
         return WriteBlock(*image, k, image->placeOffset);
     }
@@ -205,7 +205,7 @@ RomStatus RebuildFixedBlocks() {
     }
     for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
         const BootBlockRecord& block = image->bootBlocks[k];
-        if (block.kind == 1) continue;
+        if (block.kind == kBlockKindEbb) continue;
         if (!FillBytes(*image, block.offset, block.size, block.fillValue))
             return rom_status::kOutsideRom;
         const RomStatus status = WriteBlock(*image, k, block.offset);

@@ -61,7 +61,7 @@ RomStatus CompressRecord(ModuleRecord& record) {
     record.data = out;
     record.dataCapacity = capacity;
     record.header.size = rounded;
-    record.header.size16 = rounded == 0x10000u ? 0 : Size16(rounded);
+    record.header.size16 = RomSize16(rounded);
     if (keep) {
         record.isCompressed = 0;
         record.header.flags = static_cast<std::uint8_t>(record.header.flags | rom_layout::kFlagStored);

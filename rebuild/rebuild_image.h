@@ -59,14 +59,10 @@ inline bool Put16(RomImage& image, std::uint64_t offset, std::uint16_t value) {
 inline constexpr std::uint32_t kStampTextOffset = 0xFFF5;
 inline constexpr std::uint32_t kStampTextLength = 8;
 
-// File offset of `offset` within the top 64 KiB when `count` bytes from there lie inside the
-// image.
+// File offset of `offset` within the top 64 KiB of the new image, when `count` bytes fit there.
 inline std::optional<std::uint32_t> TopOffset(const RomImage& image, std::uint32_t offset,
                                               std::uint32_t count) {
-    const std::int64_t file =
-        static_cast<std::int64_t>(image.romSize) - rom_layout::kTopSize + offset;
-    if (file < 0 || !Fits(image, static_cast<std::uint64_t>(file), count)) return std::nullopt;
-    return static_cast<std::uint32_t>(file);
+    return RomTopOffset(image.romSize, offset, count);
 }
 
 // File offset of a pointer into the new image, when `count` bytes from it lie inside.
@@ -96,10 +92,6 @@ inline std::uint32_t SegmentBias(std::uint32_t romSize) {
 }
 
 inline bool HasBlockName(const ModuleRecord& record) { return record.blockName[0] != '\0'; }
-
-inline std::uint16_t Size16(std::uint32_t size) {
-    return size <= 0x10000u ? static_cast<std::uint16_t>(size) : std::uint16_t{0xFFFF};
-}
 
 // The 20 header bytes of a record as they go into a ROM.
 inline void StoreHeader(std::uint8_t* out, const ModuleHeaderFields& h) {

@@ -13,8 +13,6 @@ using namespace rebuild_detail;
 using namespace rom_layout;
 
 constexpr std::uint32_t kRecordBufferSize = 13108;
-constexpr std::uint8_t kMaxListedEntries = 128;  // what the parse accepts for 0x40 and 0x41
-constexpr std::uint8_t kMaxBlockListEntries = 64;
 
 // Appends records to the work buffer; the previous record's next offset is chained to each new
 // one, and the last one keeps 0xFFFF.
@@ -56,12 +54,12 @@ bool Listed(const ModuleRecord& m) {
 int BlockIndexOf(const RomImage& image, const char* name) {
     const std::uint8_t count = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
     const bool hasEbb = std::any_of(image.bootBlocks, image.bootBlocks + count,
-                                    [](const BootBlockRecord& b) { return b.kind == 1; });
+                                    [](const BootBlockRecord& b) { return b.kind == kBlockKindEbb; });
     int listed = hasEbb ? 1 : 0;
     for (std::uint8_t k = 0; k < count; ++k) {
         const BootBlockRecord& block = image.bootBlocks[k];
         const bool match = std::strncmp(block.name, name, kRomBlockNameChars + 1) == 0;
-        if (block.kind == 1) {
+        if (block.kind == kBlockKindEbb) {
             if (match) return 0;
             continue;
         }
@@ -89,33 +87,33 @@ void NumberBlockModules(RomImage& image) {
 // Writes the list into buffer; returns its length, or a status through *status.
 std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* status) {
     RecordWriter w(buffer);
-    std::memcpy(w.Begin(0x60, 4, 1), image.versionText, 4);
+    std::memcpy(w.Begin(kVersionRecord.tag, kVersionRecord.entrySize, 1), image.versionText, 4);
 
-    std::uint8_t* e = w.Begin(0x10, 2, 1);
+    std::uint8_t* e = w.Begin(kLayoutRecord.tag, kLayoutRecord.entrySize, 1);
     e[0] = image.layoutMode;
     e[1] = (image.rebuildSignature - kSlotSignature)[kSlotFlags];
 
-    Put8x2(w.Begin(0x20, 8, 1), image.savedItemOffset, image.bootChecksumOffset);
+    Put8x2(w.Begin(kTopItemsRecord.tag, kTopItemsRecord.entrySize, 1), image.savedItemOffset, image.bootChecksumOffset);
     if (image.ncbAreaState != 0)
-        Put8x2(w.Begin(0x21, 8, 1), image.ncbAreaOffset, image.ncbAreaSize);
-    Put8x2(w.Begin(0x2F, 8, 1), image.bcdDateOffset, image.bcdTimeOffset);
-    Put8x2(w.Begin(0x30, 8, 1), image.bootRegionSize, image.padBelowBoot);
+        Put8x2(w.Begin(kNcbAreaRecord.tag, kNcbAreaRecord.entrySize, 1), image.ncbAreaOffset, image.ncbAreaSize);
+    Put8x2(w.Begin(kStampRecord.tag, kStampRecord.entrySize, 1), image.bcdDateOffset, image.bcdTimeOffset);
+    Put8x2(w.Begin(kBootBlockRecord.tag, kBootBlockRecord.entrySize, 1), image.bootRegionSize, image.padBelowBoot);
 
     // The entry counts are those of the elements written, so a record always matches its count.
     const std::uint16_t modules = std::min<std::uint16_t>(image.moduleCount, kRomMaxModules);
     const auto listed = std::count_if(image.modules, image.modules + modules, Listed);
-    if (listed > kMaxListedEntries) {
-        *status = rom_status::RecordLayout(0x40);
+    if (listed > kListedModulesRecord.maxCount) {
+        *status = rom_status::RecordLayout(kListedModulesRecord.tag);
         return 0;
     }
     if (listed != 0) {
-        e = w.Begin(0x40, 6, static_cast<std::uint8_t>(listed));
+        e = w.Begin(kListedModulesRecord.tag, kListedModulesRecord.entrySize, static_cast<std::uint8_t>(listed));
         for (std::uint16_t i = 0; i < modules; ++i) {
             const ModuleRecord& m = image.modules[i];
             if (!Listed(m)) continue;
             e[0] = m.listIndex;
             e[1] = m.alignment;
-            qm::StoreLe32(e + 2, m.alignment != 0 ? 0xFFFFFFFFu : m.fixedAddress - FlatFixedBias(image));
+            qm::StoreLe32(e + 2, m.alignment != 0 ? kListedNoAddress : m.fixedAddress - FlatFixedBias(image));
             e += 6;
         }
     }
@@ -125,12 +123,12 @@ std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* 
         return m.isAlias == 0 && HasBlockName(m) && m.alignment != 0;
     };
     const auto aligned = std::count_if(image.modules, image.modules + modules, inBlock);
-    if (aligned > kMaxListedEntries) {
-        *status = rom_status::RecordLayout(0x41);
+    if (aligned > kBlockAlignRecord.maxCount) {
+        *status = rom_status::RecordLayout(kBlockAlignRecord.tag);
         return 0;
     }
     if (aligned != 0) {
-        e = w.Begin(0x41, 3, static_cast<std::uint8_t>(aligned));
+        e = w.Begin(kBlockAlignRecord.tag, kBlockAlignRecord.entrySize, static_cast<std::uint8_t>(aligned));
         for (std::uint16_t i = 0; i < modules; ++i) {
             const ModuleRecord& m = image.modules[i];
             if (!inBlock(m)) continue;
@@ -147,24 +145,24 @@ std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* 
     const std::uint8_t areas = std::min<std::uint8_t>(image.areaCount, kRomMaxAreas);
     const std::uint8_t blocks = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
     const auto fixedBlocks = std::count_if(image.bootBlocks, image.bootBlocks + blocks,
-                                           [](const BootBlockRecord& b) { return b.kind != 1; });
+                                           [](const BootBlockRecord& b) { return b.kind != kBlockKindEbb; });
     const auto fixedItems = areas + fixedBlocks;
-    if (fixedItems > kMaxBlockListEntries) {
-        *status = rom_status::RecordLayout(0x50);
+    if (fixedItems > kBlockListRecord.maxCount) {
+        *status = rom_status::RecordLayout(kBlockListRecord.tag);
         return 0;
     }
     if (fixedItems != 0) {
-        e = w.Begin(0x50, 10, static_cast<std::uint8_t>(fixedItems));
+        e = w.Begin(kBlockListRecord.tag, kBlockListRecord.entrySize, static_cast<std::uint8_t>(fixedItems));
         for (std::uint8_t a = 0; a < areas; ++a, e += 10) {
             const AreaRecord& area = image.areas[a];
-            e[0] = area.data != nullptr ? 1 : 0;
+            e[0] = area.data != nullptr ? kListFlagAreaCopy : 0;
             e[1] = area.fillValue;
             Put8x2(e + 2, area.offset, area.size);
         }
         for (std::uint8_t k = 0; k < blocks; ++k) {
             const BootBlockRecord& block = image.bootBlocks[k];
-            if (block.kind == 1) continue;
-            e[0] = 2;
+            if (block.kind == kBlockKindEbb) continue;
+            e[0] = kListFlagBlock;
             e[1] = block.fillValue;
             Put8x2(e + 2, block.offset, block.size);
             e += 10;

@@ -60,7 +60,7 @@ RomStatus RebuildFreeRegions() {
     }
     for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
         const BootBlockRecord& block = image->bootBlocks[k];
-        if (block.kind != 0) continue;
+        if (block.kind != kBlockKindNcb) continue;
         if (!add(std::uint64_t{block.offset} + image->addressBias, block.size))
             return rom_status::kFreeRegionsFull;
     }

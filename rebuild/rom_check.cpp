@@ -19,7 +19,6 @@ using qm::LoadLe16;
 using qm::LoadLe32;
 
 constexpr std::uint32_t kMaxRecordModule = 0x100000;  // far above any build-record list
-constexpr std::uint8_t kListFlagBlock = 0x02;
 
 // A range of the ROM that held other bytes when a sum was taken.
 struct Range {
@@ -138,11 +137,12 @@ private:
             const std::uint8_t entrySize = list[at + kRecordEntrySize];
             const std::uint8_t count = list[at + kRecordEntryCount];
             const std::size_t payload = at + kRecordPayload;
-            if (tag == 0x30 && entrySize == 8 && count >= 1 && InBounds(list.size(), payload, 8)) {
+            if (tag == kBootBlockRecord.tag && entrySize == kBootBlockRecord.entrySize && count >= 1 &&
+                InBounds(list.size(), payload, kBootBlockRecord.entrySize)) {
                 layout.bootRegionSize = LoadLe32(list.data() + payload);
-            } else if (tag == 0x50 && entrySize == 10) {
-                for (std::size_t e = 0; e < count && InBounds(list.size(), payload + 10 * e, 10); ++e) {
-                    const std::uint8_t* p = list.data() + payload + 10 * e;
+            } else if (tag == kBlockListRecord.tag && entrySize == kBlockListRecord.entrySize) {
+                for (std::size_t e = 0; e < count && InBounds(list.size(), payload + std::size_t{kBlockListRecord.entrySize} * e, kBlockListRecord.entrySize); ++e) {
+                    const std::uint8_t* p = list.data() + payload + std::size_t{kBlockListRecord.entrySize} * e;
                     layout.fixedItems.push_back({LoadLe32(p + 2), LoadLe32(p + 6), p[0]});
                 }
             }

@@ -24,6 +24,11 @@ std::optional<std::uint8_t> EntryU8(RomRecordSpan r, std::size_t offset) {
     return qm::ReadU8(r, rom_layout::kRecordPayload + offset);
 }
 
+bool Fits(RomRecordSpan record, const rom_layout::RecordShape& shape) {
+    return RomRecordLayoutFits(record, shape.entrySize, shape.maxCount);
+}
+RomStatus Fails(const rom_layout::RecordShape& shape) { return RecordLayout(shape.tag); }
+
 qm::ByteSpan RomBytes(const RomImage* image) { return {image->romData, image->romSize}; }
 
 // Adds one to an aligned-module counter; false when it leaves the range 1 to 128.
@@ -40,11 +45,15 @@ bool BlockLoadStops(RomStatus status) {
 
 }  // namespace
 
-bool RomCheckRecordLayout(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount) {
-    if (record.size() < rom_layout::kRecordPayload) return true;
-    if (EntrySize(record) != entrySize || EntryCount(record) > maxCount) return true;
+bool RomRecordLayoutFits(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount) {
+    if (record.size() < rom_layout::kRecordPayload) return false;
+    if (EntrySize(record) != entrySize || EntryCount(record) > maxCount) return false;
     const std::uint64_t entries = std::uint64_t{entrySize} * EntryCount(record);
-    return !qm::InBounds(record.size(), rom_layout::kRecordPayload, entries);
+    return qm::InBounds(record.size(), rom_layout::kRecordPayload, entries);
+}
+
+bool RomCheckRecordLayout(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount) {
+    return !RomRecordLayoutFits(record, entrySize, maxCount);
 }
 
 std::uint32_t RomVersionHundredths(const char (&text)[4]) {
@@ -64,12 +73,12 @@ std::uint32_t RomVersionHundredths(const char (&text)[4]) {
 RomStatus RomOnLayoutRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 2, 1)) return RecordLayout(0x10);
+    if (!Fits(record, rom_layout::kLayoutRecord)) return Fails(rom_layout::kLayoutRecord);
     const auto mode = EntryU8(record, 0);
     const auto linkFlags = EntryU8(record, 1);
-    if (!mode || !linkFlags) return RecordLayout(0x10);
+    if (!mode || !linkFlags) return Fails(rom_layout::kLayoutRecord);
     image->layoutMode = *mode;
-    if (*linkFlags & 0x01) image->flatLinks = 1;
+    if (*linkFlags & rom_layout::kLinkFlagFlat) image->flatLinks = 1;
     // A segmented first link read as one u32 has its segment in the upper half and lies far
     // above any ROM below 1 MiB; a small value there is a flat file offset.
     const std::uint32_t firstLink = qm::LoadLe32(image->signatureSlot + rom_layout::kSlotFirstLink);
@@ -86,19 +95,19 @@ RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
     const std::uint32_t version = RomVersionHundredths(image->versionText);
     const bool extended = version > 334 && version < 400;
     // The extended form may carry any entry size; its frame still has to be whole.
-    if (record.size() < rom_layout::kRecordPayload) return RecordLayout(0x20);
-    if (RomCheckRecordLayout(record, 8, 1) && !extended) return RecordLayout(0x20);
+    if (record.size() < rom_layout::kRecordPayload) return Fails(rom_layout::kTopItemsRecord);
+    if (!Fits(record, rom_layout::kTopItemsRecord) && !extended) return Fails(rom_layout::kTopItemsRecord);
     const auto saved = EntryU32(record, 0);
     const auto checksum = EntryU32(record, 4);
-    if (!saved || !checksum) return RecordLayout(0x20);
+    if (!saved || !checksum) return Fails(rom_layout::kTopItemsRecord);
     image->savedItemOffset = *saved;
     image->bootChecksumOffset = *checksum;
     // The NCB pair and its flags are bytes 8 to 16 of an extended entry; an extended entry too
     // short to hold them carries none (the bytes behind it belong to the next record).
-    if (extended && EntrySize(record) >= 17) {
+    if (extended && EntrySize(record) >= rom_layout::kExtendedTopItemsSize) {
         const auto flags = EntryU8(record, 16);
-        if (!flags) return RecordLayout(0x20);
-        if (*flags & 0x01) {
+        if (!flags) return Fails(rom_layout::kTopItemsRecord);
+        if (*flags & rom_layout::kNcbPairValid) {
             const auto offset = EntryU32(record, 8);
             const auto size = EntryU32(record, 12);
             image->ncbAreaOffset = *offset;
@@ -112,10 +121,10 @@ RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
 RomStatus RomOnNcbAreaRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x21);
+    if (!Fits(record, rom_layout::kNcbAreaRecord)) return Fails(rom_layout::kNcbAreaRecord);
     const auto offset = EntryU32(record, 0);
     const auto size = EntryU32(record, 4);
-    if (!offset || !size) return RecordLayout(0x21);
+    if (!offset || !size) return Fails(rom_layout::kNcbAreaRecord);
     image->ncbAreaOffset = *offset;
     image->ncbAreaSize = *size;
     if (*offset != 0 || *size != 0) image->ncbAreaState = 1;
@@ -125,10 +134,10 @@ RomStatus RomOnNcbAreaRecord(RomRecordSpan record) {
 RomStatus RomOnStampRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x2F);
+    if (!Fits(record, rom_layout::kStampRecord)) return Fails(rom_layout::kStampRecord);
     const auto date = EntryU32(record, 0);
     const auto time = EntryU32(record, 4);
-    if (!date || !time) return RecordLayout(0x2F);
+    if (!date || !time) return Fails(rom_layout::kStampRecord);
     image->bcdDateOffset = *date;
     image->bcdTimeOffset = *time;
     return rom_status::kOk;
@@ -137,10 +146,10 @@ RomStatus RomOnStampRecord(RomRecordSpan record) {
 RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 8, 1)) return RecordLayout(0x30);
+    if (!Fits(record, rom_layout::kBootBlockRecord)) return Fails(rom_layout::kBootBlockRecord);
     const auto region = EntryU32(record, 0);
     const auto pad = EntryU32(record, 4);
-    if (!region || !pad) return RecordLayout(0x30);
+    if (!region || !pad) return Fails(rom_layout::kBootBlockRecord);
     image->bootBlockSize = *region;
     image->padBelowBoot = *pad;
     // The boot region lies at the very top of the ROM: it cannot be larger than the ROM.
@@ -159,8 +168,8 @@ RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
         if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
         BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
         block = BootBlockRecord{};
-        std::memcpy(block.name, "EBB", 3);
-        block.kind = 1;
+        std::memcpy(block.name, rom_layout::kEbbBlockName, sizeof rom_layout::kEbbBlockName);
+        block.kind = rom_layout::kBlockKindEbb;
         block.offset = base;
         block.size = ebbSize;
         block.fillValue = 0xFF;
@@ -176,7 +185,7 @@ RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
 RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 6, 128)) return RecordLayout(0x40);
+    if (!Fits(record, rom_layout::kListedModulesRecord)) return Fails(rom_layout::kListedModulesRecord);
     const std::uint8_t count = EntryCount(record);
     for (std::uint8_t i = 0; i < count; ++i) {
         const std::size_t at = std::size_t{i} * 6;
@@ -186,7 +195,7 @@ RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
 
         std::uint64_t linkOffset = 0;
         std::uint32_t fixedAddress = 0;
-        if (address == 0xFFFFFFFFu && alignment != 0) {
+        if (address == rom_layout::kListedNoAddress && alignment != 0) {
             if (!RaiseAlignedCount(image->alignedModuleCount)) return rom_status::kAlignedCountRange;
             const std::uint8_t* link = RomFindModule(RomBytes(image), 1, listIndex, 0);
             if (link == nullptr) return rom_status::kListedModuleMissing;
@@ -227,14 +236,14 @@ RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
 }
 
 RomStatus RomOnBlockAlignRecord(RomRecordSpan record) {
-    if (RomCheckRecordLayout(record, 3, 128)) return RecordLayout(0x41);
+    if (!Fits(record, rom_layout::kBlockAlignRecord)) return Fails(rom_layout::kBlockAlignRecord);
     return rom_status::kOk;
 }
 
 RomStatus RomOnBlockListRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 10, 64)) return RecordLayout(0x50);
+    if (!Fits(record, rom_layout::kBlockListRecord)) return Fails(rom_layout::kBlockListRecord);
     image->extendedLayout = 1;
     const qm::ByteSpan rom = RomBytes(image);
     const std::uint8_t count = EntryCount(record);
@@ -246,7 +255,7 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
         const std::uint32_t offset = *EntryU32(record, at + 2);
         const std::uint32_t size = *EntryU32(record, at + 6);
 
-        if (flags & 0x02) {
+        if (flags & rom_layout::kListFlagBlock) {
             if (!qm::InBounds(rom.size(), offset, rom_layout::kBlockHeaderSize))
                 return rom_status::kOutsideRom;
             if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
@@ -254,11 +263,11 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
             BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
             block = BootBlockRecord{};
             if (inBootBlock) {
-                std::memcpy(block.name, "BBFS", 4);
-                block.kind = 2;
+                std::memcpy(block.name, rom_layout::kBbfsBlockName, sizeof rom_layout::kBbfsBlockName);
+                block.kind = rom_layout::kBlockKindBbfs;
             } else {
                 std::snprintf(block.name, sizeof block.name, "NCB%02u", ncbNumber++);
-                block.kind = 0;
+                block.kind = rom_layout::kBlockKindNcb;
             }
             block.offset = offset;
             block.size = size;
@@ -303,8 +312,8 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
 RomStatus RomOnVersionRecord(RomRecordSpan record) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (RomCheckRecordLayout(record, 4, 1)) return RecordLayout(0x60);
-    if (!qm::InBounds(record.size(), rom_layout::kRecordPayload, 4)) return RecordLayout(0x60);
+    if (!Fits(record, rom_layout::kVersionRecord)) return Fails(rom_layout::kVersionRecord);
+    if (!qm::InBounds(record.size(), rom_layout::kRecordPayload, 4)) return Fails(rom_layout::kVersionRecord);
     std::memcpy(image->versionText, record.data() + rom_layout::kRecordPayload, 4);
     return rom_status::kOk;
 }
@@ -319,7 +328,7 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
     if (!first) return rom_status::kOutsideRom;
     if (*first == rom_layout::kEndOfChain) return rom_status::kOk;
 
-    const RomRecordSpan alignRecord = RomFindBuildRecord(0x41);
+    const RomRecordSpan alignRecord = RomFindBuildRecord(rom_layout::kBlockAlignRecord.tag);
     std::uint32_t relative = *first;
     for (unsigned position = 0;; ++position) {
         const std::uint64_t link = std::uint64_t{block.offset} + relative;
@@ -356,7 +365,7 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
             RomMemFree(module.data);
             return status;
         }
-        if (++block.moduleCount > 16) return rom_status::kBlockTooManyModules;
+        if (++block.moduleCount > rom_layout::kMaxBlockModules) return rom_status::kBlockTooManyModules;
         if (next == rom_layout::kEndOfChain) return rom_status::kOk;
         relative = next;
     }
@@ -364,11 +373,11 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
 
 std::span<const RomRecordHandlerEntry> RomRecordHandlers() {
     static constexpr RomRecordHandlerEntry kHandlers[] = {
-        {0x10, RomOnLayoutRecord},        {0x20, RomOnTopItemsRecord},
-        {0x21, RomOnNcbAreaRecord},       {0x2F, RomOnStampRecord},
-        {0x30, RomOnBootBlockRecord},     {0x40, RomOnListedModulesRecord},
-        {0x41, RomOnBlockAlignRecord},    {0x50, RomOnBlockListRecord},
-        {0x60, RomOnVersionRecord},
+        {rom_layout::kLayoutRecord.tag, RomOnLayoutRecord},        {rom_layout::kTopItemsRecord.tag, RomOnTopItemsRecord},
+        {rom_layout::kNcbAreaRecord.tag, RomOnNcbAreaRecord},       {rom_layout::kStampRecord.tag, RomOnStampRecord},
+        {rom_layout::kBootBlockRecord.tag, RomOnBootBlockRecord},     {rom_layout::kListedModulesRecord.tag, RomOnListedModulesRecord},
+        {rom_layout::kBlockAlignRecord.tag, RomOnBlockAlignRecord},    {rom_layout::kBlockListRecord.tag, RomOnBlockListRecord},
+        {rom_layout::kVersionRecord.tag, RomOnVersionRecord},
     };
     return kHandlers;
 }

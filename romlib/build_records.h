@@ -10,8 +10,10 @@
 using RomRecordSpan = std::span<const std::uint8_t>;
 using RomRecordHandler = RomStatus (*)(RomRecordSpan record);
 
-// True when the record does NOT fit: its entry size differs from entrySize, its entry count is
-// above maxCount, or its frame and entries run past the end of the span.
+// True when the record fits: its entry size is entrySize, its entry count at most maxCount, and
+// its frame and entries lie inside the span.
+bool RomRecordLayoutFits(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount);
+// The inverse, under the name the handlers' layout check has: true when the record does NOT fit.
 bool RomCheckRecordLayout(RomRecordSpan record, std::uint8_t entrySize, std::uint8_t maxCount);
 
 RomStatus RomOnLayoutRecord(RomRecordSpan record);         // 0x10

@@ -45,8 +45,7 @@ public:
     std::optional<RomChainEnd> Enter(const std::uint8_t* link, std::uint32_t* target) {
         if (LoadLe32(link) == kEndOfChain) return RomChainEnd::kEnd;
         const std::uint32_t next = RomNextModuleOffset(link, bias_, flat_ ? 1 : 0);
-        if (next < kHeaderLink || !InBounds(rom_.size(), next - kHeaderLink, kHeaderSize))
-            return RomChainEnd::kOutside;
+        if (!RomHeaderFromLink(rom_.size(), next)) return RomChainEnd::kOutside;
         if (!Mark(next)) return RomChainEnd::kLoop;
         *target = next;
         return std::nullopt;
@@ -257,6 +256,23 @@ RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
         end = walker.Enter(rom.data() + link, &link);
     }
     return *end;
+}
+
+std::uint16_t RomSize16(std::uint32_t size) {
+    return size <= 0x10000u ? static_cast<std::uint16_t>(size) : std::uint16_t{0xFFFF};
+}
+
+std::optional<std::uint32_t> RomTopOffset(std::uint32_t romSize, std::uint32_t offset,
+                                          std::uint32_t count) {
+    const std::int64_t at = std::int64_t{romSize} - kTopSize + offset;
+    if (at < 0 || !InBounds(romSize, static_cast<std::uint64_t>(at), count)) return std::nullopt;
+    return static_cast<std::uint32_t>(at);
+}
+
+std::optional<std::uint32_t> RomHeaderFromLink(std::uint64_t size, std::uint64_t linkOffset) {
+    if (linkOffset < kHeaderLink || !InBounds(size, linkOffset - kHeaderLink, kHeaderSize))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(linkOffset - kHeaderLink);
 }
 
 std::uint32_t RomRoundUp4(std::uint32_t n) { return (n + 3u) & ~3u; }

@@ -66,6 +66,36 @@ inline constexpr std::uint32_t kRecordEntrySize = 3;
 inline constexpr std::uint32_t kRecordEntryCount = 4;
 inline constexpr std::uint32_t kRecordPayload = 5;
 
+// Build-record tags, each with the entry size its records carry and the most entries they hold.
+struct RecordShape {
+    std::uint8_t tag;
+    std::uint8_t entrySize;
+    std::uint8_t maxCount;
+};
+inline constexpr RecordShape kLayoutRecord{0x10, 2, 1};          // layout mode, link flags
+inline constexpr RecordShape kTopItemsRecord{0x20, 8, 1};        // saved item, boot checksum
+inline constexpr RecordShape kNcbAreaRecord{0x21, 8, 1};         // NCB area offset and size
+inline constexpr RecordShape kStampRecord{0x2F, 8, 1};           // BCD date and time offsets
+inline constexpr RecordShape kBootBlockRecord{0x30, 8, 1};       // boot region size, padding
+inline constexpr RecordShape kListedModulesRecord{0x40, 6, 128}; // index, alignment, address
+inline constexpr RecordShape kBlockAlignRecord{0x41, 3, 128};    // block, position, alignment
+inline constexpr RecordShape kBlockListRecord{0x50, 10, 64};     // flags, fill, offset, size
+inline constexpr RecordShape kVersionRecord{0x60, 4, 1};         // 4 characters
+inline constexpr std::uint8_t kLinkFlagFlat = 0x01;      // layout record, entry byte 1
+inline constexpr std::uint8_t kNcbPairValid = 0x01;      // extended top-items entry, byte 16
+inline constexpr std::uint32_t kExtendedTopItemsSize = 17;  // entry size that holds the NCB pair
+inline constexpr std::uint8_t kListFlagAreaCopy = 0x01;  // block-list entry: an area with its bytes
+inline constexpr std::uint8_t kListFlagBlock = 0x02;     // block-list entry: a block, else an area
+inline constexpr std::uint32_t kListedNoAddress = 0xFFFFFFFF;  // listed entry without an address
+
+// Boot-block record kinds and names.
+inline constexpr std::uint8_t kBlockKindNcb = 0;
+inline constexpr std::uint8_t kBlockKindEbb = 1;
+inline constexpr std::uint8_t kBlockKindBbfs = 2;
+inline constexpr char kEbbBlockName[] = "EBB";
+inline constexpr char kBbfsBlockName[] = "BBFS";
+inline constexpr std::uint32_t kMaxBlockModules = 16;
+
 // The top 64 KiB of the ROM holds the boot block's fixed places.
 inline constexpr std::uint32_t kTopSize = 0x10000;
 

@@ -31,16 +31,6 @@ void LoadHeader(const std::uint8_t* h, ModuleHeaderFields* out) {
     out->idB = LoadLe16(h + rom_layout::kHeaderIdB);
 }
 
-// File offset of a place `offset` bytes into the top 64 KiB; nothing when the span of `count`
-// bytes there is not inside the ROM.
-bool TopOffset(const RomImage* image, std::uint32_t offset, std::uint32_t count,
-               std::uint32_t* fileOffset) {
-    const std::int64_t at = std::int64_t{image->romSize} - rom_layout::kTopSize + offset;
-    if (at < 0 || !InBounds(image->romSize, static_cast<std::uint64_t>(at), count)) return false;
-    *fileOffset = static_cast<std::uint32_t>(at);
-    return true;
-}
-
 // Steps 1 to 7: the ROM bytes, their size, bias and signature, and the build-record body.
 RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data) {
     if (data.size() > kRomMaxFileSize) return rom_status::kRomTooLarge;
@@ -67,11 +57,10 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
     const std::uint8_t* link = RomFindModule(rom, 0, rom_layout::kTypeBuildRecords, 0);
     if (link == nullptr) return rom_status::kNoBuildRecords;
     const std::uint64_t linkOffset = static_cast<std::uint64_t>(link - image->romData);
-    if (linkOffset < rom_layout::kHeaderLink ||
-        !InBounds(rom.size(), linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
-        return rom_status::kNoRecordModule;
+    const auto headerAt = RomHeaderFromLink(rom.size(), linkOffset);
+    if (!headerAt) return rom_status::kNoRecordModule;
     ModuleHeaderFields header;
-    LoadHeader(link - rom_layout::kHeaderLink, &header);
+    LoadHeader(image->romData + *headerAt, &header);
     std::uint64_t bodyLength = header.size;
     if (header.flags & rom_layout::kFlagPart) {
         // The joined body's total sits in the last part; no body is longer than the ROM.
@@ -121,10 +110,9 @@ RomStatus HandleRecords(RomImage* image) {
 
 // Steps 10 to 12: savedItem and the boot block copy with the NCB area cleared.
 RomStatus CopyBootBlock(RomImage* image) {
-    std::uint32_t savedAt = 0;
-    if (!TopOffset(image, image->savedItemOffset, sizeof image->savedItem, &savedAt))
-        return rom_status::kOutsideRom;
-    std::memcpy(image->savedItem, image->romData + savedAt, sizeof image->savedItem);
+    const auto savedAt = RomTopOffset(image->romSize, image->savedItemOffset, sizeof image->savedItem);
+    if (!savedAt) return rom_status::kOutsideRom;
+    std::memcpy(image->savedItem, image->romData + *savedAt, sizeof image->savedItem);
 
     const std::uint32_t size = image->bootBlockSize;
     if (size > image->romSize) return rom_status::kOutsideRom;
@@ -271,10 +259,9 @@ RomStatus RomHeaderAtLink(ModuleRecord* record, std::uint32_t linkOffset) {
     const RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
     *record = ModuleRecord{};
-    if (linkOffset < rom_layout::kHeaderLink ||
-        !InBounds(image->romSize, linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
-        return rom_status::kOutsideRom;
-    LoadHeader(image->romData + linkOffset - rom_layout::kHeaderLink, &record->header);
+    const auto headerAt = RomHeaderFromLink(image->romSize, linkOffset);
+    if (!headerAt) return rom_status::kOutsideRom;
+    LoadHeader(image->romData + *headerAt, &record->header);
     record->romOffset = linkOffset;
     return rom_status::kOk;
 }
@@ -283,9 +270,7 @@ RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
     const RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
     const std::uint32_t romSize = image->romSize;
-    if (linkOffset < rom_layout::kHeaderLink ||
-        !InBounds(romSize, linkOffset - rom_layout::kHeaderLink, rom_layout::kHeaderSize))
-        return rom_status::kOutsideRom;
+    if (!RomHeaderFromLink(romSize, linkOffset)) return rom_status::kOutsideRom;
     const std::uint8_t flags = record->header.flags;
     const std::uint32_t size = record->header.size;
 

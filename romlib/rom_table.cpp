@@ -34,10 +34,6 @@ std::uint8_t* CopyBody(const ModuleRecord& record, std::uint32_t* capacity) {
     return copy;
 }
 
-std::uint16_t Size16(std::uint32_t size) {
-    return size <= 0x10000u ? static_cast<std::uint16_t>(size) : std::uint16_t{0xFFFF};
-}
-
 void CopyText(char* out, std::size_t outSize, const char* text) {
     const std::size_t n = strnlen(text, outSize - 1);
     std::memcpy(out, text, n);
@@ -142,7 +138,7 @@ RomStatus RomAddModule(const ModuleRequest& request) {
         if (record.rawSize != 0) record.header.size = record.rawSize;
         record.header.size = RomRoundUp4(record.header.size);
     }
-    record.header.size16 = Size16(record.header.size);
+    record.header.size16 = RomSize16(record.header.size);
 
     // Rounding (or a reserved raw size) can make `size` larger than a handed-in buffer; later
     // copies read `size` bytes, so such a body moves into a library buffer with 0xFF slack.
@@ -179,10 +175,10 @@ RomStatus RomAddBootBlock(const BlockRequest& request) {
 
     BootBlockRecord record{};
     std::memcpy(record.name, request.name, nameLength);
-    if (std::strcmp(record.name, "BBFS") == 0)
-        record.kind = 2;
-    else if (std::strcmp(record.name, "EBB") == 0)
-        record.kind = 1;
+    if (std::strcmp(record.name, rom_layout::kBbfsBlockName) == 0)
+        record.kind = rom_layout::kBlockKindBbfs;
+    else if (std::strcmp(record.name, rom_layout::kEbbBlockName) == 0)
+        record.kind = rom_layout::kBlockKindEbb;
     if (request.address < image->addressBias) return rom_status::kAddressBelowBias;
     record.offset = request.address - image->addressBias;
     record.size = request.size;
@@ -279,7 +275,7 @@ RomStatus RomInsertBootBlock(std::uint8_t index, const BootBlockRecord& record) 
     BootBlockRecord entry = record;
     std::uint8_t* header = entry.blockHeader;
     std::memcpy(header + rom_layout::kBlockName,
-                record.kind == 1 ? rom_layout::kEbbName : rom_layout::kNcbName, 8);
+                record.kind == rom_layout::kBlockKindEbb ? rom_layout::kEbbName : rom_layout::kNcbName, 8);
     qm::StoreLe16(header + rom_layout::kBlockHeaderLength, rom_layout::kBlockHeaderSize);
     qm::StoreLe32(header + rom_layout::kBlockSizeField, record.size);
     qm::StoreLe32(header + rom_layout::kBlockFirstModule, rom_layout::kEndOfChain);

@@ -82,6 +82,16 @@ enum class RomChainEnd : std::uint8_t {
 // buffer size); visit gets each header's link field offset and returns false to stop.
 RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
                          const std::function<bool(std::uint32_t linkOffset)>& visit);
+// The header's 16-bit size field: the size when it is at most 0x10000 (its low 16 bits, so
+// 0x10000 gives 0), else 0xFFFF.
+std::uint16_t RomSize16(std::uint32_t size);
+// File offset of the place `offset` bytes into the top 64 KiB of a ROM of romSize bytes, when the
+// `count` bytes from there lie inside the ROM.
+std::optional<std::uint32_t> RomTopOffset(std::uint32_t romSize, std::uint32_t offset,
+                                          std::uint32_t count);
+// Offset of the 20-byte header whose link field lies at linkOffset, when the whole header lies
+// inside a buffer of `size` bytes: the one way from a link to its header.
+std::optional<std::uint32_t> RomHeaderFromLink(std::uint64_t size, std::uint64_t linkOffset);
 std::uint32_t RomRoundUp4(std::uint32_t n);
 std::uint32_t RomRoundUp16(std::uint32_t n);
 // Value that makes the 16-bit word sum (even offsets below data.size()) zero. Only data is read:
