@@ -244,13 +244,6 @@ RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
     std::uint32_t headers = 0;
     std::uint32_t fillLink = kBlockFirstModule;  // block-relative link field to fill next
 
-    // Alias headers are written with flat links and outside the main chain: the chain's link
-    // position and running number stay as they were.
-    const std::uint8_t savedFlat = image->flatLinks;
-    std::uint8_t* const savedLastLink = image->lastLink;
-    std::uint8_t* const savedSignature = image->rebuildSignature;
-    const std::uint8_t savedCounter = image->placeCounter;
-
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
         ModuleRecord& m = image->modules[i];
         if (m.placed != 0 || std::strncmp(m.blockName, record.name, sizeof m.blockName) != 0)
@@ -276,15 +269,8 @@ RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
         if (!body->empty()) std::memcpy(bytes.data() + o + kHeaderSize, body->data(), body->size());
         qm::StoreLe32(bytes.data() + fillLink, o + kHeaderLink);
 
-        image->flatLinks = 1;
-        image->lastLink = bytes.data() + o + kHeaderLink;
-        image->rebuildSignature = nullptr;
-        const RomStatus status =
-            RebuildWriteAliases(i, blockStart + o + kHeaderLink);
-        image->flatLinks = savedFlat;
-        image->lastLink = savedLastLink;
-        image->rebuildSignature = savedSignature;
-        image->placeCounter = savedCounter;
+        // The alias headers go below the module, outside the main chain; the block links them.
+        const RomStatus status = WriteAliasHeaders(i, blockStart + o + kHeaderLink, false);
         if (status != rom_status::kOk) return status;
 
         // Relink inside the block: module, then its aliases from the highest to the lowest.
@@ -302,19 +288,16 @@ RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
     if (headers != record.moduleCount) return rom_status::kBlockHeaderCount;
 
     // Module checksums along the block's own chain.
-    std::uint32_t link = qm::LoadLe32(bytes.data() + kBlockFirstModule);
-    for (std::uint32_t visited = 0; link != kEndOfChain; ++visited) {
-        if (visited > headers || link < kHeaderLink ||
-            !qm::InBounds(blockSize, link - kHeaderLink, kHeaderSize))
-            return rom_status::kOutsideRom;
-        std::uint8_t* header = bytes.data() + link - kHeaderLink;
+    RomChainWalk walk = RomChainWalk::InBlock(NewImage(*image), blockStart, blockSize);
+    while (const auto link = walk.Next()) {
+        const std::uint32_t at = *link - kHeaderLink - blockStart;
+        std::uint8_t* header = bytes.data() + at;
         const bool alias = (header[kHeaderFlags] & kFlagAlias) != 0;
-        const std::uint32_t covered = alias ? kHeaderSize : kHeaderSize + qm::LoadLe32(header);
-        if (!qm::InBounds(blockSize, link - kHeaderLink, covered)) return rom_status::kOutsideRom;
+        const std::uint64_t covered = alias ? kHeaderSize : std::uint64_t{kHeaderSize} + qm::LoadLe32(header);
+        if (!qm::InBounds(blockSize, at, covered)) return rom_status::kOutsideRom;
         qm::StoreLe32(header + kHeaderChecksum, 0);
         qm::StoreLe32(header + kHeaderChecksum,
                       RomChecksum32(std::span<const std::uint8_t>(header, covered)));
-        link = qm::LoadLe32(header + kHeaderLink);
     }
-    return rom_status::kOk;
+    return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
 }

@@ -92,21 +92,10 @@ RomStatus RebuildCompressModules() {
     return rom_status::kOk;
 }
 
-RomStatus RomRebuild() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->parsed == 0) return rom_status::kNotParsed;
-    if (image->romSize == 0) return rom_status::kNoRom;
+namespace {
 
-    std::uint8_t* fresh = RomMemAlloc(image->romSize, image->fillByte);
-    if (fresh == nullptr) return rom_status::kNoMemory;
-    RomMemFree(image->romData);
-    image->romData = fresh;
-    // Pointers into the old bytes are gone with them.
-    image->signature = nullptr;
-    image->rebuildSignature = nullptr;
-    image->lastLink = nullptr;
-
+// Everything the rebuild does once the new image (romData) is a fresh buffer.
+RomStatus RunSteps(RomImage* image) {
     image->placeOffset = image->romSize;
     image->placeCounter = 0;
     if (image->layoutMode != 0 && image->flatBelow1M != 0) {
@@ -133,5 +122,36 @@ RomStatus RomRebuild() {
     // signature text where the scan looks would be taken for the slot.
     if (RomFindSignature({image->romData, image->romSize}) != image->signature)
         return rom_status::kSignatureInBody;
+    return rom_status::kOk;
+}
+
+}  // namespace
+
+RomStatus RomRebuild() {
+    RomImage* image = RomGetCurrent();
+    if (image == nullptr) return rom_status::kNoCurrentImage;
+    if (image->parsed == 0) return rom_status::kNotParsed;
+    if (image->romSize == 0) return rom_status::kNoRom;
+
+    std::uint8_t* fresh = RomMemAlloc(image->romSize, image->fillByte);
+    if (fresh == nullptr) return rom_status::kNoMemory;
+    // The steps write into the fresh buffer. It replaces the ROM bytes only when every step
+    // succeeded: a failed rebuild leaves romData and signature as they were.
+    std::uint8_t* const previous = image->romData;
+    std::uint8_t* const previousSignature = image->signature;
+    image->romData = fresh;
+    image->signature = nullptr;
+    image->rebuildSignature = nullptr;
+    image->lastLink = nullptr;
+    const RomStatus status = RunSteps(image);
+    if (status != rom_status::kOk) {
+        RomMemFree(fresh);
+        image->romData = previous;
+        image->signature = previousSignature;
+        image->rebuildSignature = nullptr;
+        image->lastLink = nullptr;
+        return status;
+    }
+    RomMemFree(previous);
     return rom_status::kOk;
 }

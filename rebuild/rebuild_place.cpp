@@ -178,6 +178,11 @@ RomStatus RebuildWriteModule(std::uint16_t index) {
 }
 
 RomStatus RebuildWriteAliases(std::uint16_t index, std::uint32_t linkOffset) {
+    return rebuild_detail::WriteAliasHeaders(index, linkOffset, true);
+}
+
+RomStatus rebuild_detail::WriteAliasHeaders(std::uint16_t index, std::uint32_t linkOffset,
+                                            bool mainChain) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
@@ -201,9 +206,11 @@ RomStatus RebuildWriteAliases(std::uint16_t index, std::uint32_t linkOffset) {
         header -= kHeaderSize;
         if (!Fits(*image, header, kHeaderSize)) return rom_status::kOutsideRom;
         StoreHeader(image->romData + header, alias.header);
-        const RomStatus status = RebuildLinkModule(static_cast<std::uint32_t>(header + kHeaderLink));
-        if (status != rom_status::kOk) return status;
-        alias.listIndex = image->placeCounter++;
+        if (mainChain) {
+            const RomStatus status = RebuildLinkModule(static_cast<std::uint32_t>(header + kHeaderLink));
+            if (status != rom_status::kOk) return status;
+            alias.listIndex = image->placeCounter++;
+        }
         alias.placed = 1;
     }
     // Fewer aliases than counted would leave headers on the chain that were never written.

@@ -254,13 +254,10 @@ RomStatus RebuildModuleChecksums() {
     const qm::MutableByteSpan rom = NewImage(*image);
     std::uint32_t sum = 0;     // words of the pieces before the final part
     std::uint32_t length = 0;  // their bytes: non-zero marks the next whole header a final part
-    const std::uint8_t* link = rom.data() + *signature + kSignatureToFirstLink;
-    // Every header is at least 20 bytes, so a chain longer than this has a loop.
-    for (std::uint32_t visited = 0; qm::LoadLe32(link) != kEndOfChain; ++visited) {
-        const std::uint32_t at = RomNextModuleOffset(link, bias, image->flatLinks);
-        if (visited > image->romSize / kHeaderSize || at < kHeaderLink ||
-            !Fits(*image, at - kHeaderLink, kHeaderSize))
-            return rom_status::kOutsideRom;
+    RomChainWalk walk(rom, std::uint64_t{*signature} + kSignatureToFirstLink, bias,
+                      image->flatLinks != 0);
+    while (const auto link = walk.Next()) {
+        const std::uint32_t at = *link;
         std::uint8_t* header = rom.data() + at - kHeaderLink;
         const std::uint32_t size = qm::LoadLe32(header + kHeaderSizeField);
         const std::uint8_t flags = header[kHeaderFlags];
@@ -285,9 +282,8 @@ RomStatus RebuildModuleChecksums() {
             checksum = RomChecksum32(rom.subspan(at - kHeaderLink, covered));
         }
         qm::StoreLe32(header + kHeaderChecksum, checksum);
-        link = header + kHeaderLink;
     }
-    return rom_status::kOk;
+    return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
 }
 
 RomStatus RebuildBootChecksum() {

@@ -60,7 +60,7 @@ bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
     m.rawSize = size;
     m.unpackedSize = size;
     m.header.size = size;
-    m.header.size16 = Size16(size);
+    m.header.size16 = RomSize16(size);
     m.header.flags = static_cast<std::uint8_t>(m.header.flags | rom_layout::kFlagStored);
     RomComputeSpace(index);
     return true;

@@ -131,8 +131,9 @@ private:
         list.resize(read);
 
         Layout layout;
-        std::size_t at = 0;
-        while (InBounds(list.size(), at, kRecordPayload)) {
+        RomRecordReader reader(list);
+        while (reader.HasFrame()) {
+            const std::size_t at = reader.Offset();
             const std::uint8_t tag = list[at + kRecordTag];
             const std::uint8_t entrySize = list[at + kRecordEntrySize];
             const std::uint8_t count = list[at + kRecordEntryCount];
@@ -146,9 +147,7 @@ private:
                     layout.fixedItems.push_back({LoadLe32(p + 2), LoadLe32(p + 6), p[0]});
                 }
             }
-            const std::size_t next = LoadLe16(list.data() + at + kRecordNext);
-            if (next <= at) break;
-            at = next;
+            if (!reader.Next()) break;
         }
         if (!layout.bootRegionSize) Fail("build records give no boot region size: boot block not checked");
         return layout;
@@ -285,14 +284,14 @@ private:
         qm::StoreLe16(copy.data() + kBlockHeaderChecksum, 0);
         Sum(place + ", block", RomChecksum32(copy) == 0, "block checksum does not hold");
 
-        std::uint32_t link = LoadLe32(block.data() + kBlockFirstModule);
-        for (std::uint32_t entry = 0; link != kEndOfChain; ++entry) {
-            if (entry > size / kHeaderSize || link < kHeaderLink ||
-                !InBounds(size, link - kHeaderLink, kHeaderSize)) {
-                Fail(name + ": module chain leaves the block or loops");
+        RomChainWalk walk = RomChainWalk::InBlock(rom_, start, size);
+        for (std::uint32_t entry = 0;; ++entry) {
+            const auto link = walk.Next();
+            if (!link) {
+                if (walk.End() != RomChainEnd::kEnd) Fail(name + ": module chain leaves the block or loops");
                 return;
             }
-            const std::uint32_t at = link - kHeaderLink;
+            const std::uint32_t at = *link - kHeaderLink - start;
             const std::uint8_t* header = block.data() + at;
             const std::uint64_t covered = (header[kHeaderFlags] & kFlagAlias) != 0
                                               ? kHeaderSize
@@ -305,7 +304,6 @@ private:
             }
             Sum(module, RomChecksum32(block.subspan(at, covered)) == 0, "checksum does not hold",
                 start + at);
-            link = LoadLe32(header + kHeaderLink);
         }
     }
 

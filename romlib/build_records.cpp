@@ -324,22 +324,22 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
     if (blockIndex >= image->bootBlockCount) return rom_status::kBlockIndexRange;
     BootBlockRecord& block = image->bootBlocks[blockIndex];
     const qm::ByteSpan rom = RomBytes(image);
-    const auto first = qm::ReadLe32(rom, std::uint64_t{block.offset} + rom_layout::kBlockFirstModule);
-    if (!first) return rom_status::kOutsideRom;
-    if (*first == rom_layout::kEndOfChain) return rom_status::kOk;
+    if (!qm::InBounds(rom.size(), std::uint64_t{block.offset} + rom_layout::kBlockFirstModule, 4))
+        return rom_status::kOutsideRom;
 
     const RomRecordSpan alignRecord = RomFindBuildRecord(rom_layout::kBlockAlignRecord.tag);
-    std::uint32_t relative = *first;
-    for (unsigned position = 0;; ++position) {
-        const std::uint64_t link = std::uint64_t{block.offset} + relative;
-        if (link > 0xFFFFFFFFu) return rom_status::kOutsideRom;
+    // The block's headers are read wherever the rest of the ROM holds them: its size field is
+    // not what keeps these reads in bounds.
+    RomChainWalk walk = RomChainWalk::InBlock(rom, block.offset, image->romSize - block.offset);
+    unsigned position = 0;
+    while (const auto link = walk.Next()) {
         ModuleRecord module;
-        RomStatus status = RomHeaderAtLink(&module, static_cast<std::uint32_t>(link));
+        RomStatus status = RomHeaderAtLink(&module, *link);
         if (status != rom_status::kOk) return status;
         // The block name goes in first: an alias header empties it again, since an alias is
         // written with the module it names, not as a module of the block.
         std::snprintf(module.blockName, sizeof module.blockName, "%s", block.name);
-        status = RomRecordFromHeader(&module, static_cast<std::uint32_t>(link));
+        status = RomRecordFromHeader(&module, *link);
         if (status != rom_status::kOk) return status;
 
         if (alignRecord.size() >= rom_layout::kRecordPayload) {
@@ -358,16 +358,19 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
             }
         }
 
-        // The link is read from the ROM before the record is handed to the table.
-        const std::uint32_t next = qm::LoadLe32(rom.data() + link);
         status = RomAppendRecord(module);
         if (status != rom_status::kOk) {
             RomMemFree(module.data);
             return status;
         }
         if (++block.moduleCount > rom_layout::kMaxBlockModules) return rom_status::kBlockTooManyModules;
-        if (next == rom_layout::kEndOfChain) return rom_status::kOk;
-        relative = next;
+        ++position;
+    }
+    switch (walk.End()) {
+        case RomChainEnd::kEnd: return rom_status::kOk;
+        case RomChainEnd::kLoop: return rom_status::kChainCycle;
+        case RomChainEnd::kNoMemory: return rom_status::kNoMemory;
+        default: return rom_status::kOutsideRom;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 #include <optional>
 
 #include "common/bytes.h"
@@ -27,45 +28,6 @@ std::optional<std::uint32_t> SignatureOffset(ByteSpan rom) {
     if (signature == nullptr) return std::nullopt;
     return static_cast<std::uint32_t>(signature - rom.data());
 }
-
-// Follows one module chain through a buffer. Each link is checked before it is used: the
-// header it points at must lie wholly inside the buffer and must not have been reached before.
-class ChainWalker {
-public:
-    ChainWalker(ByteSpan rom, std::uint32_t bias, bool flat) : rom_(rom), bias_(bias), flat_(flat) {}
-
-    // False when the visited set cannot be allocated.
-    bool Ready() {
-        if (!visited_) visited_.reset(new (std::nothrow) std::uint8_t[rom_.size() / 8 + 1]());
-        return visited_ != nullptr;
-    }
-
-    // Follows the link at `link`: stores the next header's link field offset in *target and
-    // returns nothing, or returns why the chain ends here.
-    std::optional<RomChainEnd> Enter(const std::uint8_t* link, std::uint32_t* target) {
-        if (LoadLe32(link) == kEndOfChain) return RomChainEnd::kEnd;
-        const std::uint32_t next = RomNextModuleOffset(link, bias_, flat_ ? 1 : 0);
-        if (!RomHeaderFromLink(rom_.size(), next)) return RomChainEnd::kOutside;
-        if (!Mark(next)) return RomChainEnd::kLoop;
-        *target = next;
-        return std::nullopt;
-    }
-
-    // Marks a header inside the buffer as reached; false when it already was.
-    bool Mark(std::uint32_t linkOffset) {
-        std::uint8_t& bits = visited_[linkOffset / 8];
-        const auto bit = static_cast<std::uint8_t>(1u << (linkOffset % 8));
-        if ((bits & bit) != 0) return false;
-        bits = static_cast<std::uint8_t>(bits | bit);
-        return true;
-    }
-
-private:
-    ByteSpan rom_;
-    std::uint32_t bias_;
-    bool flat_;
-    std::unique_ptr<std::uint8_t[]> visited_;
-};
 
 // The walk's link form and bias, taken from the slot the signature text lies in.
 struct ChainForm {
@@ -141,11 +103,12 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
     // First pass: find the final part and its total, so the work buffer holds the joined body.
     std::uint32_t final = first;
     {
-        ChainWalker walker(rom, form.bias, form.flat);
-        if (!walker.Ready()) return std::nullopt;
-        walker.Mark(first);
+        RomChainWalk walk(rom, first, form.bias, form.flat);
+        walk.MarkVisited(first);
         while ((rom[final + kHeaderFlags - kHeaderLink] & kFlagPart) != 0) {
-            if (walker.Enter(rom.data() + final, &final)) return std::nullopt;
+            const auto next = walk.Next();
+            if (!next) return std::nullopt;
+            final = *next;
         }
     }
     const std::uint32_t total = LoadLe32(rom.data() + final - kHeaderLink + kHeaderSizeField);
@@ -161,9 +124,8 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
     std::memcpy(work, rom.data() + first - kHeaderLink, kHeaderSize);
     std::uint32_t appended = 0;
     std::uint32_t part = first;
-    ChainWalker walker(rom, form.bias, form.flat);
-    if (!walker.Ready()) return std::nullopt;
-    walker.Mark(first);
+    RomChainWalk walk(rom, first, form.bias, form.flat);
+    walk.MarkVisited(first);
     while (part != final) {
         const std::uint8_t* header = rom.data() + part - kHeaderLink;
         const std::uint32_t piece = LoadLe32(header + kHeaderSizeField);
@@ -171,7 +133,9 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
             return std::nullopt;
         std::memcpy(work + kHeaderSize + appended, header + kHeaderSize, piece);
         appended += piece;
-        if (walker.Enter(rom.data() + part, &part)) return std::nullopt;
+        const auto next = walk.Next();
+        if (!next) return std::nullopt;
+        part = *next;
     }
     const std::uint32_t rest = total - appended;
     if (!InBounds(rom.size(), final + kLinkToBody, rest)) return std::nullopt;
@@ -247,15 +211,12 @@ RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
                          const std::function<bool(std::uint32_t linkOffset)>& visit) {
     const auto form = FindChainForm(rom);
     if (!form) return RomChainEnd::kNoSignature;
-    ChainWalker walker(rom, form->bias, form->flat);
-    if (!walker.Ready()) return RomChainEnd::kNoMemory;
-    std::uint32_t link = 0;
-    auto end = walker.Enter(rom.data() + form->signature + kSignatureToFirstLink, &link);
-    while (!end) {
-        if (!visit(link)) return RomChainEnd::kStopped;
-        end = walker.Enter(rom.data() + link, &link);
+    RomChainWalk walk(rom, std::uint64_t{form->signature} + kSignatureToFirstLink, form->bias,
+                      form->flat);
+    while (const auto link = walk.Next()) {
+        if (!visit(*link)) return RomChainEnd::kStopped;
     }
-    return *end;
+    return walk.End();
 }
 
 std::uint16_t RomSize16(std::uint32_t size) {
@@ -307,14 +268,77 @@ std::uint32_t RomChecksum32(std::span<const std::uint8_t> data) {
 std::span<const std::uint8_t> RomFindBuildRecord(std::uint8_t tag) {
     const RomImage* image = RomGetCurrent();
     if (image == nullptr || image->recordArea == nullptr || image->recordAreaSize == 0) return {};
-    const ByteSpan area(image->recordArea, image->recordAreaSize);
-    std::size_t offset = 0;
-    // Each record's next offset must move forward, so the walk ends.
-    while (InBounds(area.size(), offset, kRecordPayload)) {
-        if (area[offset + kRecordTag] == tag) return area.subspan(offset);
-        const std::size_t next = LoadLe16(area.data() + offset + kRecordNext);
-        if (next <= offset || next >= area.size()) break;
-        offset = next;
+    RomRecordReader reader(ByteSpan(image->recordArea, image->recordAreaSize));
+    while (reader.HasFrame()) {
+        if (reader.Record()[kRecordTag] == tag) return reader.Record();
+        if (!reader.Next()) break;
     }
     return {};
+}
+
+RomChainWalk::RomChainWalk(std::span<const std::uint8_t> rom, std::uint64_t firstLink,
+                           std::uint32_t bias, bool flat)
+    : rom_(rom), regionSize_(rom.size()), bias_(bias), flat_(flat), link_(firstLink) {}
+
+RomChainWalk RomChainWalk::InBlock(std::span<const std::uint8_t> rom, std::uint32_t blockStart,
+                                   std::uint32_t blockSize) {
+    RomChainWalk walk(rom, std::uint64_t{blockStart} + kBlockFirstModule, 0, true);
+    walk.block_ = true;
+    walk.regionStart_ = blockStart;
+    walk.regionSize_ = InBounds(rom.size(), blockStart, blockSize) ? blockSize : 0;
+    return walk;
+}
+
+bool RomChainWalk::Ready() {
+    if (!visited_.empty()) return true;
+    try {
+        visited_.assign(static_cast<std::size_t>(regionSize_ / 8 + 1), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool RomChainWalk::Mark(std::uint64_t linkOffset) {
+    const std::uint64_t at = linkOffset - regionStart_;
+    std::uint8_t& bits = visited_[static_cast<std::size_t>(at / 8)];
+    const auto bit = static_cast<std::uint8_t>(1u << (at % 8));
+    if ((bits & bit) != 0) return false;
+    bits = static_cast<std::uint8_t>(bits | bit);
+    return true;
+}
+
+void RomChainWalk::MarkVisited(std::uint32_t linkOffset) {
+    if (linkOffset >= regionStart_ && linkOffset - regionStart_ < regionSize_ && Ready())
+        Mark(linkOffset);
+}
+
+std::optional<std::uint32_t> RomChainWalk::Next() {
+    if (done_) return std::nullopt;
+    const auto stop = [this](RomChainEnd why) -> std::optional<std::uint32_t> {
+        done_ = true;
+        end_ = why;
+        return std::nullopt;
+    };
+    if (!InBounds(rom_.size(), link_, 4)) return stop(RomChainEnd::kOutside);
+    const std::uint32_t value = LoadLe32(rom_.data() + link_);
+    if (value == kEndOfChain) return stop(RomChainEnd::kEnd);
+    const std::uint64_t target =
+        block_ ? regionStart_ + value : LinkTarget(rom_.data() + link_, bias_, flat_ ? 1 : 0);
+    if (target < regionStart_ || !RomHeaderFromLink(regionSize_, target - regionStart_))
+        return stop(RomChainEnd::kOutside);
+    if (!Ready()) return stop(RomChainEnd::kNoMemory);
+    if (!Mark(target)) return stop(RomChainEnd::kLoop);
+    link_ = target;
+    return static_cast<std::uint32_t>(target);
+}
+
+bool RomRecordReader::HasFrame() const { return InBounds(list_.size(), at_, kRecordPayload); }
+
+bool RomRecordReader::Next() {
+    if (!InBounds(list_.size(), at_, kRecordNext + 2)) return false;
+    const std::size_t next = LoadLe16(list_.data() + at_ + kRecordNext);
+    if (next <= at_) return false;
+    at_ = next;
+    return true;
 }

@@ -2,7 +2,6 @@
 // block copy, the main chain into the module table, joined multi-part modules and spaces.
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "common/bytes.h"
 #include "lzh/lzh_format.h"
@@ -85,9 +84,9 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
 // Step 8: every record to the handlers of its tag, in stored order.
 RomStatus HandleRecords(RomImage* image) {
     const std::span<const RomRecordHandlerEntry> handlers = RomRecordHandlers();
-    std::uint32_t at = 0;
-    while (at < image->recordAreaSize) {
-        const qm::ByteSpan record{image->recordArea + at, image->recordAreaSize - at};
+    RomRecordReader reader({image->recordArea, image->recordAreaSize});
+    while (!reader.AtEnd()) {
+        const qm::ByteSpan record = reader.Record();
         if (record.size() <= rom_layout::kRecordTag) return rom_status::kUnknownRecordTag;
         const std::uint8_t tag = record[rom_layout::kRecordTag];
         bool known = false;
@@ -101,9 +100,7 @@ RomStatus HandleRecords(RomImage* image) {
             if (status != rom_status::kOk) return status;
         }
         if (!known) return rom_status::kUnknownRecordTag;
-        const std::uint16_t next = LoadLe16(record.data() + rom_layout::kRecordNext);
-        if (next <= at) return rom_status::RecordLayout(tag);
-        at = next;
+        if (!reader.Next()) return rom_status::RecordLayout(tag);
     }
     return rom_status::kOk;
 }
@@ -141,10 +138,12 @@ RomStatus CopyBootBlock(RomImage* image) {
 // Step 13: the main chain into the table, after the entries the handlers made.
 RomStatus WalkMainChain(RomImage* image) {
     const std::uint16_t handlerEntries = image->moduleCount;
-    std::uint32_t off = RomFirstModuleOffset(image->signature, image->addressBias, image->flatLinks);
-    std::unordered_set<std::uint32_t> visited;
-    for (;;) {
-        if (!visited.insert(off).second) return rom_status::kChainCycle;
+    const std::uint64_t firstLink =
+        static_cast<std::uint64_t>(image->signature - image->romData) + rom_layout::kSignatureToFirstLink;
+    RomChainWalk walk({image->romData, image->romSize}, firstLink, image->addressBias,
+                      image->flatLinks != 0);
+    while (const auto link = walk.Next()) {
+        const std::uint32_t off = *link;
         ModuleRecord record;
         RomStatus status = RomHeaderAtLink(&record, off);
         if (status != rom_status::kOk) return status;
@@ -176,8 +175,12 @@ RomStatus WalkMainChain(RomImage* image) {
                 return status;
             }
         }
-        if (record.header.link == rom_layout::kEndOfChain) return rom_status::kOk;
-        off = RomNextModuleOffset(image->romData + off, image->addressBias, image->flatLinks);
+    }
+    switch (walk.End()) {
+        case RomChainEnd::kEnd: return rom_status::kOk;
+        case RomChainEnd::kLoop: return rom_status::kChainCycle;
+        case RomChainEnd::kNoMemory: return rom_status::kNoMemory;
+        default: return rom_status::kOutsideRom;
     }
 }
 

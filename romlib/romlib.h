@@ -78,6 +78,62 @@ enum class RomChainEnd : std::uint8_t {
     kStopped,      // the visitor asked to stop
     kNoMemory,
 };
+// Follows one chain of module headers through a buffer, checking each link before it is used:
+// the header it names must lie wholly inside the buffer (inside the block, for a block's chain)
+// and must not have been reached before. Every walk of a chain goes through it: this is the one
+// loop guard.
+class RomChainWalk {
+public:
+    // The main chain, from the 4 link bytes at file offset firstLink, links in the given form.
+    RomChainWalk(std::span<const std::uint8_t> rom, std::uint64_t firstLink, std::uint32_t bias,
+                 bool flat);
+    // The chain inside the block of blockSize bytes at blockStart: links are offsets from the
+    // block start, the first one in the block header's first-module field.
+    static RomChainWalk InBlock(std::span<const std::uint8_t> rom, std::uint32_t blockStart,
+                                std::uint32_t blockSize);
+    // File offset of the next header's link field; nothing once the walk has ended.
+    std::optional<std::uint32_t> Next();
+    // Why the walk ended (kEnd while it has not).
+    RomChainEnd End() const { return end_; }
+    // Counts a header (by its link field) as reached, so a link back to it ends the walk.
+    void MarkVisited(std::uint32_t linkOffset);
+
+private:
+    bool Ready();
+    bool Mark(std::uint64_t linkOffset);
+
+    std::span<const std::uint8_t> rom_;
+    std::uint64_t regionStart_ = 0;  // the block, or the whole buffer
+    std::uint64_t regionSize_ = 0;
+    bool block_ = false;
+    std::uint32_t bias_ = 0;
+    bool flat_ = false;
+    std::uint64_t link_ = 0;  // file offset of the link bytes to follow next
+    std::vector<std::uint8_t> visited_;  // one bit per byte of the region
+    bool done_ = false;
+    RomChainEnd end_ = RomChainEnd::kEnd;
+};
+
+// Steps through a list of build records by their next offsets: the one reader of record lists.
+class RomRecordReader {
+public:
+    explicit RomRecordReader(std::span<const std::uint8_t> list) : list_(list) {}
+    // Past the last record: the offset reached lies at or beyond the list's end.
+    bool AtEnd() const { return at_ >= list_.size(); }
+    // The 5-byte frame of the record here lies inside the list.
+    bool HasFrame() const;
+    // The record here, from its first byte to the end of the list.
+    std::span<const std::uint8_t> Record() const { return list_.subspan(at_); }
+    std::size_t Offset() const { return at_; }
+    // Moves to the record the next offset names; false (and no move) when that offset does not
+    // lie beyond this record's start, or the record has no next offset.
+    bool Next();
+
+private:
+    std::span<const std::uint8_t> list_;
+    std::size_t at_ = 0;
+};
+
 // Visits the main chain as RomFindModule walks it (link form from the slot flag, bias from the
 // buffer size); visit gets each header's link field offset and returns false to stop.
 RomChainEnd RomWalkChain(std::span<const std::uint8_t> rom,
