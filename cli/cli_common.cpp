@@ -18,6 +18,8 @@ namespace cli {
 namespace {
 
 Verbosity g_verbosity = Verbosity::kNormal;
+// Set once a file has gone to standard output: from then on it holds that file's bytes alone.
+bool g_stdoutCarriesFile = false;
 
 // ", No such file or directory": why the system does not let `path` be read, or nothing when it
 // does.
@@ -41,7 +43,11 @@ void Warning(const std::string& text) {
 }
 
 void Say(const std::string& text) {
-    if (g_verbosity != Verbosity::kQuiet) std::printf("%s\n", text.c_str());
+    if (g_verbosity == Verbosity::kQuiet) return;
+    if (g_stdoutCarriesFile)
+        std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    else
+        std::printf("%s\n", text.c_str());
 }
 
 void Detail(const std::string& text) {
@@ -103,8 +109,10 @@ bool OutputAllowed(const std::string& path, bool force) {
 
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force) {
     std::string error;
-    const bool written = IsStdStream(path) ? WriteStandardOutput(bytes, &error)
-                                           : WriteOutputFile(path, bytes, force, &error);
+    const bool toStdout = IsStdStream(path);
+    if (toStdout) g_stdoutCarriesFile = true;
+    const bool written = toStdout ? WriteStandardOutput(bytes, &error)
+                                  : WriteOutputFile(path, bytes, force, &error);
     if (!written) Error(error);
     return written;
 }

@@ -32,7 +32,8 @@ Verbosity CurrentVerbosity();
 void Error(const std::string& text);
 // "quilmark-cli: warning: TEXT" on stderr, unless -q.
 void Warning(const std::string& text);
-// A line on stdout, unless -q (the result of a command that writes a file).
+// A line on stdout, unless -q (the result of a command that writes a file). Once a file has been
+// written to standard output the line goes to stderr, so the file's bytes stay as they are.
 void Say(const std::string& text);
 // "quilmark-cli: TEXT" on stderr, only with -v (what a step did).
 void Detail(const std::string& text);

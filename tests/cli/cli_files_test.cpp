@@ -28,6 +28,12 @@ TEST_F(CliTest, DashReadsStandardInputAndWritesStandardOutput) {
             Sample("logo_640x480.bmp"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Run({"verify", In("new.rom")}).status, 0);
+    // A ROM written to standard output is the ROM's bytes alone; the result line goes to stderr.
+    r = Run({"replace", rom, Sample("logo_640x480.bmp"), "--kind", "oem", "-o", "-",
+             "--stamp-time", "2026-01-02 03:04:05"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadText(In("new.rom")));
+    EXPECT_NE(r.err.find("New logo is created: -"), std::string::npos) << r.err;
     // lzh through a pipe of its own.
     const std::string pipe = Quote(QUILMARK_CLI) + " lzh compress - -o - <" +
                              Quote(Sample("logo_640x80.bmp")) + " | " + Quote(QUILMARK_CLI) +
