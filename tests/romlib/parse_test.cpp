@@ -222,6 +222,27 @@ TEST_F(Parse, BlockWithSeventeenModulesKeepsThemAndParseGoesOn) {
     EXPECT_EQ(image->modules[16].data[0], 16);
 }
 
+// A block whose chain comes back to its first module ends there: each module is in the table
+// once, and the parse goes on.
+TEST_F(Parse, BlockChainThatLoopsKeepsEachModuleOnce) {
+    RomBuilder b = BasicRom(0x40000, false);
+    BlockSpec block = Block(0x20000, 0x1000);
+    block.Add(Module(0x40, Bytes(4, 1))).Add(Module(0x41, Bytes(4, 2)).Link(32));
+    b.AddBlock(block);
+    b.AddModule(Module(0x01, Bytes(8, 1)));
+    std::vector<RecordSpec> records = BasicRecords(false);
+    records.push_back(BlockListRecord({{kListBlock, 0xFF, 0x20000, 0x1000}}));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    const BuiltRom built = b.Build();
+    ASSERT_EQ(built.blocks[0].linkOffsets, (std::vector<std::uint32_t>{32, 56}));
+    ASSERT_EQ(Run(built.bytes), rom_status::kOk);
+    EXPECT_EQ(image->bootBlocks[0].moduleCount, 2);
+    int inBlock = 0;
+    for (std::uint16_t i = 0; i < image->moduleCount; ++i)
+        if (std::strcmp(image->modules[i].blockName, "NCB00") == 0) ++inBlock;
+    EXPECT_EQ(inBlock, 2);
+}
+
 TEST_F(Parse, AliasInABlockBelongsToNoBlock) {
     ModuleSpec aliased = Module(0x20, Bytes(8, 0x20), 3, 4);
     aliased.aliases = {{0x21, 5, 6}};
