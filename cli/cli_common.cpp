@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,10 @@
 #include <system_error>
 
 #include "cli/cli_files.h"
+#include "common/bytes.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
+#include "lzh/lzh.h"
 #include "rebuild/rom_check.h"
 #include "romlib/rom_layout.h"
 #include "romlib/rom_status_text.h"
@@ -190,6 +193,37 @@ void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::siz
             return;
         }
     }
+}
+
+std::optional<std::vector<std::uint8_t>> ModuleBody(const ModuleRecord& m, std::string* problem,
+                                                    std::string* damage) {
+    damage->clear();
+    if (m.isAlias != 0 || m.data == nullptr) {
+        *problem = "an alias header, it has no body";
+        return std::nullopt;
+    }
+    const std::uint32_t held = std::min(m.header.size, m.dataCapacity);
+    if (m.isCompressed == 0 || m.partState == 1) return std::vector<std::uint8_t>(m.data, m.data + held);
+    if (m.unpackedSize > kRomMaxExpandedSize) {
+        *problem = "its stream claims " + std::to_string(m.unpackedSize) +
+                   " bytes, more than the " + std::to_string(kRomMaxExpandedSize >> 20) +
+                   " MiB any module can expand to";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> body(m.unpackedSize, 0);
+    lzh::DecodeReport report;
+    lzh::LzhDecompress(body, qm::ByteSpan(m.data, held), report);
+    if (report.Damaged()) *damage = lzh::LzhDamageText(report);
+    return body;
+}
+
+std::optional<std::string> ModuleDamage(const ModuleRecord& m) {
+    if (m.isAlias != 0 || m.isCompressed == 0 || m.partState == 1) return std::nullopt;
+    std::string problem;
+    std::string damage;
+    if (!ModuleBody(m, &problem, &damage)) return problem;
+    if (!damage.empty()) return damage;
+    return std::nullopt;
 }
 
 bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ccl.h"
 #include "cli/cli_info.h"
@@ -63,6 +64,14 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, b
 
 // The file to read for an input name; "-" is standard input. Reports a failure.
 std::optional<std::string> Input(const std::string& path);
+// The body of a module as it is meant to be read: a compressed one expanded. Nothing, with the
+// reason in *problem, when the stream claims more than any module can expand to (nothing is
+// allocated then) or the record holds no body. A body whose stream the decoder saw damage in is
+// given with the decoder's words in *damage.
+std::optional<std::vector<std::uint8_t>> ModuleBody(const ModuleRecord& m, std::string* problem,
+                                                    std::string* damage);
+// Why module `m` cannot be read as it should be, or nothing when it reads cleanly.
+std::optional<std::string> ModuleDamage(const ModuleRecord& m);
 
 // Opens `path` as the library's current image; reports and closes on failure.
 bool OpenImage(const std::string& path);

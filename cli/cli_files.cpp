@@ -140,12 +140,8 @@ std::optional<std::string> FolderProblem(const std::string& path) {
 }
 
 std::string WriteTarget(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) ||
-        !std::filesystem::exists(std::filesystem::status(path, ec)))
-        return path;
-    const auto target = std::filesystem::canonical(path, ec);
-    return ec ? path : target.string();
+    // A link, live or dangling, is written through; a loop of links is left to fail as itself.
+    return RomWritePath(path.c_str()).value_or(path);
 }
 
 std::string TemporaryPathBeside(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/cli_common.h"
 #include "common/bytes.h"
 #include "logo/grfx.h"
 #include "romlib/rom_layout.h"
@@ -224,6 +225,14 @@ std::string InfoText(const RomImage& image, const RomFacts& facts) {
                       typeName != nullptr ? typeName : "-");
     }
 
+    // Modules that cannot be read as they should be: their bodies are not shown as sound.
+    std::string damaged;
+    for (std::size_t i = 0; i < ModuleCount(image); ++i) {
+        if (const auto why = ModuleDamage(image.modules[i]))
+            damaged += Format("  %5zu %02Xh  %s\n", i, image.modules[i].header.type, why->c_str());
+    }
+    if (!damaged.empty()) out += "\nDamaged modules\n" + damaged;
+
     out += Format("\nBoot blocks (%zu)\n", BlockCount(image));
     if (BlockCount(image) != 0) out += "  name              kind  offset    size      modules\n";
     for (std::size_t i = 0; i < BlockCount(image); ++i) {
@@ -306,7 +315,8 @@ std::string InfoJson(const RomImage& image, const RomFacts& facts) {
                            {"part_state", m.partState},
                            {"type_name", ModuleTypeName(m.header.type) != nullptr
                                              ? Json(ModuleTypeName(m.header.type))
-                                             : Json(nullptr)}});
+                                             : Json(nullptr)},
+                           {"damaged", ModuleDamage(m).has_value()}});
     }
     out["modules"] = std::move(modules);
     Json blocks = Json::array();

@@ -14,7 +14,8 @@ namespace cli {
 
 // The "schema" number of info --json: raised whenever fields are added (none is ever removed or
 // renamed).
-inline constexpr int kInfoSchema = 1;
+// 2: modules[].damaged.
+inline constexpr int kInfoSchema = 2;
 
 // What a picture's header says about it; a field is empty when the header does not say.
 struct PictureFacts {

@@ -14,9 +14,6 @@
 namespace cli {
 namespace {
 
-// Bodies larger than this are refused before anything is allocated: a damaged header must not
-// make the program ask for gigabytes.
-constexpr std::uint32_t kMaxExpandedSize = 256u << 20;
 
 struct ExtractOptions {
     std::string rom;
@@ -47,25 +44,20 @@ int RunExtract(const ExtractOptions& options) {
         Error(name + " is an alias header and has no body");
     } else if (m.header.size > m.dataCapacity) {
         Error(name + ": size field larger than its body buffer");
-    } else if (m.isCompressed && m.partState != 1) {
-        if (m.unpackedSize > kMaxExpandedSize) {
-            Error(name + ": expanded size " + std::to_string(m.unpackedSize) +
-                  " is not plausible");
-        } else {
-            body.assign(m.unpackedSize, 0);
-            const std::uint32_t produced =
-                lzh::LzhDecompress(body, qm::ByteSpan(m.data, std::min(m.header.size, m.dataCapacity)));
-            if (produced != m.unpackedSize)
-                Error(name + ": stream expands to " + std::to_string(produced) +
-                      " bytes, the module says " + std::to_string(m.unpackedSize));
-            else
-                result = kExitOk;
-        }
     } else {
-        if (m.partState == 1)
-            Warning(name + " is a non-final part of a split module; its piece is written as stored");
-        body.assign(m.data, m.data + m.header.size);
-        result = kExitOk;
+        std::string problem;
+        std::string damage;
+        auto read = ModuleBody(m, &problem, &damage);
+        if (!read) {
+            Error(name + ": " + problem + "; nothing written");
+        } else {
+            if (m.partState == 1)
+                Warning(name + " is a non-final part of a split module; its piece is written as stored");
+            if (!damage.empty())
+                Warning(name + ": the stream is damaged (" + damage + "); the bytes written may be wrong");
+            body = std::move(*read);
+            result = kExitOk;
+        }
     }
     RomClose();
     if (result != kExitOk) return result;

@@ -10,12 +10,11 @@
 #include "common/bytes.h"
 #include "lzh/lzh.h"
 #include "lzh/lzh_format.h"
+#include "romlib/rom_image.h"
 
 namespace cli {
 namespace {
 
-// Streams that say they expand to more than this are refused before anything is allocated.
-constexpr std::uint32_t kMaxExpandedSize = 256u << 20;
 
 struct LzhOptions {
     std::string mode;
@@ -73,12 +72,21 @@ int RunLzh(const LzhOptions& options) {
                   " bytes, the file has " + std::to_string(input.size()) + ")");
             return kExitFailed;
         }
-        if (*expanded > kMaxExpandedSize) {
-            Error(in + ": expanded size " + std::to_string(*expanded) + " is not plausible");
+        // The codec's streams are module bodies: one that says it expands to more than any
+        // module can is refused before anything is allocated.
+        if (*expanded > kRomMaxExpandedSize) {
+            Error(in + ": expanded size " + std::to_string(*expanded) + " is not plausible (more than the " +
+                  std::to_string(kRomMaxExpandedSize >> 20) + " MiB any module can expand to)");
             return kExitFailed;
         }
         output.assign(*expanded, 0);
-        lzh::LzhDecompress(output, qm::ByteSpan(input.data(), *total));
+        lzh::DecodeReport report;
+        lzh::LzhDecompress(output, qm::ByteSpan(input.data(), *total), report);
+        if (report.Damaged()) {
+            Error(in + ": damaged LZH stream (" + std::string(lzh::LzhDamageText(report)) +
+                  "); nothing written");
+            return kExitFailed;
+        }
     }
     if (!WriteOutput(out, output, options.force)) return kExitFailed;
     Detail(options.mode + ": " + std::to_string(input.size()) + " bytes in, " +

@@ -78,6 +78,10 @@ int VerifyOne(const std::string& rom, bool several, nlohmann::ordered_json* json
         }
     }
     RomClose();
+    // A failure is an error of the command: on standard error too, in one line.
+    if (failed != 0)
+        Error(rom + ": " + std::to_string(failed) + " of " + std::to_string(report.sumsChecked) +
+              " checksums fail (first: " + report.failures.front() + ")");
     return report.Ok() ? kExitOk : kExitFailed;
 }
 

@@ -60,20 +60,21 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::strin
     return nullptr;
 }
 
-// Where the link at `link` leads, following a chain of links; the last name need not exist.
-// Nothing for a chain that loops or is too long to follow.
-std::optional<std::filesystem::path> LinkDestination(std::filesystem::path link) {
+}  // namespace
+
+std::optional<std::string> RomWritePath(const char* path) {
+    if (path == nullptr) return std::nullopt;
+    std::filesystem::path link(path);
     std::error_code ec;
     for (int hops = 0; hops < 40; ++hops) {
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) return link;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec)))
+            return link.string();
         const std::filesystem::path to = std::filesystem::read_symlink(link, ec);
         if (ec) return std::nullopt;
         link = to.is_absolute() ? to : link.parent_path() / to;
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
     // malloc(0) may give null; a zero-size block still has to be a valid, freeable pointer.
@@ -165,7 +166,7 @@ RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t
         return rom_status::kFileOpen;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
         // A dangling link is written through too: the file appears where the link points.
-        const auto resolved = LinkDestination(target);
+        const auto resolved = RomWritePath(path);
         if (!resolved) return rom_status::kFileOpen;
         target = *resolved;
     }

@@ -19,7 +19,7 @@ constexpr RomStatusEntry kTexts[] = {
     {kOutsideRom, "a reference leads outside the ROM"},
     {kChainCycle, "the module chain loops"},
     {kListedModuleMissing, "a listed module is not on the chain"},
-    {kRomTooLarge, "the file is larger than any ROM"},
+    {kRomTooLarge, "the file is larger than 16 MiB, the largest ROM image supported"},
     {kSignatureInBody, "the signature lies inside a module body"},
     {kNoBootBlockCopy, "no copy of the boot block"},
     {kBootBlockSizeAlign, "boot block size is not a multiple of 16"},

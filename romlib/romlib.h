@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,11 @@ RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
                              std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
 // File contents plus `extra` bytes, all first set to `fill`; null on any failure.
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
-// Writes through a temporary file in the same folder, then renames it over `path`.
+// The name a write to `path` ends at: `path` itself, or where its chain of links leads (the last
+// name need not exist yet). Nothing for a chain of links that loops or cannot be read.
+std::optional<std::string> RomWritePath(const char* path);
+// Writes through a temporary file in the same folder, then renames it over `path` (over the
+// file a link leads to, when `path` is a link, dangling or not).
 RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size);
 // Packs decimal digits two to a byte into out (out must hold (text.size() + 1) / 2 bytes).
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);

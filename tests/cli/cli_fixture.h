@@ -77,7 +77,7 @@ public:
     // Runs the program with `args`; standard input comes from `input` (a file), /dev/null when
     // empty.
     Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::string command = Quote(QUILMARK_CLI);
+        std::string command = commandPrefix_ + Quote(QUILMARK_CLI);
         for (const std::string& a : args) command.append(" ").append(Quote(a));
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         command += " <" + Quote(input.empty() ? std::string("/dev/null") : input) + " >" +
@@ -112,6 +112,8 @@ public:
 
     static inline fs::path sampleDir_;
     fs::path dir_;
+    // Shell words put in front of the program (a memory limit, say).
+    std::string commandPrefix_;
 };
 
 }  // namespace qmcli
