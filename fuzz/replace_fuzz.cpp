@@ -1,0 +1,83 @@
+// Fuzz target: the whole replace flow of the controller from ROM bytes and picture bytes, as the
+// command line runs it. A replace that succeeds must leave a ROM whose checksums all hold and
+// whose new logo the logo load reads back.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/ccl.h"
+#include "common/bytes.h"
+#include "logo/logo_globals.h"
+#include "logo/rom_info.h"
+#include "platform/clock.h"
+#include "platform/headless_message_box.h"
+#include "rebuild/rom_check.h"
+#include "romlib/romlib.h"
+
+namespace {
+
+std::string WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path.string();
+}
+
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path f = std::filesystem::exists("/dev/shm")
+                                      ? std::filesystem::path("/dev/shm")
+                                      : std::filesystem::temp_directory_path();
+        f /= "qm-replace-fuzz-" + std::to_string(::getpid());
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Byte 0: bit 0 the small logo, bit 1 no conversion, bits 2-3 the picture's ending; byte 1:
+    // the answers of up to 8 boxes; bytes 2-5: the ROM's length; then the ROM, then the picture.
+    if (size < 6) return 0;
+    const bool small = (data[0] & 1) != 0;
+    static const char* const kEndings[] = {".bmp", ".jpg", ".pcx", ".bmp"};
+    const char* ending = kEndings[(data[0] >> 2) & 3];
+    const std::size_t romLength = std::min<std::size_t>(qm::LoadLe32(data + 2), size - 6);
+    const std::string rom = WriteFile(Folder() / "in.rom", data + 6, romLength);
+    const std::string picture =
+        WriteFile(Folder() / (std::string("picture") + ending), data + 6 + romLength, size - 6 - romLength);
+
+    platform::SetFixedClock(platform::LocalDateTime{2026, 12, 22, 11, 30, 0});
+    platform::HeadlessMessageBox box;
+    platform::ScopedMessageBox scope(box);
+    for (int i = 0; i < 8; ++i)
+        box.QueueAnswer((data[1] >> i) & 1 ? platform::MessageResult::kCancel
+                                           : platform::MessageResult::kOk);
+    g_nLogoKind = small ? 1 : 0;
+    g_bNoConvert = (data[0] & 2) != 0 ? 1 : 0;
+    const std::uint8_t type = small ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+    {
+        CCL controller;
+        if (controller.OpenRom(rom)) {
+            controller.SelectLogo(type);
+            const bool present = small ? controller.HasSmallLogo() : controller.HasOemLogo();
+            if (present && controller.ReplaceLogo(picture)) {
+                if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) std::abort();
+                const RomCheckReport report =
+                    RomCheckSums({g_pWorkImage->romData, g_pWorkImage->romSize});
+                if (!report.Ok()) std::abort();
+                if (!controller.SelectLogo(type)) std::abort();
+            }
+        }
+    }
+    CclReleaseWorkImage();
+    RomRegistryReset();
+    g_nLogoKind = -1;
+    g_bNoConvert = 0;
+    return 0;
+}
