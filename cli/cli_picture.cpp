@@ -1,5 +1,6 @@
 #include "cli/cli_picture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/encode.h"
+#include "picture/picture_format.h"
 #include "romlib/romlib.h"
 #include "platform/headless_message_box.h"
 
@@ -162,11 +164,13 @@ bool PictureRefused(const CCL& controller, const std::string& picture, std::uint
 }
 
 bool ConvertWouldTake(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    picture::RgbaImage image;
-    return ReadPicture(path, bytes, error) &&
-           picture::DecodePicture(bytes, image, error, picture::DecodeHint{1, 1});
+    // Only the first bytes: decoding the picture for a hint would cost what converting it
+    // does (a small file can hold a picture of a gigabyte of pixels).
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> head(64, 0);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return picture::SniffFormat(head) != picture::Format::kUnknown;
 }
 
 std::string ConvertHint(const std::string& path) {

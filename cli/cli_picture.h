@@ -54,7 +54,8 @@ std::optional<std::string> OutputNameProblem(const std::string& out,
 bool PictureRefused(const CCL& controller, const std::string& picture, std::uint8_t type,
                     bool assumeYes);
 
-// True when the picture at `path` is one that --convert would take (it decodes).
+// True when the picture at `path` is of a kind --convert reads, told from its first bytes alone
+// (nothing is decoded, so the hint costs no memory whatever the picture's size).
 bool ConvertWouldTake(const std::string& path);
 
 // The line that says so.
