@@ -51,7 +51,7 @@ TEST_F(CliHarden, ALogoStreamClaimingGigabytesIsDamagedNotDecoded) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Damaged modules\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "0Eh  its stream claims 4294967245 bytes")) << r.out;
-    EXPECT_TRUE(Has(r.out, "full-screen (0Eh)      present, unknown format")) << r.out;
+    EXPECT_TRUE(Has(r.out, "full-screen (0Eh)  unknown format")) << r.out;
     r = Run({"info", "--json", In("bomb.rom")});
     EXPECT_TRUE(Has(r.out, "\"damaged\":true")) << r.out;
     EXPECT_TRUE(Has(r.out, "\"schema\":2")) << r.out;
@@ -62,8 +62,10 @@ TEST_F(CliHarden, ALogoStreamClaimingGigabytesIsDamagedNotDecoded) {
     r = Run({"save-logo", In("bomb.rom"), "--kind", "oem", "-o", In("logo.bmp")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "This Rom file doesn't contain valid Logo module")) << r.err;
-    // The damaged logo is put right by a replace, and the result verifies.
-    r = Run({"replace", In("bomb.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o", In("new.rom")});
+    // The damaged logo is put right by a replace, and the result verifies (the fixture's boot
+    // block carries no checksum of its own).
+    r = Run({"replace", In("bomb.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o", In("new.rom"),
+             "--ignore-checksums"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Run({"verify", In("new.rom")}).status, 0);
     EXPECT_EQ(Files(), (std::vector<std::string>{"bomb.rom", "new.rom"}));
