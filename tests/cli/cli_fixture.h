@@ -64,9 +64,10 @@ public:
         fs::remove_all(sampleDir_, ec);
     }
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qm_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a '/': flattened, so the whole folder is removed after.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = fs::temp_directory_path() / ("qm_cli_" + std::to_string(::getpid()) + "_" + name);
         fs::create_directories(dir_);
     }
     void TearDown() override {
