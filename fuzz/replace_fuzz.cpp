@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "app/ccl.h"
 #include "common/bytes.h"
@@ -26,16 +27,24 @@ std::string WriteFile(const std::filesystem::path& path, const std::uint8_t* dat
     return path.string();
 }
 
+// The folder of this process's files; it goes with the process (a replay run ends through exit).
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder() {
+        path = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path();
+        path /= "qm-replace-fuzz-" + std::to_string(::getpid());
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path f = std::filesystem::exists("/dev/shm")
-                                      ? std::filesystem::path("/dev/shm")
-                                      : std::filesystem::temp_directory_path();
-        f /= "qm-replace-fuzz-" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        return f;
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 }  // namespace
