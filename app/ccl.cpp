@@ -10,7 +10,9 @@
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "romlib/romlib.h"
+#include "platform/headless_message_box.h"
 #include "platform/message_box.h"
+#include "rebuild/rebuild_space.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rom_check.h"
 #include "romlib/rom_status_text.h"
@@ -215,6 +217,7 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
         Warn(kMsgNoRomLoaded);
         return false;
     }
+    m_nOverflowBytes = 0;
     // Stage A: the picture's format, by its name (and a BMP's bit depth).
     if (!ClassifyPicture(picturePath)) return false;
 
@@ -246,8 +249,10 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
     bool rebuilt = status == rom_status::kOk;
     if (!rebuilt) {
         // g_pRomCopy still holds the last good bytes; stage D loads them again.
-        if (IsOverflow(status))
+        if (IsOverflow(status)) {
+            m_nOverflowBytes = g_pWorkImage->overflowBytes;
             WarnHex(kMsgRomSpaceFormat, g_pWorkImage->overflowBytes);
+        }
         else
             WarnHex(kMsgRebuildFailedFormat, status);
     } else if (g_pWorkImage->romData == nullptr || g_pWorkImage->romSize != m_nRomSize) {
@@ -270,6 +275,37 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
     // Stage D: the working image becomes the parse of g_pRomCopy.
     if (!ReloadRomCopy()) return false;
     return rebuilt;
+}
+
+ReplaceTrial CCL::TryReplace(const std::string& picturePath, std::uint8_t moduleType) {
+    ReplaceTrial trial;
+    if (g_pWorkImage == nullptr || g_pWorkImage->parsed != 1) return trial;
+    const std::vector<std::uint8_t> bytes = g_pRomCopy;
+    const std::optional<std::uint8_t> format = m_nNewFormat;
+    platform::HeadlessMessageBox quiet;
+    {
+        platform::ScopedMessageBox scope(quiet);
+        trial.fits = ReplaceLogo(picturePath);
+        if (trial.fits) {
+            const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, moduleType, 0, 0);
+            if (index < std::min<std::size_t>(g_pWorkImage->moduleCount, kRomMaxModules))
+                trial.storedSize = g_pWorkImage->modules[index].header.size;
+            trial.freeBytes = RebuildFreeBytes(*g_pWorkImage, moduleType);
+        } else {
+            trial.overflowBytes = m_nOverflowBytes;
+            if (!quiet.Shown().empty()) trial.refusal = quiet.Shown().front().request.text;
+        }
+    }
+    // The checks may have put the new body into the working image before they failed: the
+    // bytes as they were are always parsed again. A reload that fails (these bytes parsed
+    // before) says so as after a replace.
+    g_pRomCopy = bytes;
+    m_nNewFormat = format;
+    if (ReloadRomCopy()) {
+        platform::ScopedMessageBox scope(quiet);
+        SelectLogo(moduleType);
+    }
+    return trial;
 }
 
 void CclReleaseWorkImage() {

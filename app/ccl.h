@@ -44,6 +44,16 @@ inline constexpr char kMsgOpenBiosError[] = "ERROR !! Open BIOS cause error !!";
 inline constexpr char kMsgRebuildRomError[] = "ERROR !! Rebuild Rom error !!";
 inline constexpr char kMsgNoRomLoaded[] = "Please, load ROM file";
 
+// What a replace of the current logo with a picture would make of the working ROM, found by
+// running it and putting the ROM back as it was.
+struct ReplaceTrial {
+    bool fits = false;             // the replace succeeded: the rebuilt ROM was kept
+    std::uint32_t storedSize = 0;  // then: the new logo module's body as the ROM stores it
+    std::optional<std::uint32_t> freeBytes;  // then: what it could still grow by
+    std::uint32_t overflowBytes = 0;  // otherwise: by how much the ROM's space was exceeded
+    std::string refusal;              // otherwise: the first message the replace showed
+};
+
 class CCL {
 public:
     CCL();
@@ -66,6 +76,10 @@ public:
     // loads the rebuilt bytes again. False after any failure; a failed rebuild leaves the
     // working image and g_pRomCopy holding the ROM as it was before the call.
     bool ReplaceLogo(const std::string& picturePath);
+    // Runs ReplaceLogo on the picture with its messages kept quiet, measures the result as
+    // `quilmark-cli replace --dry-run` does, then makes the working image a parse of the ROM
+    // bytes as they were and selects the logo module of `moduleType` again.
+    ReplaceTrial TryReplace(const std::string& picturePath, std::uint8_t moduleType);
 
     // Presence flags after OpenRom (0 when it failed).
     bool HasOemLogo() const;
@@ -103,6 +117,8 @@ private:
     // Set once a replace has gone past classification: the loaded logo's body may then point
     // at a buffer that the new picture's check or the re-parse has released.
     bool m_bLogoStale = false;
+    // The shortfall of the last ReplaceLogo's rebuild (0 when it did not run out of room).
+    std::uint32_t m_nOverflowBytes = 0;
 };
 
 // Ends the process-wide working state: closes g_pWorkImage and frees g_pRomCopy. The dialog

@@ -19,6 +19,7 @@
 #include "picture/picture_format.h"
 #include "platform/headless_message_box.h"
 #include "platform/message_box.h"
+#include "rebuild/rebuild_space.h"
 #include "romlib/romlib.h"
 
 namespace {
@@ -220,6 +221,7 @@ void CChangeLogoDlg::SetLanguage(UiLanguage language) {
     SetControlText(IDC_STATUS, status);
     SetModulesText(m_nModulesText);
     SetHint(m_nHintKind);
+    if (m_bKindChosen) ShowPreview(m_preview);
 }
 
 void CChangeLogoDlg::UpdateAfterOpen() {
@@ -403,9 +405,10 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     if (bytes.empty() || !picture::ConvertPictureFile(bytes, options, converted, error)) {
         // Replace then takes the picture as it is, and the checks say what is wrong with it.
         EndConversion();
+        m_bPreviewIsPicture = true;
         if (Window() != nullptr) {
             preview.caption = "The picture cannot be converted: " + error;
-            Window()->SetPreview(preview);
+            ShowPreview(preview);
         }
         return false;
     }
@@ -427,7 +430,7 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     if (Window() != nullptr) {
         if (PreviewOfPicture(path, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0, preview))
             preview.caption = "New logo, converted: " + preview.caption;
-        Window()->SetPreview(preview);
+        ShowPreview(preview);
     }
     return true;
 }
@@ -438,7 +441,35 @@ std::uint8_t CChangeLogoDlg::ChosenType() const {
 
 void CChangeLogoDlg::ClearPreview() {
     m_bPreviewIsPicture = false;
-    if (Window() != nullptr) Window()->SetPreview(platform::PreviewPicture{});
+    m_preview = platform::PreviewPicture{};
+    if (Window() != nullptr) Window()->SetPreview(m_preview);
+}
+
+void CChangeLogoDlg::ShowPreview(const platform::PreviewPicture& preview) {
+    if (&preview != &m_preview) m_preview = preview;
+    if (Window() == nullptr) return;
+    platform::PreviewPicture shown = m_preview;
+    shown.note = SpaceLine();
+    Window()->SetPreview(shown);
+}
+
+std::string CChangeLogoDlg::SpaceLine() {
+    if (!m_bKindChosen || g_pWorkImage == nullptr || m_pController == nullptr) return {};
+    std::string line;
+    if (const auto free = RebuildFreeBytes(*g_pWorkImage, ChosenType()))
+        line = SpaceFreeText(m_nLanguage, *free);
+    if (!m_bPreviewIsPicture || m_strPicturePath.empty()) return line;
+    const std::string& path = m_strConvertedPath.empty() ? m_strPicturePath : m_strConvertedPath;
+    const ReplaceTrial trial = m_pController->TryReplace(path, ChosenType());
+    std::string fit;
+    if (trial.fits && trial.freeBytes)
+        fit = SpaceFitsText(m_nLanguage, trial.storedSize, *trial.freeBytes);
+    else if (trial.overflowBytes != 0)
+        fit = SpaceTooLargeText(m_nLanguage, trial.overflowBytes);
+    else if (!trial.refusal.empty())
+        fit = SpaceRefusedText(m_nLanguage, trial.refusal);
+    if (line.empty() || fit.empty()) return line + fit;
+    return line + "\n" + fit;
 }
 
 void CChangeLogoDlg::PreviewCurrentLogo(const char* where) {
@@ -454,7 +485,7 @@ void CChangeLogoDlg::PreviewCurrentLogo(const char* where) {
     } else {
         preview = platform::PreviewPicture{};
     }
-    Window()->SetPreview(preview);
+    ShowPreview(preview);
 }
 
 void CChangeLogoDlg::PreviewChosenPicture() {
@@ -467,7 +498,7 @@ void CChangeLogoDlg::PreviewChosenPicture() {
         preview.caption = "New logo as it will be stored: " + preview.caption;
     else
         preview = platform::PreviewPicture{};
-    Window()->SetPreview(preview);
+    ShowPreview(preview);
 }
 
 void CChangeLogoDlg::OnDropFiles(const std::vector<std::string>& paths) {

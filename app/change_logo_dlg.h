@@ -89,6 +89,11 @@ private:
     void PreviewCurrentLogo(const char* where);
     void PreviewChosenPicture();
     void ClearPreview();
+    // Shows `preview` in the pane with the space line below it; kept to be shown again.
+    void ShowPreview(const platform::PreviewPicture& preview);
+    // The space line: the room of the chosen logo in the working ROM and, while the pane shows
+    // the chosen picture, what Replace would make of it (a trial replace, undone).
+    std::string SpaceLine();
     std::uint8_t ChosenType() const;
 
     UiLanguage m_nLanguage;
@@ -96,6 +101,7 @@ private:
     int m_nHintKind = -1;
     bool m_bKindChosen = false;
     bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
+    platform::PreviewPicture m_preview;  // what the pane shows, without its space line
     // The converted picture Replace puts in instead of the chosen one (a temporary file).
     std::string m_strConvertedPath;
 

@@ -1,5 +1,6 @@
 #include "app/change_logo_resources.h"
 
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -41,6 +42,33 @@ UiLanguage LanguageFromSetting(const char* value) {
 
 const char* LanguageSwitchLabel(UiLanguage current) {
     return current == UiLanguage::kChinese ? "English texts" : "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+}
+
+std::string SpaceFreeText(UiLanguage language, std::uint32_t freeBytes) {
+    const std::string n = std::to_string(freeBytes);
+    if (language == UiLanguage::kEnglish) return "Free space in the ROM: " + n + " bytes";
+    return "ROM剩余空间：" + n + " 字节";
+}
+
+std::string SpaceFitsText(UiLanguage language, std::uint32_t storedBytes, std::uint32_t leftBytes) {
+    const std::string stored = std::to_string(storedBytes), left = std::to_string(leftBytes);
+    if (language == UiLanguage::kEnglish)
+        return "The new logo fits: " + stored + " bytes stored, " + left + " bytes left";
+    return "新图像放得下：占 " + stored + " 字节，还剩 " + left + " 字节";
+}
+
+std::string SpaceTooLargeText(UiLanguage language, std::uint32_t excessBytes) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%Xh", excessBytes);
+    const std::string n = std::to_string(excessBytes) + " (" + hex + ")";
+    if (language == UiLanguage::kEnglish)
+        return "The new logo does not fit: " + n + " bytes too many";
+    return "新图像放不下：超出 " + n + " 字节";
+}
+
+std::string SpaceRefusedText(UiLanguage language, const std::string& message) {
+    if (language == UiLanguage::kEnglish) return "The new logo cannot go in: " + message;
+    return "新图像不能放入：" + message;
 }
 
 namespace {

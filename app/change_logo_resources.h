@@ -3,6 +3,9 @@
 // item. Texts are UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
 
@@ -60,6 +63,14 @@ extern const char kTextSelectLogoEnglish[];
 extern const char kTextOemHintEnglish[];
 // The label of the about box's button that changes the language: it names the other one.
 const char* LanguageSwitchLabel(UiLanguage current);
+
+// The space line below the preview (ours): the room the chosen logo has in the ROM and, for a
+// new picture, whether it fits (its stored size and the room left), by how much it is too
+// large, or what Replace would say against it.
+std::string SpaceFreeText(UiLanguage language, std::uint32_t freeBytes);
+std::string SpaceFitsText(UiLanguage language, std::uint32_t storedBytes, std::uint32_t leftBytes);
+std::string SpaceTooLargeText(UiLanguage language, std::uint32_t excessBytes);
+std::string SpaceRefusedText(UiLanguage language, const std::string& message);
 
 // The conversion controls in the preview pane (ours): how a picture the checks would refuse is
 // made into one they take. Shown while a chosen picture is being converted.

@@ -188,13 +188,8 @@ int RunReplace(const ReplaceOptions& options) {
         line += options.dryRun ? "; " : "); ";
         line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
                 StoredForm(type, controller.NewFormat());
-        const std::span<const std::uint8_t> image(g_pWorkImage->romData, g_pWorkImage->romSize);
-        if (const auto largest = RebuildLargestBody(image, type)) {
-            const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
-            if (index < g_pWorkImage->moduleCount && *largest >= g_pWorkImage->modules[index].header.size)
-                line += "; " + std::to_string(*largest - g_pWorkImage->modules[index].header.size) +
-                        " bytes free";
-        }
+        if (const auto free = RebuildFreeBytes(*g_pWorkImage, type))
+            line += "; " + std::to_string(*free) + " bytes free";
         if (const auto stamp = RebuildReadStamp(*g_pWorkImage))
             line += "; stamp " + StampText(stamp->time);
         if (!options.dryRun && !WriteOutput(options.out, rom, options.force)) return kExitFailed;

@@ -1,5 +1,6 @@
 #include "rebuild/rebuild_space.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rebuild/rebuild.h"
@@ -155,4 +156,15 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {
         stamp.text += c >= 0x20 && c < 0x7F ? c : '.';
     }
     return stamp;
+}
+
+std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type) {
+    if (image.romData == nullptr) return std::nullopt;
+    const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
+    if (index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules)) return std::nullopt;
+    const std::uint32_t stored = image.modules[index].header.size;
+    const auto largest =
+        RebuildLargestBody(std::span<const std::uint8_t>(image.romData, image.romSize), type);
+    if (!largest || *largest < stored) return std::nullopt;
+    return *largest - stored;
 }

@@ -26,3 +26,8 @@ struct RebuildStamp {
     std::string text;  // the 8 characters of the text stamp, bytes outside ASCII as '.'
 };
 std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image);
+
+// How many bytes the stored body of the first module of `type` in `image` could still grow by
+// with a rebuild still succeeding: RebuildLargestBody of the image's bytes less the body the
+// module stores now. Nothing when that is unknown or the module stores more than it.
+std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type);

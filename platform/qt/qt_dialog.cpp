@@ -96,9 +96,17 @@ protected:
         const QRect area = rect().adjusted(margin, margin, -margin, -margin);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QString text = QString::fromUtf8(preview_.caption.c_str()) + QLatin1Char('\n') +
+                             QString::fromUtf8(preview_.note.c_str());
+        painter.setPen(palette().color(QPalette::WindowText));
         if (preview_.width == 0 || preview_.rgba.size() <
-                                       static_cast<std::size_t>(preview_.width) * preview_.height * 4)
+                                       static_cast<std::size_t>(preview_.width) * preview_.height * 4) {
+            // No picture: only the texts, at the top.
+            painter.drawText(QRectF(area), text.trimmed(), option);
             return;
+        }
         // The screen and the picture share one scale; a picture larger than the screen (a
         // 1024*768 JPEG) sets it.
         const double boxW = std::max(preview_.screenWidth, preview_.width);
@@ -119,11 +127,7 @@ protected:
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(screen.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         const int textTop = std::max(screen.bottom(), picture.bottom()) + margin;
-        const QString text = QString::fromUtf8(preview_.caption.c_str()) + QLatin1Char('\n') +
-                             QString::fromUtf8(preview_.note.c_str());
         painter.drawText(QRectF(area.left(), textTop, area.width(), area.bottom() - textTop),
                          text, option);
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -54,8 +55,9 @@ Bytes GrfxBody() {
 }
 
 // A 1 MiB ROM with the logo modules asked for (stored bodies), a text module and the records.
-Bytes LogoRom(std::optional<Bytes> oem, std::optional<Bytes> small) {
-    qmtest::RomBuilder b = qmtest::BasicRom(0x100000, false);
+Bytes LogoRom(std::optional<Bytes> oem, std::optional<Bytes> small,
+              std::uint32_t romSize = 0x100000) {
+    qmtest::RomBuilder b = qmtest::BasicRom(romSize, false);
     b.AddModule(qmtest::Module(rom_layout::kTypeText, qmtest::TextBytes("QUILMARK DIALOG TEST")));
     if (oem) b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, *oem));
     if (small) b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, *small));
@@ -883,6 +885,99 @@ TEST_F(DialogTest, APictureTheChecksWouldRefuseIsConvertedAndPreviewed) {
     EXPECT_TRUE(dlg_->ConvertedPath().empty());
     EXPECT_FALSE(std::filesystem::exists(converted));
     EXPECT_FALSE(host_.Visible(IDC_FIT_LETTERBOX));
+}
+
+// What quilmark-cli prints (its standard output and error) for `arguments`.
+std::string CliOutput(const std::string& arguments, const std::string& folder) {
+    const std::string out = folder + "/cli.txt";
+    const std::string command = std::string(QUILMARK_BINARY_DIR) + "/cli/quilmark-cli " +
+                                arguments + " >'" + out + "' 2>&1";
+    EXPECT_GE(std::system(command.c_str()), 0) << command;
+    const Bytes bytes = qmtest::ReadFileBytes(out);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The first number `pattern`'s group 1 finds in `text`, or -1.
+long long Number(const std::string& text, const std::string& pattern, int base = 10) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(pattern))) return -1;
+    return std::stoll(m[1].str(), nullptr, base);
+}
+
+// The space line below the preview gives the figures of quilmark-cli info and replace
+// --dry-run: the free space, then for a new picture whether it fits and the room it leaves,
+// or by how much it is too large. The trial behind it changes neither the ROM nor a control.
+TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
+    struct Case {
+        const char* name;
+        std::uint32_t romSize;
+        const char* picture;
+        bool fits;
+    };
+    const Case cases[] = {{"fits", 0x100000, "bmp4_640x480.bmp", true},
+                          {"too large", 0x20000, "bmp8_640x480.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.Close();
+        dlg_.reset();
+        CclReleaseWorkImage();
+        Open();
+        const std::string rom = Write(std::string(c.name) + ".rom",
+                                      LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody(), c.romSize));
+        Load(rom);
+        const std::string info = CliOutput("info '" + rom + "'", dir_.string());
+        const long long free = Number(info, R"(free space +([0-9]+) bytes)");
+        ASSERT_GT(free, 0) << info;
+        EXPECT_EQ(host_.Preview().note, SpaceFreeText(UiLanguage::kChinese,
+                                                      static_cast<std::uint32_t>(free)));
+
+        const Bytes before = g_pRomCopy;
+        const std::string picture = Write(std::string(c.name) + ".bmp", Picture(c.picture));
+        Browse(picture);
+        const std::string dryRun = CliOutput(
+            "replace '" + rom + "' '" + picture + "' --kind oem --dry-run --yes --ignore-checksums", dir_.string());
+        std::string expected = SpaceFreeText(UiLanguage::kChinese, static_cast<std::uint32_t>(free)) + "\n";
+        if (c.fits) {
+            const long long stored = Number(dryRun, R"((?:-> |stored )([0-9]+) bytes;)");
+            const long long left = Number(dryRun, R"(; ([0-9]+) bytes free)");
+            ASSERT_GT(stored, 0) << dryRun;
+            ASSERT_GT(left, 0) << dryRun;
+            expected += SpaceFitsText(UiLanguage::kChinese, static_cast<std::uint32_t>(stored),
+                                      static_cast<std::uint32_t>(left));
+        } else {
+            const long long excess = Number(dryRun, R"(It exceeded ([0-9A-F]+)h Bytes)", 16);
+            ASSERT_GT(excess, 0) << dryRun;
+            expected += SpaceTooLargeText(UiLanguage::kChinese, static_cast<std::uint32_t>(excess));
+        }
+        EXPECT_EQ(host_.Preview().note, expected);
+        // Nothing shown, nothing changed: the states are those of a picture chosen.
+        EXPECT_TRUE(box_.Shown().empty()) << Messages().front();
+        EXPECT_EQ(g_pRomCopy, before);
+        EXPECT_EQ(WorkBytes(), before);
+        ExpectView({kPictureButtons, kTextSelectLogo, kTextOemHint, "", rom, picture, true, true, 0},
+                   "picture chosen");
+
+        // In English the same figures.
+        dlg_->SetLanguage(UiLanguage::kEnglish);
+        EXPECT_NE(host_.Preview().note.find(c.fits ? "The new logo fits: " : "does not fit: "),
+                  std::string::npos) << host_.Preview().note;
+        dlg_->SetLanguage(UiLanguage::kChinese);
+
+        // Replace does what the line said; after it the line gives the new ROM's room.
+        ASSERT_TRUE(host_.Click(IDC_REPLACE));
+        if (c.fits) {
+            EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+            EXPECT_EQ(host_.Preview().note,
+                      SpaceFreeText(UiLanguage::kChinese,
+                                    static_cast<std::uint32_t>(Number(dryRun, R"(; ([0-9]+) bytes free)"))));
+        } else {
+            ASSERT_EQ(box_.Shown().size(), 1u);
+            EXPECT_EQ(Number(box_.Shown()[0].request.text, R"(It exceeded ([0-9A-F]+)h Bytes)", 16),
+                      Number(dryRun, R"(It exceeded ([0-9A-F]+)h Bytes)", 16));
+            EXPECT_EQ(g_pRomCopy, before);
+            box_.Clear();
+        }
+    }
 }
 
 }  // namespace
