@@ -17,6 +17,7 @@
 #include "platform/file_dialog.h"
 #include "picture/convert.h"
 #include "picture/picture_format.h"
+#include "picture/resize.h"
 #include "platform/headless_message_box.h"
 #include "platform/message_box.h"
 #include "rebuild/rebuild_space.h"
@@ -120,10 +121,11 @@ bool CChangeLogoDlg::OnInitDialog() {
     ShowControl(IDC_NO_CONVERT, false);
     if (Window() != nullptr) {
         Window()->AcceptFiles(true);
-        Window()->AddPaneControls(ConvertPaneTemplate());
+        Window()->AddPaneControls(ConvertPaneTemplate(m_nLanguage));
         // As quilmark-cli convert does unless told otherwise.
         CheckButton(IDC_FIT_LETTERBOX);
         CheckButton(IDC_BACK_BLACK);
+        SetControlText(IDC_BACK_COLOR, "black");
         CheckButton(IDC_DITHER);
     }
 
@@ -146,13 +148,31 @@ void CChangeLogoDlg::OnCommand(int id) {
         case IDC_SAVE_IMAGE: OnSaveImage(); break;
         case IDC_CLOSE: OnCancel(); break;
         case IDC_NO_CONVERT: OnNoConvert(); break;
+        case IDC_BACK_BLACK:
+        case IDC_BACK_WHITE:
+            // The radios name their colour in the field; a colour typed there checks the one
+            // it names, or neither.
+            SetControlText(IDC_BACK_COLOR, id == IDC_BACK_BLACK ? "black" : "white");
+            if (m_bConverting) ConvertChosenPicture();
+            break;
+        case IDC_BACK_COLOR: {
+            const auto colour = picture::ParseColor(ControlText(IDC_BACK_COLOR));
+            const bool black = colour && *colour == picture::Rgb{0, 0, 0};
+            const bool white = colour && *colour == picture::Rgb{255, 255, 255};
+            if (black) CheckButton(IDC_BACK_BLACK);
+            if (white) CheckButton(IDC_BACK_WHITE);
+            if (!black && !white && Window() != nullptr) {
+                Window()->SetButtonCheck(IDC_BACK_BLACK, false);
+                Window()->SetButtonCheck(IDC_BACK_WHITE, false);
+            }
+            if (m_bConverting) ConvertChosenPicture();
+            break;
+        }
         case IDC_FIT_LETTERBOX:
         case IDC_FIT_CROP:
         case IDC_FIT_STRETCH:
-        case IDC_BACK_BLACK:
-        case IDC_BACK_WHITE:
         case IDC_DITHER:
-            if (!m_strConvertedPath.empty()) ConvertChosenPicture();
+            if (m_bConverting) ConvertChosenPicture();
             break;
         default: break;
     }
@@ -221,7 +241,18 @@ void CChangeLogoDlg::SetLanguage(UiLanguage language) {
     SetControlText(IDC_STATUS, status);
     SetModulesText(m_nModulesText);
     SetHint(m_nHintKind);
-    if (m_bKindChosen) ShowPreview(m_preview);
+    RetextPane();
+    // The preview's texts are made again in the new language.
+    if (!m_bKindChosen) return;
+    if (!m_bPreviewIsPicture)
+        PreviewCurrentLogo(m_nPreviewWhere);
+    else if (!DecideConversion())
+        PreviewChosenPicture();
+}
+
+void CChangeLogoDlg::RetextPane() {
+    for (const platform::ControlTemplate& c : ConvertPaneTemplate(m_nLanguage).controls)
+        if (c.id != -1 && c.kind != platform::ControlKind::kEdit) SetControlText(c.id, c.text);
 }
 
 void CChangeLogoDlg::UpdateAfterOpen() {
@@ -275,7 +306,7 @@ void CChangeLogoDlg::PrepareForPicture() {
     EnableControl(IDC_SAVE_IMAGE, true);
     EnableControl(IDC_BROWSE, true);
     UpdateData(false);
-    PreviewCurrentLogo("In the ROM");
+    PreviewCurrentLogo(PreviewText::kInRom);
 }
 
 void CChangeLogoDlg::SelectOemLogo() {
@@ -331,8 +362,7 @@ void CChangeLogoDlg::OnBrowse() {
 void CChangeLogoDlg::TakeChosenPicture() {
     if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
     UpdateData(false);
-    DecideConversion();
-    if (m_strConvertedPath.empty()) PreviewChosenPicture();
+    if (!DecideConversion()) PreviewChosenPicture();
 }
 
 namespace {
@@ -371,20 +401,27 @@ bool PassesAsItIs(const std::string& path) {
 
 }  // namespace
 
-void CChangeLogoDlg::EndConversion() {
+void CChangeLogoDlg::RemoveConvertedFile() {
     if (!m_strConvertedPath.empty()) {
         std::error_code ec;
         std::filesystem::remove(m_strConvertedPath, ec);
         m_strConvertedPath.clear();
     }
+}
+
+void CChangeLogoDlg::EndConversion() {
+    RemoveConvertedFile();
+    m_bConverting = false;
     for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
         if (c.id != -1) ShowControl(c.id, false);
 }
 
-void CChangeLogoDlg::DecideConversion() {
+bool CChangeLogoDlg::DecideConversion() {
     EndConversion();
-    if (m_strPicturePath.empty() || PassesAsItIs(m_strPicturePath)) return;
+    if (m_strPicturePath.empty() || PassesAsItIs(m_strPicturePath)) return false;
+    m_bConverting = true;
     ConvertChosenPicture();
+    return true;
 }
 
 bool CChangeLogoDlg::ConvertChosenPicture() {
@@ -396,18 +433,31 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     options.fit = IsButtonChecked(IDC_FIT_CROP)      ? picture::Fit::kCrop
                   : IsButtonChecked(IDC_FIT_STRETCH) ? picture::Fit::kStretch
                                                      : picture::Fit::kLetterbox;
-    options.background = IsButtonChecked(IDC_BACK_WHITE) ? picture::Rgb{255, 255, 255}
-                                                         : picture::Rgb{0, 0, 0};
+    // The background field takes what quilmark-cli convert --background takes.
+    const auto background = picture::ParseColor(ControlText(IDC_BACK_COLOR));
+    if (background) options.background = *background;
     options.dither = IsButtonChecked(IDC_DITHER);
     picture::ConvertedPicture converted;
     std::string error;
     platform::PreviewPicture preview;
+    if (!background) {
+        // The controls stay, so that the colour can be put right; Replace meanwhile would take
+        // the picture as it is.
+        RemoveConvertedFile();
+        for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
+            if (c.id != -1) ShowControl(c.id, true);
+        m_bPreviewIsPicture = true;
+        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kCannotConvert,
+                                         BackgroundColourError(m_nLanguage));
+        ShowPreview(preview);
+        return false;
+    }
     if (bytes.empty() || !picture::ConvertPictureFile(bytes, options, converted, error)) {
         // Replace then takes the picture as it is, and the checks say what is wrong with it.
         EndConversion();
         m_bPreviewIsPicture = true;
         if (Window() != nullptr) {
-            preview.caption = "The picture cannot be converted: " + error;
+            preview.caption = PreviewCaption(m_nLanguage, PreviewText::kCannotConvert, error);
             ShowPreview(preview);
         }
         return false;
@@ -428,8 +478,9 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     // The converted file as Replace will store it: the same pixels the logo read back from
     // the rebuilt ROM (and Save image) will have.
     if (Window() != nullptr) {
-        if (PreviewOfPicture(path, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0, preview))
-            preview.caption = "New logo, converted: " + preview.caption;
+        if (PreviewOfPicture(path, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0, preview,
+                             m_nLanguage))
+            preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewConverted, preview.caption);
         ShowPreview(preview);
     }
     return true;
@@ -441,16 +492,13 @@ std::uint8_t CChangeLogoDlg::ChosenType() const {
 
 void CChangeLogoDlg::ClearPreview() {
     m_bPreviewIsPicture = false;
-    m_preview = platform::PreviewPicture{};
-    if (Window() != nullptr) Window()->SetPreview(m_preview);
+    if (Window() != nullptr) Window()->SetPreview(platform::PreviewPicture{});
 }
 
-void CChangeLogoDlg::ShowPreview(const platform::PreviewPicture& preview) {
-    if (&preview != &m_preview) m_preview = preview;
+void CChangeLogoDlg::ShowPreview(platform::PreviewPicture preview) {
     if (Window() == nullptr) return;
-    platform::PreviewPicture shown = m_preview;
-    shown.note = SpaceLine();
-    Window()->SetPreview(shown);
+    preview.note = SpaceLine();
+    Window()->SetPreview(preview);
 }
 
 std::string CChangeLogoDlg::SpaceLine() {
@@ -472,16 +520,18 @@ std::string CChangeLogoDlg::SpaceLine() {
     return line + "\n" + fit;
 }
 
-void CChangeLogoDlg::PreviewCurrentLogo(const char* where) {
+void CChangeLogoDlg::PreviewCurrentLogo(PreviewText where) {
     if (Window() == nullptr) return;
     m_bPreviewIsPicture = false;
+    m_nPreviewWhere = where;
     platform::PreviewPicture preview;
     // Read from the working copy of the ROM (the bytes as opened, or as last rebuilt) so the
     // preview never depends on what the controller has loaded.
     std::vector<std::uint8_t> body(kLogoMaxBodySize);
     const std::uint32_t size = RomReadModule(g_pRomCopy, body, 0, ChosenType(), 0);
-    if (size != 0 && PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview)) {
-        preview.caption = std::string(where) + ": " + preview.caption;
+    if (size != 0 &&
+        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview, m_nLanguage)) {
+        preview.caption = PreviewCaption(m_nLanguage, where, preview.caption);
     } else {
         preview = platform::PreviewPicture{};
     }
@@ -494,8 +544,8 @@ void CChangeLogoDlg::PreviewChosenPicture() {
     platform::PreviewPicture preview;
     // A 16-colour BMP becomes GRFX unless the box says no; for the small logo it always does.
     const bool toGrfx = g_nLogoKind == 1 || g_bNoConvert == 0;
-    if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview))
-        preview.caption = "New logo as it will be stored: " + preview.caption;
+    if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview, m_nLanguage))
+        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewAsStored, preview.caption);
     else
         preview = platform::PreviewPicture{};
     ShowPreview(preview);
@@ -539,7 +589,7 @@ void CChangeLogoDlg::OnReplace() {
             m_strStatus = kTextNewLogoCreated;
             EnableControl(IDC_SAVE_AS, true);
             UpdateData(false);
-            PreviewCurrentLogo("In the new ROM");
+            PreviewCurrentLogo(PreviewText::kInNewRom);
         }
         return;
     }
@@ -618,7 +668,6 @@ void CChangeLogoDlg::OnNoConvert() {
     g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0;
     // The chosen picture would now be stored otherwise.
     if (m_bPreviewIsPicture) {
-        DecideConversion();
-        if (m_strConvertedPath.empty()) PreviewChosenPicture();
+        if (!DecideConversion()) PreviewChosenPicture();
     }
 }

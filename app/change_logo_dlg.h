@@ -83,14 +83,18 @@ private:
     // chosen picture as Replace would store it, or nothing.
     // A picture the checks would refuse as it is goes in converted (fit, background and
     // dithering from the pane's controls); one they take goes in as it is.
-    void DecideConversion();
+    // True when the pane now shows the conversion (or why it failed).
+    bool DecideConversion();
     bool ConvertChosenPicture();
     void EndConversion();
-    void PreviewCurrentLogo(const char* where);
+    void RemoveConvertedFile();
+    void PreviewCurrentLogo(PreviewText where);
+    // Gives the pane's controls their texts in the dialog's language.
+    void RetextPane();
     void PreviewChosenPicture();
     void ClearPreview();
-    // Shows `preview` in the pane with the space line below it; kept to be shown again.
-    void ShowPreview(const platform::PreviewPicture& preview);
+    // Shows `preview` in the pane with the space line below it.
+    void ShowPreview(platform::PreviewPicture preview);
     // The space line: the room of the chosen logo in the working ROM and, while the pane shows
     // the chosen picture, what Replace would make of it (a trial replace, undone).
     std::string SpaceLine();
@@ -101,7 +105,8 @@ private:
     int m_nHintKind = -1;
     bool m_bKindChosen = false;
     bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
-    platform::PreviewPicture m_preview;  // what the pane shows, without its space line
+    PreviewText m_nPreviewWhere = PreviewText::kInRom;  // which logo of the ROM it shows
+    bool m_bConverting = false;  // the chosen picture goes in converted (the controls shown)
     // The converted picture Replace puts in instead of the chosen one (a temporary file).
     std::string m_strConvertedPath;
 

@@ -1,6 +1,7 @@
 #include "app/change_logo_resources.h"
 
 #include <cstdio>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -53,7 +54,7 @@ std::string SpaceFreeText(UiLanguage language, std::uint32_t freeBytes) {
 std::string SpaceFitsText(UiLanguage language, std::uint32_t storedBytes, std::uint32_t leftBytes) {
     const std::string stored = std::to_string(storedBytes), left = std::to_string(leftBytes);
     if (language == UiLanguage::kEnglish)
-        return "The new logo fits: " + stored + " bytes stored, " + left + " bytes left";
+        return "New logo fits: " + stored + " bytes stored, " + left + " left";
     return "新图像放得下：占 " + stored + " 字节，还剩 " + left + " 字节";
 }
 
@@ -61,17 +62,25 @@ std::string SpaceTooLargeText(UiLanguage language, std::uint32_t excessBytes) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%Xh", excessBytes);
     const std::string n = std::to_string(excessBytes) + " (" + hex + ")";
-    if (language == UiLanguage::kEnglish)
-        return "The new logo does not fit: " + n + " bytes too many";
+    if (language == UiLanguage::kEnglish) return "New logo does not fit: " + n + " bytes too many";
     return "新图像放不下：超出 " + n + " 字节";
 }
 
 std::string SpaceRefusedText(UiLanguage language, const std::string& message) {
-    if (language == UiLanguage::kEnglish) return "The new logo cannot go in: " + message;
+    if (language == UiLanguage::kEnglish) return "New logo refused: " + message;
     return "新图像不能放入：" + message;
 }
 
 namespace {
+
+// `dialog` with the texts of the controls named in `texts` replaced.
+platform::DialogTemplate WithTexts(platform::DialogTemplate dialog,
+                                   std::span<const std::pair<int, const char*>> texts) {
+    for (const auto& [id, text] : texts)
+        for (platform::ControlTemplate& c : dialog.controls)
+            if (c.id == id) c.text = text;
+    return dialog;
+}
 
 const platform::DialogTemplate& ChineseTemplate() {
     using platform::ControlKind;
@@ -135,10 +144,7 @@ platform::DialogTemplate MakeEnglishTemplate() {
         {IDC_CLOSE, "&Close"},
         {IDC_NO_CONVERT, "Don't make GRFX"},
     };
-    for (const auto& [id, text] : texts)
-        for (platform::ControlTemplate& c : dialog.controls)
-            if (c.id == id) c.text = text;
-    return dialog;
+    return WithTexts(std::move(dialog), texts);
 }
 
 }  // namespace
@@ -148,7 +154,9 @@ const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language) {
     return language == UiLanguage::kEnglish ? english : ChineseTemplate();
 }
 
-const platform::DialogTemplate& ConvertPaneTemplate() {
+namespace {
+
+const platform::DialogTemplate& ChinesePane() {
     using platform::ControlKind;
     namespace st = platform::style;
     constexpr std::uint32_t kHidden = st::kChild;  // shown while a picture is converted
@@ -160,20 +168,77 @@ const platform::DialogTemplate& ConvertPaneTemplate() {
         0,
         0,
         {
-            {IDC_FIT_LABEL, ControlKind::kStatic, "Fit:", {4, 121, 36, 10}, kHidden | st::kGroup},
-            {IDC_FIT_LETTERBOX, ControlKind::kAutoRadio, "letterbox", {42, 120, 52, 10},
+            // Fit: letterbox (keep borders), crop, stretch.
+            {IDC_FIT_LABEL, ControlKind::kStatic, "缩放：", {4, 119, 36, 10}, kHidden | st::kGroup},
+            {IDC_FIT_LETTERBOX, ControlKind::kAutoRadio, "留边", {42, 118, 52, 10},
              kHidden | st::kGroup | st::kTabStop},
-            {IDC_FIT_CROP, ControlKind::kAutoRadio, "crop", {96, 120, 34, 10}, kHidden},
-            {IDC_FIT_STRETCH, ControlKind::kAutoRadio, "stretch", {132, 120, 44, 10}, kHidden},
-            {IDC_BACK_LABEL, ControlKind::kStatic, "Background:", {4, 133, 46, 10},
+            {IDC_FIT_CROP, ControlKind::kAutoRadio, "裁切", {96, 118, 34, 10}, kHidden},
+            {IDC_FIT_STRETCH, ControlKind::kAutoRadio, "拉伸", {132, 118, 44, 10}, kHidden},
+            // Background: black, white; dithering.
+            {IDC_BACK_LABEL, ControlKind::kStatic, "背景：", {4, 131, 46, 10},
              kHidden | st::kGroup},
-            {IDC_BACK_BLACK, ControlKind::kAutoRadio, "black", {52, 132, 38, 10},
+            {IDC_BACK_BLACK, ControlKind::kAutoRadio, "黑色", {52, 130, 38, 10},
              kHidden | st::kGroup | st::kTabStop},
-            {IDC_BACK_WHITE, ControlKind::kAutoRadio, "white", {92, 132, 38, 10}, kHidden},
-            {IDC_DITHER, ControlKind::kAutoCheckBox, "dither", {132, 132, 44, 10},
+            {IDC_BACK_WHITE, ControlKind::kAutoRadio, "白色", {92, 130, 38, 10}, kHidden},
+            {IDC_DITHER, ControlKind::kAutoCheckBox, "抖动", {132, 130, 44, 10},
              kHidden | st::kGroup | st::kTabStop},
+            // Or any colour: #RRGGBB, #RGB or a name.
+            {IDC_BACK_COLOR_LABEL, ControlKind::kStatic, "其他颜色：", {4, 142, 46, 10},
+             kHidden | st::kGroup},
+            {IDC_BACK_COLOR, ControlKind::kEdit, "", {52, 140, 78, 11},
+             kHidden | st::kBorder | st::kAutoHScroll | st::kTabStop},
         }};
     return pane;
+}
+
+platform::DialogTemplate MakeEnglishPane() {
+    platform::DialogTemplate pane = ChinesePane();
+    const std::pair<int, const char*> texts[] = {
+        {IDC_FIT_LABEL, "Fit:"},         {IDC_FIT_LETTERBOX, "letterbox"},
+        {IDC_FIT_CROP, "crop"},          {IDC_FIT_STRETCH, "stretch"},
+        {IDC_BACK_LABEL, "Background:"}, {IDC_BACK_BLACK, "black"},
+        {IDC_BACK_WHITE, "white"},       {IDC_DITHER, "dither"},
+        {IDC_BACK_COLOR_LABEL, "Any colour:"},
+    };
+    return WithTexts(std::move(pane), texts);
+}
+
+}  // namespace
+
+const platform::DialogTemplate& ConvertPaneTemplate(UiLanguage language) {
+    static const platform::DialogTemplate english = MakeEnglishPane();
+    return language == UiLanguage::kEnglish ? english : ChinesePane();
+}
+
+const char* BackgroundColourError(UiLanguage language) {
+    return language == UiLanguage::kEnglish
+               ? "the background takes #RRGGBB, #RGB or black, white, grey, red, green, blue"
+               : "背景颜色应为 #RRGGBB、#RGB 或 black、white、grey、red、green、blue";
+}
+
+std::string PreviewCaption(UiLanguage language, PreviewText what, const std::string& facts) {
+    const bool english = language == UiLanguage::kEnglish;
+    const char* text = "";
+    switch (what) {
+        case PreviewText::kInRom: text = english ? "In the ROM" : "ROM中的图像"; break;
+        case PreviewText::kInNewRom: text = english ? "In the new ROM" : "新ROM中的图像"; break;
+        case PreviewText::kNewAsStored:
+            text = english ? "New logo as it will be stored" : "新图像（存入后）";
+            break;
+        case PreviewText::kNewConverted:
+            text = english ? "New logo, converted" : "新图像（已转换）";
+            break;
+        case PreviewText::kCannotConvert:
+            text = english ? "The picture cannot be converted" : "图片无法转换";
+            break;
+    }
+    return std::string(text) + (english ? ": " : "：") + facts;
+}
+
+std::string ColourCountText(UiLanguage language, std::size_t colours) {
+    const bool english = language == UiLanguage::kEnglish;
+    if (colours > 65536) return english ? "more than 65536 colours" : "超过 65536 色";
+    return std::to_string(colours) + (english ? colours == 1 ? " colour" : " colours" : " 色");
 }
 
 const char* LoadResourceString(int id) {

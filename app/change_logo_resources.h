@@ -81,9 +81,21 @@ inline constexpr int IDC_FIT_STRETCH = 2003;
 inline constexpr int IDC_BACK_LABEL = 2010;
 inline constexpr int IDC_BACK_BLACK = 2011;
 inline constexpr int IDC_BACK_WHITE = 2012;
+inline constexpr int IDC_BACK_COLOR = 2013;  // any colour, as quilmark-cli convert --background takes it
+inline constexpr int IDC_BACK_COLOR_LABEL = 2014;
 inline constexpr int IDC_DITHER = 2021;
-// The pane's controls; its rect gives the pane's width in dialog units.
-const platform::DialogTemplate& ConvertPaneTemplate();
+// Said when the background field holds no colour.
+const char* BackgroundColourError(UiLanguage language);
+// The pane's controls with their texts in `language`; its rect gives the pane's width in
+// dialog units.
+const platform::DialogTemplate& ConvertPaneTemplate(UiLanguage language = UiLanguage::kChinese);
+
+// The preview's captions (ours): what the pane shows, before the picture's facts.
+enum class PreviewText : std::uint8_t { kInRom, kInNewRom, kNewAsStored, kNewConverted, kCannotConvert };
+// "<what>: <facts>" in `language`.
+std::string PreviewCaption(UiLanguage language, PreviewText what, const std::string& facts);
+// "7 colours" (more than 65536 said so) in `language`.
+std::string ColourCountText(UiLanguage language, std::size_t colours);
 
 // Dialog template 102, with its texts in `language`.
 const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language = UiLanguage::kChinese);

@@ -1,6 +1,7 @@
 #include "app/logo_preview.h"
 
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -26,22 +27,15 @@ std::size_t CountColours(const picture::RgbaImage& image) {
 }
 
 bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t type,
-          platform::PreviewPicture& out) {
+          UiLanguage language, platform::PreviewPicture& out) {
     out = platform::PreviewPicture{};
     out.width = image.width;
     out.height = image.height;
     out.rgba = image.pixels;
     LogoScreen(type, out.screenWidth, out.screenHeight);
-    const std::size_t colours = CountColours(image);
-    char caption[96];
-    if (colours > 65536)
-        std::snprintf(caption, sizeof caption, "%.*s, %u*%u, more than 65536 colours",
-                      static_cast<int>(format.size()), format.data(), image.width, image.height);
-    else
-        std::snprintf(caption, sizeof caption, "%.*s, %u*%u, %zu colour%s",
-                      static_cast<int>(format.size()), format.data(), image.width, image.height,
-                      colours, colours == 1 ? "" : "s");
-    out.caption = caption;
+    out.caption = std::string(format) + ", " + std::to_string(image.width) + "*" +
+                  std::to_string(image.height) + ", " +
+                  ColourCountText(language, CountColours(image));
     return true;
 }
 
@@ -56,7 +50,8 @@ void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height) 
     height = type == LOGO_TYPE_SMALL ? 80 : 480;
 }
 
-bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out) {
+bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out,
+                   UiLanguage language) {
     out = platform::PreviewPicture{};
     const picture::Format format = picture::SniffFormat(body);
     picture::RgbaImage image;
@@ -68,11 +63,11 @@ bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPictur
     } else if (format == picture::Format::kUnknown || !picture::DecodePicture(body, image, error)) {
         return false;
     }
-    return Fill(image, picture::FormatName(format), type, out);
+    return Fill(image, picture::FormatName(format), type, language, out);
 }
 
 bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
-                      platform::PreviewPicture& out) {
+                      platform::PreviewPicture& out, UiLanguage language) {
     out = platform::PreviewPicture{};
     std::vector<std::uint8_t> bytes;
     if (!ReadPictureFile(path, bytes)) return false;
@@ -92,5 +87,5 @@ bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
                 image.pixels[i + c] = static_cast<std::uint8_t>(image.pixels[i + c] & 0xFC);
         name = "GRFX";
     }
-    return Fill(image, name, type, out);
+    return Fill(image, name, type, language, out);
 }

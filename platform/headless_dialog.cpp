@@ -85,6 +85,19 @@ bool HeadlessDialogHost::Click(int id) {
     return true;
 }
 
+bool HeadlessDialogHost::EnterText(int id, std::string_view text) {
+    ControlState* state = Find(id);
+    const DialogTemplate* from = TemplateOf(id);
+    const ControlTemplate* control = from != nullptr ? from->Find(id) : nullptr;
+    if (dialog_ == nullptr || Ended() || state == nullptr || control == nullptr ||
+        state->kind != ControlKind::kEdit || (control->styles & style::kReadOnly) != 0 ||
+        !state->enabled || !state->visible)
+        return false;
+    state->text = text;
+    dialog_->OnCommand(id);
+    return true;
+}
+
 void HeadlessDialogHost::PressKey(int key) {
     if (dialog_ == nullptr || Ended()) return;
     WindowMessage message;

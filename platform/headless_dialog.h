@@ -55,6 +55,9 @@ public:
     // radio checks itself and unchecks the rest of its group, a check box toggles; then the
     // dialog gets the command.
     bool Click(int id);
+    // Types `text` into edit `id` (one that is not read-only) and confirms it, as Return or
+    // leaving the field does: the dialog gets the edit's command. False when it cannot be typed in.
+    bool EnterText(int id, std::string_view text);
     // A key pressed while the dialog has the focus: first offered to PreTranslateMessage;
     // Escape the dialog did not take runs OnCancel, Return runs OnOK.
     void PressKey(int key);

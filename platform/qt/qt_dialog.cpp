@@ -96,6 +96,11 @@ protected:
         const QRect area = rect().adjusted(margin, margin, -margin, -margin);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // The texts end above the pane's controls that are shown.
+        QRect textArea = area;
+        for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->y() - margin < textArea.bottom())
+                textArea.setBottom(child->y() - margin);
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         const QString text = QString::fromUtf8(preview_.caption.c_str()) + QLatin1Char('\n') +
@@ -104,7 +109,7 @@ protected:
         if (preview_.width == 0 || preview_.rgba.size() <
                                        static_cast<std::size_t>(preview_.width) * preview_.height * 4) {
             // No picture: only the texts, at the top.
-            painter.drawText(QRectF(area), text.trimmed(), option);
+            painter.drawText(QRectF(textArea), text.trimmed(), option);
             return;
         }
         // The screen and the picture share one scale; a picture larger than the screen (a
@@ -128,7 +133,7 @@ protected:
         painter.drawRect(screen.adjusted(0, 0, -1, -1));
         painter.setPen(palette().color(QPalette::WindowText));
         const int textTop = std::max(screen.bottom(), picture.bottom()) + margin;
-        painter.drawText(QRectF(area.left(), textTop, area.width(), area.bottom() - textTop),
+        painter.drawText(QRectF(area.left(), textTop, area.width(), textArea.bottom() - textTop),
                          text, option);
     }
 
@@ -229,10 +234,12 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) 
     if (c.id != -1) {
         widget->setObjectName(QStringLiteral("control-%1").arg(c.id));
         controls_.insert(c.id, widget);
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            const int id = c.id;
+        const int id = c.id;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
             connect(button, &QAbstractButton::clicked, this, [this, id] { Clicked(id); });
-        }
+        // A field the user types in is confirmed by Return or by leaving it: its command.
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit != nullptr && !edit->isReadOnly())
+            connect(edit, &QLineEdit::editingFinished, this, [this, id] { Clicked(id); });
     }
     return widget;
 }
@@ -424,6 +431,14 @@ void QtDialogWindow::dropEvent(QDropEvent* event) {
 
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
+        // Return in a field the user types in confirms the field; it does not press the
+        // default button.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* edit = qobject_cast<QLineEdit*>(watched);
+            edit != nullptr && !edit->isReadOnly() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            emit edit->editingFinished();
+            return true;
+        }
         WindowMessage message;
         message.kind = WindowMessage::Kind::kKeyDown;
         message.key = KeyCode(static_cast<QKeyEvent*>(event));

@@ -783,8 +783,10 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
     ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
     EXPECT_EQ(host_.Preview().screenHeight, 80u);
     EXPECT_EQ(host_.Preview().rgba, IndexedBmpRgba(Picture("bmp4_100x80_cu2.bmp"), 0xFC));
-    EXPECT_NE(host_.Preview().caption.find("GRFX, 100*80, 2 colours"), std::string::npos)
-        << host_.Preview().caption;
+    EXPECT_EQ(host_.Preview().caption, "ROM中的图像：GRFX, 100*80, 2 色");
+    dlg_->SetLanguage(UiLanguage::kEnglish);
+    EXPECT_EQ(host_.Preview().caption, "In the ROM: GRFX, 100*80, 2 colours");
+    dlg_->SetLanguage(UiLanguage::kChinese);
 
     // A new 16-colour picture as Replace will store it, then the logo read back after Replace.
     const Bytes small = Picture("bmp4_640x80.bmp");
@@ -794,7 +796,7 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
     EXPECT_NE(host_.Preview().caption.find("GRFX, 640*80"), std::string::npos);
     ASSERT_TRUE(host_.Click(IDC_REPLACE));
     EXPECT_EQ(host_.Preview().rgba, asStored);
-    EXPECT_NE(host_.Preview().caption.find("In the new ROM"), std::string::npos);
+    EXPECT_EQ(host_.Preview().caption.rfind("新ROM中的图像：GRFX, 640*80", 0), 0u);
 
     // Browse cancelled shows the ROM's logo again; no logos, nothing.
     Browse("");
@@ -887,6 +889,57 @@ TEST_F(DialogTest, APictureTheChecksWouldRefuseIsConvertedAndPreviewed) {
     EXPECT_FALSE(host_.Visible(IDC_FIT_LETTERBOX));
 }
 
+// The pane's controls speak the dialog's language; the background takes any colour the way
+// quilmark-cli convert --background does, and a word it does not take leaves the controls to
+// put it right.
+TEST_F(DialogTest, TheConversionControlsSpeakTheLanguageAndTakeAnyBackground) {
+    Open();
+    Load(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
+    Browse(Write("wide.png", RampPng(320, 120)));
+    ASSERT_FALSE(dlg_->ConvertedPath().empty());
+    EXPECT_EQ(host_.Text(IDC_FIT_LABEL), "缩放：");
+    EXPECT_EQ(host_.Text(IDC_BACK_LABEL), "背景：");
+    EXPECT_EQ(host_.Text(IDC_BACK_COLOR), "black");
+    dlg_->SetLanguage(UiLanguage::kEnglish);
+    EXPECT_EQ(host_.Text(IDC_FIT_LABEL), "Fit:");
+    EXPECT_EQ(host_.Text(IDC_BACK_COLOR_LABEL), "Any colour:");
+    EXPECT_EQ(host_.Preview().caption.rfind("New logo, converted: GRFX, 640*480, ", 0), 0u)
+        << host_.Preview().caption;
+    dlg_->SetLanguage(UiLanguage::kChinese);
+    EXPECT_EQ(host_.Preview().caption.rfind("新图像（已转换）：GRFX, 640*480, ", 0), 0u);
+
+    // Letterboxed, the top left pixel is the background at the six bits GRFX keeps.
+    const struct {
+        const char* typed;
+        std::vector<std::uint8_t> pixel;
+        int checked;  // the radio it checks, 0 none
+    } colours[] = {{"#FF0000", {252, 0, 0}, 0},
+                   {"white", {252, 252, 252}, IDC_BACK_WHITE},
+                   {"#00f", {0, 0, 252}, 0}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(host_.EnterText(IDC_BACK_COLOR, c.typed));
+        ASSERT_EQ(host_.Preview().width, 640u);
+        EXPECT_EQ(Bytes(host_.Preview().rgba.begin(), host_.Preview().rgba.begin() + 3), c.pixel);
+        EXPECT_EQ(host_.Checked(IDC_BACK_WHITE), c.checked == IDC_BACK_WHITE);
+        EXPECT_EQ(host_.Checked(IDC_BACK_BLACK), c.checked == IDC_BACK_BLACK);
+    }
+    // A word the parser does not take: no conversion, the controls stay; a radio mends it.
+    ASSERT_TRUE(host_.EnterText(IDC_BACK_COLOR, "purple"));
+    EXPECT_TRUE(dlg_->ConvertedPath().empty());
+    EXPECT_EQ(host_.Preview().width, 0u);
+    EXPECT_NE(host_.Preview().caption.find(BackgroundColourError(UiLanguage::kChinese)),
+              std::string::npos) << host_.Preview().caption;
+    EXPECT_TRUE(host_.Visible(IDC_BACK_COLOR) && host_.Visible(IDC_FIT_LETTERBOX));
+    ASSERT_TRUE(host_.Click(IDC_BACK_WHITE));
+    EXPECT_EQ(host_.Text(IDC_BACK_COLOR), "white");
+    ASSERT_FALSE(dlg_->ConvertedPath().empty());
+    EXPECT_EQ(host_.Preview().rgba[0], 252);
+    EXPECT_TRUE(box_.Shown().empty());
+    // The template's own edits stay read-only.
+    EXPECT_FALSE(host_.EnterText(IDC_PICTURE_PATH, "x.bmp"));
+}
+
 // What quilmark-cli prints (its standard output and error) for `arguments`.
 std::string CliOutput(const std::string& arguments, const std::string& folder) {
     const std::string out = folder + "/cli.txt";
@@ -959,7 +1012,7 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
 
         // In English the same figures.
         dlg_->SetLanguage(UiLanguage::kEnglish);
-        EXPECT_NE(host_.Preview().note.find(c.fits ? "The new logo fits: " : "does not fit: "),
+        EXPECT_NE(host_.Preview().note.find(c.fits ? "New logo fits: " : "New logo does not fit: "),
                   std::string::npos) << host_.Preview().note;
         dlg_->SetLanguage(UiLanguage::kChinese);
 

@@ -285,7 +285,13 @@ TEST_F(QtDialogTest, DroppedRomAndPngConvertedThenReplace) {
     EXPECT_EQ(Text(IDC_PICTURE_PATH), picture);
     EXPECT_FALSE(dlg_->ConvertedPath().empty());
     EXPECT_TRUE(window_->Control(IDC_FIT_LETTERBOX)->isVisible());
-    EXPECT_NE(window_->Preview().caption.find("converted"), std::string::npos);
+    EXPECT_EQ(window_->Preview().caption.rfind(
+                  PreviewCaption(UiLanguage::kChinese, PreviewText::kNewConverted, ""), 0),
+              0u)
+        << window_->Preview().caption;
+    // The space line says the converted picture fits, before Replace.
+    EXPECT_NE(window_->Preview().note.find("\n新图像放得下："), std::string::npos)
+        << window_->Preview().note;
     // The preview shows the picture as it will be stored, and after Replace the logo read back.
     ASSERT_EQ(window_->Preview().width, 640u);
     const std::vector<std::uint8_t> beforeReplace = window_->Preview().rgba;
