@@ -246,6 +246,8 @@ void CChangeLogoDlg::SetLanguage(UiLanguage language) {
     if (!m_bKindChosen) return;
     if (!m_bPreviewIsPicture)
         PreviewCurrentLogo(m_nPreviewWhere);
+    else if (!m_strConvertedPath.empty())
+        PreviewConvertedPicture();
     else if (!DecideConversion())
         PreviewChosenPicture();
 }
@@ -474,16 +476,20 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     m_strConvertedPath = path;
     for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
         if (c.id != -1) ShowControl(c.id, true);
+    PreviewConvertedPicture();
+    return true;
+}
+
+void CChangeLogoDlg::PreviewConvertedPicture() {
     m_bPreviewIsPicture = true;
+    if (Window() == nullptr) return;
     // The converted file as Replace will store it: the same pixels the logo read back from
     // the rebuilt ROM (and Save image) will have.
-    if (Window() != nullptr) {
-        if (PreviewOfPicture(path, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0, preview,
-                             m_nLanguage))
-            preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewConverted, preview.caption);
-        ShowPreview(preview);
-    }
-    return true;
+    platform::PreviewPicture preview;
+    if (PreviewOfPicture(m_strConvertedPath, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0,
+                         preview, m_nLanguage))
+        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewConverted, preview.caption);
+    ShowPreview(preview);
 }
 
 std::uint8_t CChangeLogoDlg::ChosenType() const {
@@ -503,12 +509,29 @@ void CChangeLogoDlg::ShowPreview(platform::PreviewPicture preview) {
 
 std::string CChangeLogoDlg::SpaceLine() {
     if (!m_bKindChosen || g_pWorkImage == nullptr || m_pController == nullptr) return {};
+    // The figures take trial rebuilds: they are found again only when the ROM, the logo kind
+    // or the picture (its name, its bytes, the GRFX box) is another than last time.
+    const std::uint8_t type = ChosenType();
+    if (m_space.rom != g_pRomCopy || m_space.type != type) {
+        m_space = SpaceFigures{};
+        m_space.rom = g_pRomCopy;
+        m_space.type = type;
+        m_space.free = RebuildFreeBytes(*g_pWorkImage, type);
+    }
     std::string line;
-    if (const auto free = RebuildFreeBytes(*g_pWorkImage, ChosenType()))
-        line = SpaceFreeText(m_nLanguage, *free);
+    if (m_space.free) line = SpaceFreeText(m_nLanguage, *m_space.free);
     if (!m_bPreviewIsPicture || m_strPicturePath.empty()) return line;
     const std::string& path = m_strConvertedPath.empty() ? m_strPicturePath : m_strConvertedPath;
-    const ReplaceTrial trial = m_pController->TryReplace(path, ChosenType());
+    std::vector<std::uint8_t> bytes;
+    ReadPictureFile(path, bytes);
+    if (!m_space.trial || m_space.picturePath != path || m_space.picture != bytes ||
+        m_space.noConvert != g_bNoConvert) {
+        m_space.trial = m_pController->TryReplace(path, type);
+        m_space.picturePath = path;
+        m_space.picture = std::move(bytes);
+        m_space.noConvert = g_bNoConvert;
+    }
+    const ReplaceTrial& trial = *m_space.trial;
     std::string fit;
     if (trial.fits && trial.freeBytes)
         fit = SpaceFitsText(m_nLanguage, trial.storedSize, *trial.freeBytes);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ private:
     // True when the pane now shows the conversion (or why it failed).
     bool DecideConversion();
     bool ConvertChosenPicture();
+    void PreviewConvertedPicture();
     void EndConversion();
     void RemoveConvertedFile();
     void PreviewCurrentLogo(PreviewText where);
@@ -106,6 +108,17 @@ private:
     bool m_bKindChosen = false;
     bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
     PreviewText m_nPreviewWhere = PreviewText::kInRom;  // which logo of the ROM it shows
+    // The space line's figures and what they were found for.
+    struct SpaceFigures {
+        std::vector<std::uint8_t> rom;
+        std::uint8_t type = 0;
+        std::optional<std::uint32_t> free;
+        std::string picturePath;
+        std::vector<std::uint8_t> picture;
+        int noConvert = 0;
+        std::optional<ReplaceTrial> trial;
+    };
+    SpaceFigures m_space;
     bool m_bConverting = false;  // the chosen picture goes in converted (the controls shown)
     // The converted picture Replace puts in instead of the chosen one (a temporary file).
     std::string m_strConvertedPath;
