@@ -159,11 +159,9 @@ void CChangeLogoDlg::OnCommand(int id) {
             const auto colour = picture::ParseColor(ControlText(IDC_BACK_COLOR));
             const bool black = colour && *colour == picture::Rgb{0, 0, 0};
             const bool white = colour && *colour == picture::Rgb{255, 255, 255};
-            if (black) CheckButton(IDC_BACK_BLACK);
-            if (white) CheckButton(IDC_BACK_WHITE);
-            if (!black && !white && Window() != nullptr) {
-                Window()->SetButtonCheck(IDC_BACK_BLACK, false);
-                Window()->SetButtonCheck(IDC_BACK_WHITE, false);
+            if (Window() != nullptr) {
+                Window()->SetButtonCheck(IDC_BACK_BLACK, black);
+                Window()->SetButtonCheck(IDC_BACK_WHITE, white);
             }
             if (m_bConverting) ConvertChosenPicture();
             break;

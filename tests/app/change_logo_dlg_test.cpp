@@ -913,8 +913,8 @@ TEST_F(DialogTest, TheConversionControlsSpeakTheLanguageAndTakeAnyBackground) {
         const char* typed;
         std::vector<std::uint8_t> pixel;
         int checked;  // the radio it checks, 0 none
-    } colours[] = {{"#FF0000", {252, 0, 0}, 0},
-                   {"white", {252, 252, 252}, IDC_BACK_WHITE},
+    } colours[] = {{"white", {252, 252, 252}, IDC_BACK_WHITE},
+                   {"#FF0000", {252, 0, 0}, 0},
                    {"#00f", {0, 0, 252}, 0}};
     for (const auto& c : colours) {
         SCOPED_TRACE(c.typed);

@@ -292,6 +292,20 @@ TEST_F(QtDialogTest, DroppedRomAndPngConvertedThenReplace) {
     // The space line says the converted picture fits, before Replace.
     EXPECT_NE(window_->Preview().note.find("\n新图像放得下："), std::string::npos)
         << window_->Preview().note;
+    // A colour typed into the background field and confirmed with Return: the picture is
+    // converted on it, and the dialog stays (Return there does not press Close).
+    auto* colour = qobject_cast<QLineEdit*>(window_->Control(IDC_BACK_COLOR));
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(colour->isVisible());
+    colour->setFocus();
+    colour->selectAll();
+    QTest::keyClicks(colour, "white");
+    QTest::keyClick(colour, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(Button(IDC_BACK_WHITE)->isChecked());
+    EXPECT_FALSE(Button(IDC_BACK_BLACK)->isChecked());
+    EXPECT_FALSE(dlg_->ConvertedPath().empty());
     // The preview shows the picture as it will be stored, and after Replace the logo read back.
     ASSERT_EQ(window_->Preview().width, 640u);
     const std::vector<std::uint8_t> beforeReplace = window_->Preview().rgba;
