@@ -365,9 +365,11 @@ TEST(LzhCompress, RoundTripsThroughTheDecoder) {
 
 // The exact bytes decide the ROM space a module takes, and a decodable stream can still be the
 // wrong one (an untrimmed length count, a zero-run field left at 0, another tie-break). These
-// sizes and FNV-1a hashes come from a separately written model of the encoder. Between them
-// the inputs send T tables with the zero-run field at 2 and at 3, T and P lengths of 7 or more,
-// C zero runs of every form and, for the mixed input, two blocks.
+// sizes and FNV-1a hashes come from a separately written model of the encoder,
+// tests/support/lzh_encoder_model.py: tests/support/regen_stream_hashes.py prints these rows from
+// it, and with --check compares them (a CTest runs the check). Between them the inputs send
+// T tables with the zero-run field at 2 and at 3, T and P lengths of 7 or more, C zero runs of
+// every form and, for the mixed input, two blocks.
 TEST(LzhCompress, StreamsAreExact) {
     struct Case {
         const char* name;
