@@ -33,7 +33,7 @@ bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& bytes, std:
             error = path + (std::filesystem::exists(path) ? ": cannot open the file" : ": no such file");
             return false;
         case RomFileRead::kTooLarge:
-            error = path + ": larger than 256 MiB; not read";
+            error = path + ": larger than 64 MiB; not read";
             return false;
         case RomFileRead::kReadFailed:
             break;

@@ -17,7 +17,7 @@ class App;
 namespace cli {
 
 // Picture files longer than this are not read.
-inline constexpr std::uint64_t kMaxPictureFileSize = 256ull << 20;
+inline constexpr std::uint64_t kMaxPictureFileSize = 64ull << 20;
 
 // The words of the convert options as given on the command line (empty: not given).
 struct ConvertWords {

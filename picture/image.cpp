@@ -20,6 +20,12 @@ bool CheckDimensions(std::uint64_t width, std::uint64_t height, std::string& err
 bool AllocateImage(RgbaImage& image, std::uint64_t width, std::uint64_t height,
                    std::string& error) {
     if (!CheckDimensions(width, height, error)) return false;
+    if (width * height > kMaxDecodedPixels) {
+        error = "the picture is too large to convert (" + std::to_string(width) + "x" +
+                std::to_string(height) + "; at most 40 megapixels, or a JPEG, which is scaled " +
+                "while it is read)";
+        return false;
+    }
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
     image.pixels.assign(static_cast<std::size_t>(width * height * 4), 0);

@@ -11,6 +11,10 @@ namespace picture {
 // Decoders refuse larger pictures before they allocate anything for the pixels.
 inline constexpr std::uint32_t kMaxSide = 16384;
 inline constexpr std::uint64_t kMaxPixels = 256ull * 1000 * 1000;
+// The most pixels held decoded at once: 160 MB of RGBA, so that a conversion together with the
+// file it came from stays well below 256 MiB. A JPEG is scaled while it is decoded and so can
+// be larger than this on file; other formats are decoded whole and are refused above it.
+inline constexpr std::uint64_t kMaxDecodedPixels = 40ull * 1000 * 1000;
 
 struct Rgb {
     std::uint8_t r = 0;
@@ -34,7 +38,8 @@ struct RgbaImage {
 // than the limits above.
 bool CheckDimensions(std::uint64_t width, std::uint64_t height, std::string& error);
 
-// Sizes `image` for `width` x `height` (checked as above), every pixel opaque black.
+// Sizes `image` for `width` x `height` (checked as above, and at most kMaxDecodedPixels), every
+// pixel opaque black.
 bool AllocateImage(RgbaImage& image, std::uint64_t width, std::uint64_t height,
                    std::string& error);
 

@@ -128,6 +128,8 @@ TEST(DecodePicture, BadPicturesGiveOneClearLine) {
         {"PNG signature only", Cut(png, 8), "damaged PNG"},
         {"PNG claiming 100000x100000", PngClaiming(100000, 100000), "too large (100000x100000"},
         {"PNG claiming 20000x10", PngClaiming(20000, 10), "too large"},
+        // Within the claim limits but above what is decoded at once (7000 x 7000 = 49 megapixels).
+        {"PNG claiming 7000x7000", PngClaiming(7000, 7000), "too large to convert (7000x7000"},
         {"truncated JPEG", Cut(jpeg, jpeg.size() / 2), "truncated JPEG"},
         {"truncated progressive JPEG", Cut(progressive, progressive.size() / 2), "truncated JPEG"},
         {"JPEG cut in its header", Cut(jpeg, 30), "JPEG"},
