@@ -37,4 +37,4 @@ im = Image.new("RGB", (400, 300))
 im.putdata([(x * 255 // 400, y * 255 // 300, (x + y) % 256) for y in range(300) for x in range(400)])
 im.save(sys.argv[1])
 PY
-QUILMARK_SCREENSHOT_PICTURE="$PWD/sample/picture.png" shot "${2:-docs/screenshot-en.png}" en
+QUILMARK_SCREENSHOT_PICTURE="sample/picture.png" shot "${2:-docs/screenshot-en.png}" en
