@@ -88,7 +88,7 @@ RomStatus FindNcbArea(RomImage& image) {
 
 // Writes a block's header and its modules at blockStart, then its checksums; copies the
 // completed header back into the record.
-RomStatus WriteBlock(RomImage& image, std::uint8_t index, std::uint32_t blockStart) {
+RomStatus WriteBlock(RebuildContext& context, RomImage& image, std::uint8_t index, std::uint32_t blockStart) {
     BootBlockRecord& record = image.bootBlocks[index];
     if (record.size < kBlockHeaderSize || !Fits(image, blockStart, record.size))
         return rom_status::kOutsideRom;
@@ -96,7 +96,7 @@ RomStatus WriteBlock(RomImage& image, std::uint8_t index, std::uint32_t blockSta
     if (record.moduleCount == 0) {
         Put32(image, blockStart + kBlockFirstModule, kEndOfChain);
     } else {
-        const RomStatus status = RebuildPackBlock(index, blockStart);
+        const RomStatus status = RebuildPackBlock(context, index, blockStart);
         if (status != rom_status::kOk) return status;
     }
     const RomStatus status = RebuildBlockChecksums(blockStart, record.size);
@@ -107,16 +107,16 @@ RomStatus WriteBlock(RomImage& image, std::uint8_t index, std::uint32_t blockSta
 
 }  // namespace
 
-RomStatus RebuildBootBlock() {
+RomStatus RebuildBootBlock(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (image->bootBlockCopy == nullptr) return rom_status::kNoBootBlockCopy;
     if (image->bootBlockSize % 16 != 0) return rom_status::kBootBlockSizeAlign;
     if (image->bootBlockCopySize > image->bootBlockSize) return rom_status::kBootBlockCopyTooLarge;
-    if (image->bootBlockSize > image->placeOffset || image->bootBlockSize > image->romSize)
+    if (image->bootBlockSize > context.placeOffset || image->bootBlockSize > image->romSize)
         return rom_status::kOutsideRom;
 
-    image->placeOffset -= image->bootBlockSize;
+    context.placeOffset -= image->bootBlockSize;
     PutBytes(*image, image->romSize - image->bootBlockCopySize, image->bootBlockCopy,
              image->bootBlockCopySize);
 
@@ -140,33 +140,33 @@ RomStatus RebuildBootBlock() {
     return rom_status::kOk;
 }
 
-RomStatus RebuildExtendedBootBlock() {
+RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (image->ebbSize == 0) return rom_status::kOk;
-    if (image->ebbSize > image->placeOffset) return rom_status::kOutsideRom;
-    image->placeOffset -= image->ebbSize;
+    if (image->ebbSize > context.placeOffset) return rom_status::kOutsideRom;
+    context.placeOffset -= image->ebbSize;
 
     for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
         if (image->bootBlocks[k].kind != kBlockKindEbb) continue;
         if (image->bootBlocks[k].size > image->ebbSize) return rom_status::kOutsideRom;
-        return WriteBlock(*image, k, image->placeOffset);
+        return WriteBlock(context, *image, k, context.placeOffset);
     }
     return rom_status::kOk;
 }
 
-RomStatus RebuildPadBelowBoot() {
+RomStatus RebuildPadBelowBoot(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (image->padBelowBoot == 0) return rom_status::kOk;
     if (image->padBelowBoot % 16 != 0) return rom_status::kPadBelowBootAlign;
-    if (image->padBelowBoot > image->placeOffset) return rom_status::kOutsideRom;
-    image->placeOffset -= image->padBelowBoot;
-    FillBytes(*image, image->placeOffset, image->padBelowBoot, 0xFF);
+    if (image->padBelowBoot > context.placeOffset) return rom_status::kOutsideRom;
+    context.placeOffset -= image->padBelowBoot;
+    FillBytes(*image, context.placeOffset, image->padBelowBoot, 0xFF);
     return rom_status::kOk;
 }
 
-RomStatus RebuildNcbMarker() {
+RomStatus RebuildNcbMarker(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (image->ncbAreaState != 1) return rom_status::kOk;
@@ -179,21 +179,21 @@ RomStatus RebuildNcbMarker() {
     if (image->ncbAreaSize < kNcbMarkerSize) return rom_status::kRegionInverted;
     image->ncbAreaSize -= kNcbMarkerSize;
 
-    if (image->freeRegionCount >= kRomMaxFreeRegions) return rom_status::kFreeRegionsFull;
+    if (context.freeRegionCount >= kRomMaxFreeRegions) return rom_status::kFreeRegionsFull;
     const std::uint64_t start = std::uint64_t{image->ncbAreaOffset} + image->addressBias +
                                 image->romSize - kTopSize;
     if (start + image->ncbAreaSize > 0xFFFFFFFFu) return rom_status::kRegionInverted;
-    FreeRegion& region = image->freeRegions[image->freeRegionCount];
+    FreeRegion& region = context.freeRegions[context.freeRegionCount];
     region.start = static_cast<std::uint32_t>(start);
     region.end = region.start + image->ncbAreaSize;
     region.size = image->ncbAreaSize;
     region.ncbArea = 1;
-    ++image->freeRegionCount;
-    RebuildSortRegions();
+    ++context.freeRegionCount;
+    RebuildSortRegions(context);
     return rom_status::kOk;
 }
 
-RomStatus RebuildFixedBlocks() {
+RomStatus RebuildFixedBlocks(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
@@ -208,7 +208,7 @@ RomStatus RebuildFixedBlocks() {
         if (block.kind == kBlockKindEbb) continue;
         if (!FillBytes(*image, block.offset, block.size, block.fillValue))
             return rom_status::kOutsideRom;
-        const RomStatus status = WriteBlock(*image, k, block.offset);
+        const RomStatus status = WriteBlock(context, *image, k, block.offset);
         if (status != rom_status::kOk) return status;
     }
     return rom_status::kOk;
@@ -229,7 +229,7 @@ RomStatus RebuildBlockChecksums(std::uint32_t blockStart, std::uint32_t blockSiz
     return rom_status::kOk;
 }
 
-RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
+RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uint32_t blockStart) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (block >= image->bootBlockCount || block >= kRomMaxBootBlocks)
@@ -270,7 +270,7 @@ RomStatus RebuildPackBlock(std::uint8_t block, std::uint32_t blockStart) {
         qm::StoreLe32(bytes.data() + fillLink, o + kHeaderLink);
 
         // The alias headers go below the module, outside the main chain; the block links them.
-        const RomStatus status = WriteAliasHeaders(i, blockStart + o + kHeaderLink, false);
+        const RomStatus status = WriteAliasHeaders(context, i, blockStart + o + kHeaderLink, false);
         if (status != rom_status::kOk) return status;
 
         // Relink inside the block: module, then its aliases from the highest to the lowest.

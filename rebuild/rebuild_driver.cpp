@@ -10,10 +10,10 @@ namespace {
 
 using namespace rebuild_detail;
 
-using Step = RomStatus (*)();
+using Step = RomStatus (*)(RebuildContext&);
 
-RomStatus PlaceGroup1() { return RebuildPlaceGroupModules(1); }
-RomStatus PlaceGroup0() { return RebuildPlaceGroupModules(0); }
+RomStatus PlaceGroup1(RebuildContext& context) { return RebuildPlaceGroupModules(context, 1); }
+RomStatus PlaceGroup0(RebuildContext& context) { return RebuildPlaceGroupModules(context, 0); }
 
 // Simple layout: all floating modules packed in one run below the signature slot.
 constexpr Step kSimpleSteps[] = {
@@ -95,9 +95,9 @@ RomStatus RebuildCompressModules() {
 namespace {
 
 // Everything the rebuild does once the new image (romData) is a fresh buffer.
-RomStatus RunSteps(RomImage* image) {
-    image->placeOffset = image->romSize;
-    image->placeCounter = 0;
+RomStatus RunSteps(RomImage* image, RebuildContext& context) {
+    context.placeOffset = image->romSize;
+    context.placeCounter = 0;
     if (image->layoutMode != 0 && image->flatBelow1M != 0) {
         image->flatLinks = 1;
         image->addressBias = 0;
@@ -115,7 +115,7 @@ RomStatus RunSteps(RomImage* image) {
         image->extendedLayout != 0 ? std::span<const Step>(kExtendedSteps)
                                    : std::span<const Step>(kSimpleSteps);
     for (const Step step : steps) {
-        status = step();
+        status = step(context);
         if (status != rom_status::kOk) return status;
     }
     // The new image is found by its signature: a body placed below the slot that carries the
@@ -128,6 +128,11 @@ RomStatus RunSteps(RomImage* image) {
 }  // namespace
 
 RomStatus RomRebuild() {
+    RebuildContext context;
+    return RomRebuild(context);
+}
+
+RomStatus RomRebuild(RebuildContext& context) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
     if (image->parsed == 0) return rom_status::kNotParsed;
@@ -141,15 +146,12 @@ RomStatus RomRebuild() {
     std::uint8_t* const previousSignature = image->signature;
     image->romData = fresh;
     image->signature = nullptr;
-    image->rebuildSignature = nullptr;
-    image->lastLink = nullptr;
-    const RomStatus status = RunSteps(image);
+    context = RebuildContext{};
+    const RomStatus status = RunSteps(image, context);
     if (status != rom_status::kOk) {
         RomMemFree(fresh);
         image->romData = previous;
         image->signature = previousSignature;
-        image->rebuildSignature = nullptr;
-        image->lastLink = nullptr;
         return status;
     }
     RomMemFree(previous);

@@ -124,6 +124,6 @@ inline std::uint32_t WordSum(std::span<const std::uint8_t> bytes) {
 // Writes the alias headers of module `index` below its header, whose link field lies at file
 // offset `linkOffset`. On the main chain they are entered into it, numbered after the module;
 // inside a block they are only written, for the block to link them itself.
-RomStatus WriteAliasHeaders(std::uint16_t index, std::uint32_t linkOffset, bool mainChain);
+RomStatus WriteAliasHeaders(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset, bool mainChain);
 
 }  // namespace rebuild_detail

@@ -35,10 +35,10 @@ std::uint32_t AliasBytesBelow(const ModuleRecord& m) {
                : 0u;
 }
 
-std::uint32_t LargestRegion(const RomImage& image) {
+std::uint32_t LargestRegion(const RebuildContext& context) {
     std::uint32_t largest = 0;
-    for (std::uint16_t k = 0; k < image.freeRegionCount && k < kRomMaxFreeRegions; ++k)
-        largest = std::max(largest, image.freeRegions[k].size);
+    for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k)
+        largest = std::max(largest, context.freeRegions[k].size);
     return largest;
 }
 
@@ -53,28 +53,28 @@ void StorePartHeader(std::uint8_t* header, const ModuleHeaderFields& module, std
 }
 
 // Lays module i out in pieces over as many free regions as it takes.
-RomStatus SplitModule(RomImage& image, std::uint16_t i) {
+RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i) {
     ModuleRecord& m = image.modules[i];
     // A split body cannot keep an alignment: refuse rather than break the requirement.
     if (m.alignment != 0) {
-        image.overflowBytes = m.space > LargestRegion(image) ? m.space - LargestRegion(image) : 1;
+        image.overflowBytes = m.space > LargestRegion(context) ? m.space - LargestRegion(context) : 1;
         return rom_status::kRomFull;
     }
     const auto body = BodyOf(m);
     if (!body) return rom_status::kOutsideRom;
-    if (image.rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(image, image.rebuildSignature - kSlotSignature, kSlotSize);
+    if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
+    const auto slot = OffsetOf(image, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
     image.romData[*slot + kSlotFlags] |= kSlotFlagSplitModule;
 
     const std::uint32_t aliasHeaders = 20u * m.aliasCount;
     const std::uint32_t headers = aliasHeaders + kHeaderSize;
-    std::uint32_t taken = RebuildTakeRegion(headers + kMinimumPiece, m.space);
+    std::uint32_t taken = RebuildTakeRegion(context, headers + kMinimumPiece, m.space);
     if (taken == 0) {
         image.overflowBytes = m.header.size + kHeaderSize;
         return rom_status::kRomFull;
     }
-    std::uint64_t header = std::uint64_t{image.placeOffset} + aliasHeaders;
+    std::uint64_t header = std::uint64_t{context.placeOffset} + aliasHeaders;
     std::uint32_t room = taken - headers;
     const std::uint32_t firstLink = static_cast<std::uint32_t>(header + kHeaderLink);
     std::uint8_t bytes[kHeaderSize];
@@ -89,20 +89,20 @@ RomStatus SplitModule(RomImage& image, std::uint16_t i) {
         if (piece < rest) piece &= ~3u;
         if (!PutBytes(image, header + kHeaderSize, body->data() + written, piece))
             return rom_status::kOutsideRom;
-        const RomStatus status = RebuildLinkModule(static_cast<std::uint32_t>(header + kHeaderLink));
+        const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
         if (status != rom_status::kOk) return status;
-        m.listIndex = image.placeCounter++;
+        m.listIndex = context.placeCounter++;
         StorePartHeader(image.romData + header, m.header, piece);
         written += piece;
         rest -= piece;
         if (rest == 0) break;
 
-        taken = RebuildTakeRegion(kHeaderSize + kMinimumPiece, rest + kHeaderSize);
+        taken = RebuildTakeRegion(context, kHeaderSize + kMinimumPiece, rest + kHeaderSize);
         if (taken == 0) {
             image.overflowBytes = rest + kHeaderSize;
             return rom_status::kRomFull;
         }
-        header = image.placeOffset;
+        header = context.placeOffset;
         room = taken - kHeaderSize;
         if (!Fits(image, header, kHeaderSize)) return rom_status::kOutsideRom;
         StoreHeader(image.romData + header, m.header);
@@ -111,12 +111,12 @@ RomStatus SplitModule(RomImage& image, std::uint16_t i) {
     StoreHeader(image.romData + header, m.header);
     qm::StoreLe32(image.romData + header + kHeaderLink, kEndOfChain);
     m.placed = 1;
-    return RebuildWriteAliases(i, firstLink);
+    return RebuildWriteAliases(context, i, firstLink);
 }
 
 }  // namespace
 
-RomStatus RebuildLinkModule(std::uint32_t linkOffset) {
+RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (!Fits(*image, linkOffset, 4)) return rom_status::kOutsideRom;
@@ -137,25 +137,25 @@ RomStatus RebuildLinkModule(std::uint32_t linkOffset) {
         link = (segment << 16) | offset;
     }
 
-    std::uint8_t* into = image->lastLink;
-    if (into == image->rebuildSignature && into != nullptr)
-        into = image->rebuildSignature + kSignatureToFirstLink;
+    std::uint8_t* into = context.lastLink;
+    if (into == context.rebuildSignature && into != nullptr)
+        into = context.rebuildSignature + kSignatureToFirstLink;
     const auto at = OffsetOf(*image, into, 4);
     if (!at) return rom_status::kOutsideRom;
     qm::StoreLe32(image->romData + *at, link);
-    image->lastLink = image->romData + linkOffset;
+    context.lastLink = image->romData + linkOffset;
     qm::StoreLe32(image->romData + linkOffset, kEndOfChain);
     return rom_status::kOk;
 }
 
-RomStatus RebuildWriteModule(std::uint16_t index) {
+RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
     ModuleRecord& m = image->modules[index];
     const bool fixed = IsFixedAddress(m.fixedAddress);
 
-    std::uint64_t header = image->placeOffset;
+    std::uint64_t header = context.placeOffset;
     if (!fixed && m.header.type == kTypeAliasTarget && m.isAlias == 0)
         header += 20ull * m.aliasCount;
     const auto body = BodyOf(m);
@@ -171,17 +171,17 @@ RomStatus RebuildWriteModule(std::uint16_t index) {
     StoreHeader(image->romData + header, m.header);
     if (!body->empty())
         std::memcpy(image->romData + header + kHeaderSize, body->data(), body->size());
-    const RomStatus status = RebuildLinkModule(static_cast<std::uint32_t>(header + kHeaderLink));
+    const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
     if (status != rom_status::kOk) return status;
-    m.listIndex = image->placeCounter++;
-    return RebuildWriteAliases(index, static_cast<std::uint32_t>(header + kHeaderLink));
+    m.listIndex = context.placeCounter++;
+    return RebuildWriteAliases(context, index, static_cast<std::uint32_t>(header + kHeaderLink));
 }
 
-RomStatus RebuildWriteAliases(std::uint16_t index, std::uint32_t linkOffset) {
-    return rebuild_detail::WriteAliasHeaders(index, linkOffset, true);
+RomStatus RebuildWriteAliases(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset) {
+    return rebuild_detail::WriteAliasHeaders(context, index, linkOffset, true);
 }
 
-RomStatus rebuild_detail::WriteAliasHeaders(std::uint16_t index, std::uint32_t linkOffset,
+RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset,
                                             bool mainChain) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
@@ -207,9 +207,9 @@ RomStatus rebuild_detail::WriteAliasHeaders(std::uint16_t index, std::uint32_t l
         if (!Fits(*image, header, kHeaderSize)) return rom_status::kOutsideRom;
         StoreHeader(image->romData + header, alias.header);
         if (mainChain) {
-            const RomStatus status = RebuildLinkModule(static_cast<std::uint32_t>(header + kHeaderLink));
+            const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
             if (status != rom_status::kOk) return status;
-            alias.listIndex = image->placeCounter++;
+            alias.listIndex = context.placeCounter++;
         }
         alias.placed = 1;
     }
@@ -253,40 +253,40 @@ std::uint32_t RebuildAlignBody(std::uint8_t alignment, std::uint32_t offset) {
     return r == 0 ? offset : offset + alignment - r;
 }
 
-RomStatus RebuildPackModules() {
+RomStatus RebuildPackModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
-    if (image->rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(*image, image->rebuildSignature - kSlotSignature, kSlotSize);
+    if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
+    const auto slot = OffsetOf(*image, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
-    image->placeOffset = *slot;
+    context.placeOffset = *slot;
 
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
         ModuleRecord& m = image->modules[i];
         if (m.placed != 0 || !IsModuleRecord(m)) continue;
-        if (image->placeOffset < m.space) {
-            image->overflowBytes = m.space - image->placeOffset;
+        if (context.placeOffset < m.space) {
+            image->overflowBytes = m.space - context.placeOffset;
             return rom_status::kRomFull;
         }
-        image->placeOffset -= m.space;
-        const std::uint32_t base = image->placeOffset;
+        context.placeOffset -= m.space;
+        const std::uint32_t base = context.placeOffset;
         const std::uint32_t below = AliasBytesBelow(m);
-        image->placeOffset = RebuildAlignBody(m.alignment, base + below) - below;
-        const std::uint64_t header = std::uint64_t{image->placeOffset} + below;
+        context.placeOffset = RebuildAlignBody(m.alignment, base + below) - below;
+        const std::uint64_t header = std::uint64_t{context.placeOffset} + below;
         if (!StaysInSpace(m, base, header)) {
             // An alignment the module's space has no room for: report the bytes it runs over.
             const std::uint64_t end = header + kHeaderSize + m.header.size;
             image->overflowBytes = static_cast<std::uint32_t>(end - std::min<std::uint64_t>(end - 1, std::uint64_t{base} + m.space));
             return rom_status::kRomFull;
         }
-        const RomStatus status = RebuildWriteModule(i);
+        const RomStatus status = RebuildWriteModule(context, i);
         if (status != rom_status::kOk) return status;
         m.placed = 1;
     }
     return rom_status::kOk;
 }
 
-RomStatus RebuildPlaceFixedModules() {
+RomStatus RebuildPlaceFixedModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
@@ -295,8 +295,8 @@ RomStatus RebuildPlaceFixedModules() {
         const std::int64_t header = std::int64_t{m.fixedAddress} - image->addressBias -
                                     kHeaderSize - FlatFixedBias(*image);
         if (header < 0) return rom_status::kOutsideRom;
-        image->placeOffset = static_cast<std::uint32_t>(header);
-        const RomStatus status = RebuildWriteModule(i);
+        context.placeOffset = static_cast<std::uint32_t>(header);
+        const RomStatus status = RebuildWriteModule(context, i);
         if (status != rom_status::kOk) return status;
         m.placed = 1;
     }
@@ -316,15 +316,15 @@ std::uint16_t RebuildNextByGroup(std::uint8_t group) {
     return best;
 }
 
-std::uint8_t RebuildBestFit(std::uint16_t index) {
+std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules) return 1;
     ModuleRecord& m = image->modules[index];
     m.placed = 2;
     const std::uint16_t count =
-        std::min<std::uint16_t>(image->freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
+        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
     for (std::uint16_t k = 0; k < count; ++k) {
-        FreeRegion& region = image->freeRegions[image->freeRegionOrder[k]];
+        FreeRegion& region = context.freeRegions[context.freeRegionOrder[k]];
         if (region.size < m.space) continue;
         const std::uint32_t base = region.start - image->addressBias;
         const std::uint32_t below = AliasBytesBelow(m);
@@ -332,26 +332,26 @@ std::uint8_t RebuildBestFit(std::uint16_t index) {
         const std::uint64_t header = std::uint64_t{aligned} + below;
         if (!StaysInSpace(m, base, header)) continue;
         m.placed = 1;
-        image->placeOffset = aligned;
+        context.placeOffset = aligned;
         region.start += m.space;
         region.size -= m.space;
-        RebuildSortRegions();
+        RebuildSortRegions(context);
         return 0;
     }
     return 1;
 }
 
-RomStatus RebuildPlaceGroupModules(std::uint8_t group) {
+RomStatus RebuildPlaceGroupModules(RebuildContext& context, std::uint8_t group) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     for (std::uint32_t round = 0; round < image->moduleCount; ++round) {
         const std::uint16_t i = RebuildNextByGroup(group);
         if (i == 0xFFFF) break;
-        if (RebuildBestFit(i) == 0) {
-            const RomStatus status = RebuildWriteModule(i);
+        if (RebuildBestFit(context, i) == 0) {
+            const RomStatus status = RebuildWriteModule(context, i);
             if (status != rom_status::kOk) return status;
         } else if (group == 1) {
-            const std::uint32_t largest = LargestRegion(*image);
+            const std::uint32_t largest = LargestRegion(context);
             const std::uint32_t space = image->modules[i].space;
             image->overflowBytes = space > largest ? space - largest : 1;
             return rom_status::kRomFull;
@@ -374,13 +374,13 @@ std::uint16_t RebuildNextUnplaced() {
     return 0xFFFF;
 }
 
-RomStatus RebuildSplitModules() {
+RomStatus RebuildSplitModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     for (std::uint32_t round = 0; round <= image->moduleCount; ++round) {
         const std::uint16_t i = RebuildNextUnplaced();
         if (i == 0xFFFF) return rom_status::kOk;
-        const RomStatus status = SplitModule(*image, i);
+        const RomStatus status = SplitModule(context, *image, i);
         if (status != rom_status::kOk) return status;
     }
     return rom_status::kOk;

@@ -85,13 +85,13 @@ void NumberBlockModules(RomImage& image) {
 }
 
 // Writes the list into buffer; returns its length, or a status through *status.
-std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* status) {
+std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, std::uint8_t* buffer, RomStatus* status) {
     RecordWriter w(buffer);
     std::memcpy(w.Begin(kVersionRecord.tag, kVersionRecord.entrySize, 1), image.versionText, 4);
 
     std::uint8_t* e = w.Begin(kLayoutRecord.tag, kLayoutRecord.entrySize, 1);
     e[0] = image.layoutMode;
-    e[1] = (image.rebuildSignature - kSlotSignature)[kSlotFlags];
+    e[1] = (context.rebuildSignature - kSlotSignature)[kSlotFlags];
 
     Put8x2(w.Begin(kTopItemsRecord.tag, kTopItemsRecord.entrySize, 1), image.savedItemOffset, image.bootChecksumOffset);
     if (image.ncbAreaState != 0)
@@ -173,25 +173,25 @@ std::uint32_t WriteRecordList(RomImage& image, std::uint8_t* buffer, RomStatus* 
 }
 
 // Header offset of the last header entered into the main chain, or the slot's offset when none.
-std::optional<std::uint32_t> LowestHeaderTop(const RomImage& image) {
-    if (image.lastLink == image.rebuildSignature)
-        return OffsetOf(image, image.rebuildSignature - kSlotSignature, kSlotSize);
-    const auto link = OffsetOf(image, image.lastLink, 4);
+std::optional<std::uint32_t> LowestHeaderTop(const RebuildContext& context, const RomImage& image) {
+    if (context.lastLink == context.rebuildSignature)
+        return OffsetOf(image, context.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto link = OffsetOf(image, context.lastLink, 4);
     if (!link || *link < kHeaderLink) return std::nullopt;
     return *link - kHeaderLink;
 }
 
 }  // namespace
 
-RomStatus RebuildBuildRecords() {
+RomStatus RebuildBuildRecords(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
-    if (image->rebuildSignature == nullptr) return rom_status::kOutsideRom;
+    if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
 
     std::uint8_t* buffer = RomMemAlloc(kRecordBufferSize, 0xFF);
     if (buffer == nullptr) return rom_status::kNoMemory;
     RomStatus status = rom_status::kOk;
-    const std::uint32_t length = WriteRecordList(*image, buffer, &status);
+    const std::uint32_t length = WriteRecordList(context, *image, buffer, &status);
     if (status != rom_status::kOk) {
         RomMemFree(buffer);
         return status;
@@ -204,35 +204,35 @@ RomStatus RebuildBuildRecords() {
     const std::uint32_t extent = moduleSize + kHeaderSize;
     if (image->extendedLayout != 0) {
         bool found = false;
-        for (std::uint16_t k = 0; k < image->freeRegionCount && k < kRomMaxFreeRegions; ++k) {
-            FreeRegion& region = image->freeRegions[image->freeRegionOrder[k]];
+        for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k) {
+            FreeRegion& region = context.freeRegions[context.freeRegionOrder[k]];
             if (region.size < extent) continue;
-            image->placeOffset = region.start - image->addressBias;
+            context.placeOffset = region.start - image->addressBias;
             region.start += extent;
             region.size -= extent;
-            RebuildSortRegions();
+            RebuildSortRegions(context);
             found = true;
             break;
         }
         if (!found) {
             std::uint32_t largest = 0;
-            for (std::uint16_t k = 0; k < image->freeRegionCount && k < kRomMaxFreeRegions; ++k)
-                largest = std::max(largest, image->freeRegions[k].size);
+            for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k)
+                largest = std::max(largest, context.freeRegions[k].size);
             image->overflowBytes = extent - largest;
             return rom_status::kRomFull;
         }
     } else {
         // Directly below the lowest header placed, on a multiple of 8.
-        const auto top = LowestHeaderTop(*image);
+        const auto top = LowestHeaderTop(context, *image);
         if (!top) return rom_status::kOutsideRom;
         if (*top < extent) {
             image->overflowBytes = extent - *top;
             return rom_status::kRomFull;
         }
-        image->placeOffset = (*top - extent) & ~7u;
+        context.placeOffset = (*top - extent) & ~7u;
     }
 
-    const std::uint32_t at = image->placeOffset;
+    const std::uint32_t at = context.placeOffset;
     if (!Fits(*image, at, extent)) return rom_status::kOutsideRom;
     ModuleHeaderFields header;
     header.size = moduleSize;
@@ -241,13 +241,13 @@ RomStatus RebuildBuildRecords() {
     header.flags = kFlagStored;
     StoreHeader(image->romData + at, header);
     std::memcpy(image->romData + at + kHeaderSize, buffer, length);
-    return RebuildLinkModule(at + kHeaderLink);
+    return RebuildLinkModule(context, at + kHeaderLink);
 }
 
-RomStatus RebuildModuleChecksums() {
+RomStatus RebuildModuleChecksums(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
-    const auto signature = OffsetOf(*image, image->rebuildSignature, kSlotSize - kSlotSignature);
+    const auto signature = OffsetOf(*image, context.rebuildSignature, kSlotSize - kSlotSignature);
     if (!signature) return rom_status::kOutsideRom;
 
     const std::uint32_t bias = image->flatLinks != 0 ? 0 : SegmentBias(image->romSize);
@@ -286,7 +286,7 @@ RomStatus RebuildModuleChecksums() {
     return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
 }
 
-RomStatus RebuildBootChecksum() {
+RomStatus RebuildBootChecksum(RebuildContext&) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
     const auto at = TopOffset(*image, image->bootChecksumOffset, 4);
@@ -297,11 +297,11 @@ RomStatus RebuildBootChecksum() {
     return rom_status::kOk;
 }
 
-RomStatus RebuildSignatureChecksum() {
+RomStatus RebuildSignatureChecksum(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
-    if (image->rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(*image, image->rebuildSignature - kSlotSignature, kSlotSize);
+    if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
+    const auto slot = OffsetOf(*image, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
     std::uint8_t* p = image->romData + *slot;
     qm::StoreLe32(p + kSlotChecksum, 0);
@@ -309,7 +309,7 @@ RomStatus RebuildSignatureChecksum() {
 
     std::uint32_t length = end;
     if (image->extendedLayout == 0) {
-        const auto last = LowestHeaderTop(*image);
+        const auto last = LowestHeaderTop(context, *image);
         if (!last || *last > end) return rom_status::kOutsideRom;
         length = end - (*last & ~7u);
     }

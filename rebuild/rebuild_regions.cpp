@@ -21,13 +21,13 @@ struct Item {
 
 }  // namespace
 
-RomStatus RebuildFreeRegions() {
+RomStatus RebuildFreeRegions(RebuildContext& context) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return rom_status::kNoCurrentImage;
     if (image->parsed == 0) return rom_status::kNotParsed;
-    std::memset(image->freeRegions, 0, sizeof image->freeRegions);
-    std::memset(image->freeRegionOrder, 0, sizeof image->freeRegionOrder);
-    image->freeRegionCount = 0;
+    std::memset(context.freeRegions, 0, sizeof context.freeRegions);
+    std::memset(context.freeRegionOrder, 0, sizeof context.freeRegionOrder);
+    context.freeRegionCount = 0;
 
     // Entry 0 stays empty (start 0) and sorts first; the items follow from entry 1.
     std::array<Item, kRomMaxFreeRegions> items{};
@@ -88,38 +88,38 @@ RomStatus RebuildFreeRegions() {
         const std::uint64_t end = k + 1 < count ? items[k + 1].start : limit;
         if (start > end) return rom_status::kRegionInverted;
         if (start == end) continue;
-        FreeRegion& region = image->freeRegions[kept++];
+        FreeRegion& region = context.freeRegions[kept++];
         region.start = static_cast<std::uint32_t>(start);
         region.end = static_cast<std::uint32_t>(end);
         region.size = static_cast<std::uint32_t>(end - start);
         region.ncbArea = 0;
     }
-    image->freeRegionCount = kept;
-    RebuildSortRegions();
+    context.freeRegionCount = kept;
+    RebuildSortRegions(context);
     return rom_status::kOk;
 }
 
-void RebuildSortRegions() {
+void RebuildSortRegions(RebuildContext& context) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return;
     const std::uint16_t count =
-        std::min<std::uint16_t>(image->freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
-    for (std::uint16_t k = 0; k < count; ++k) image->freeRegionOrder[k] = k;
-    std::stable_sort(image->freeRegionOrder, image->freeRegionOrder + count,
-                     [image](std::uint16_t a, std::uint16_t b) {
-                         return image->freeRegions[a].size < image->freeRegions[b].size;
+        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
+    for (std::uint16_t k = 0; k < count; ++k) context.freeRegionOrder[k] = k;
+    std::stable_sort(context.freeRegionOrder, context.freeRegionOrder + count,
+                     [&context](std::uint16_t a, std::uint16_t b) {
+                         return context.freeRegions[a].size < context.freeRegions[b].size;
                      });
 }
 
-std::uint32_t RebuildTakeRegion(std::uint32_t minimum, std::uint32_t wanted) {
+std::uint32_t RebuildTakeRegion(RebuildContext& context, std::uint32_t minimum, std::uint32_t wanted) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr) return 0;
     const std::uint16_t count =
-        std::min<std::uint16_t>(image->freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
+        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
     for (std::uint16_t k = 0; k < count; ++k) {
-        FreeRegion& region = image->freeRegions[k];
+        FreeRegion& region = context.freeRegions[k];
         if (region.size < minimum) continue;
-        image->placeOffset = region.start - image->addressBias;
+        context.placeOffset = region.start - image->addressBias;
         std::uint32_t taken = 0;
         if (region.size > wanted) {
             region.start += wanted;
@@ -130,13 +130,13 @@ std::uint32_t RebuildTakeRegion(std::uint32_t minimum, std::uint32_t wanted) {
             region.start = region.end;
             region.size = 0;
         }
-        RebuildSortRegions();
+        RebuildSortRegions(context);
         return taken;
     }
     return 0;
 }
 
-RomStatus RebuildSignatureSlot() {
+RomStatus RebuildSignatureSlot(RebuildContext& context) {
     RomImage* image = CurrentWithRom();
     if (image == nullptr) return NoImageStatus();
 
@@ -144,9 +144,9 @@ RomStatus RebuildSignatureSlot() {
     // (the only places a signature scan looks at).
     std::uint32_t largest = 0;
     bool placed = false;
-    for (std::uint16_t k = image->freeRegionCount; k-- > 0;) {
+    for (std::uint16_t k = context.freeRegionCount; k-- > 0;) {
         if (k >= kRomMaxFreeRegions) continue;
-        FreeRegion& region = image->freeRegions[k];
+        FreeRegion& region = context.freeRegions[k];
         if (region.ncbArea != 0) continue;
         largest = std::max(largest, region.size);
         if (region.size < kSlotSize || region.end < image->addressBias + kSlotSize) continue;
@@ -154,7 +154,7 @@ RomStatus RebuildSignatureSlot() {
         if (std::uint64_t{slot} + image->addressBias < region.start) continue;
         region.end = slot + image->addressBias;
         region.size = region.end - region.start;
-        image->placeOffset = slot;
+        context.placeOffset = slot;
         placed = true;
         break;
     }
@@ -162,15 +162,15 @@ RomStatus RebuildSignatureSlot() {
         image->overflowBytes = kSlotSize - std::min(largest, kSlotSize - 1);
         return rom_status::kRomFull;
     }
-    RebuildSortRegions();
+    RebuildSortRegions(context);
 
-    const std::uint32_t slot = image->placeOffset;
+    const std::uint32_t slot = context.placeOffset;
     if (!Fits(*image, slot, kSlotSize)) return rom_status::kOutsideRom;
     std::uint8_t* p = image->romData + slot;
     std::memcpy(p, image->signatureSlot, kSlotSize);
-    image->rebuildSignature = p + kSlotSignature;
-    image->signature = image->rebuildSignature;
-    image->lastLink = image->rebuildSignature;
+    context.rebuildSignature = p + kSlotSignature;
+    image->signature = context.rebuildSignature;
+    context.lastLink = context.rebuildSignature;
 
     std::uint8_t flags = 0;
     if (RomUpdateLayoutFlag() != 0) flags |= kSlotFlagExtraBlocks;

@@ -1,5 +1,5 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
-// and the working fields of the rebuild. One RomImage is one fixed-capacity block allocated
+// and what the last rebuild reports. One RomImage is one fixed-capacity block allocated
 // zero-filled; the only further allocations are the buffers its pointers own, all taken from
 // RomMemAlloc and released by RomClose.
 #pragma once
@@ -143,14 +143,6 @@ struct AreaRecord {
     std::uint8_t fillValue;
 };
 
-// One gap of the module area during a rebuild; start and end are addresses (offset + bias).
-struct FreeRegion {
-    std::uint32_t start;
-    std::uint32_t end;
-    std::uint32_t size;
-    std::uint8_t ncbArea;
-};
-
 struct RomImage {
     std::uint8_t parsed;
     std::uint32_t options;  // bit 0: stamp build date and time during a rebuild
@@ -190,14 +182,7 @@ struct RomImage {
     BootBlockRecord bootBlocks[kRomMaxBootBlocks];
     char versionText[4];  // no terminator
 
-    // Rebuild working state.
-    std::uint16_t freeRegionCount;
-    std::uint16_t freeRegionOrder[kRomMaxFreeRegions];
-    FreeRegion freeRegions[kRomMaxFreeRegions];
-    std::uint32_t placeOffset;
-    std::uint8_t* rebuildSignature;
-    std::uint8_t* lastLink;
-    std::uint8_t placeCounter;
+    // The shortfall or excess of the last rebuild that ran out of room.
     std::uint32_t overflowBytes;
 
     std::uint8_t signatureSlot[32];

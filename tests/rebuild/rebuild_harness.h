@@ -95,13 +95,15 @@ protected:
     }
 
     // Parses bytes, applies edit, rebuilds; the image stays current. Returns the rebuild status.
-    RomStatus Rebuild(const Bytes& bytes, const std::function<void(RomImage&)>& edit = {}) {
+    // With `context`, the rebuild's working state is left there.
+    RomStatus Rebuild(const Bytes& bytes, const std::function<void(RomImage&)>& edit = {},
+                      RebuildContext* context = nullptr) {
         RomImage* image = Parse(bytes);
         if (image == nullptr) return rom_status::kNotParsed;
         if (edit) edit(*image);
         before = ModuleKeys(*image);
         blocks = BlockKeys(*image);
-        return RomRebuild();
+        return context != nullptr ? RomRebuild(*context) : RomRebuild();
     }
 
     Bytes Output() const {

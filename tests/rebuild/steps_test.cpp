@@ -149,20 +149,21 @@ TEST_F(RebuildSteps, LinkForms) {
         image.romSize = c.romSize;
         image.romData = RomMemAlloc(c.romSize, 0xFF);
         image.flatLinks = c.flat;
-        image.rebuildSignature = image.romData + 0x1000 + 10;
-        image.lastLink = image.rebuildSignature;
+        RebuildContext context;
+        context.rebuildSignature = image.romData + 0x1000 + 10;
+        context.lastLink = context.rebuildSignature;
         if (c.expected == 0) {
-            EXPECT_EQ(RebuildLinkModule(c.linkOffset), rom_status::kOutsideRom);
+            EXPECT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOutsideRom);
             EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), 0xFFFFFFFFu);
             RomClose();
             continue;
         }
-        ASSERT_EQ(RebuildLinkModule(c.linkOffset), rom_status::kOk);
+        ASSERT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOk);
         EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), c.expected);
         EXPECT_EQ(qm::LoadLe32(image.romData + c.linkOffset), 0xFFFFFFFFu);
-        EXPECT_EQ(image.lastLink, image.romData + c.linkOffset);
+        EXPECT_EQ(context.lastLink, image.romData + c.linkOffset);
         // The link read back leads to the link field.
-        EXPECT_EQ(RomFirstModuleOffset(image.rebuildSignature, c.flat ? 0 : (0x100000 - c.romSize) % 0x100000, c.flat),
+        EXPECT_EQ(RomFirstModuleOffset(context.rebuildSignature, c.flat ? 0 : (0x100000 - c.romSize) % 0x100000, c.flat),
                   c.linkOffset);
         RomClose();
     }
@@ -244,11 +245,11 @@ TEST_F(RebuildSteps, FreeRegionsKeepClearOfEveryFixedModuleByte) {
         std::vector<RecordSpec> records = BasicRecords(false);
         records.push_back(ListedModulesRecord({{0, 0, 0x80000 + header + 20}}));
         b.AddModule(StoredRecordModule(RecordList(records)));
-        ASSERT_EQ(Rebuild(b.Build().bytes), rom_status::kOk);
-        const RomImage& image = *RomGetCurrent();
+        RebuildContext context;
+        ASSERT_EQ(Rebuild(b.Build().bytes, {}, &context), rom_status::kOk);
         const std::uint32_t low = 0x80000 + header, high = low + 32;
-        for (std::uint16_t k = 0; k < image.freeRegionCount; ++k) {
-            const FreeRegion& r = image.freeRegions[k];
+        for (std::uint16_t k = 0; k < context.freeRegionCount; ++k) {
+            const FreeRegion& r = context.freeRegions[k];
             EXPECT_TRUE(r.end <= low || r.start >= high) << std::hex << r.start << "-" << r.end;
         }
         ExpectRoundTrip(0x80000);
