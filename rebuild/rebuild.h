@@ -25,6 +25,8 @@ struct FreeRegion {
 
 // The working state one rebuild's steps share; it lives only as long as the rebuild.
 struct RebuildContext {
+    std::uint8_t* romData = nullptr;  // the new image, romSize bytes; owned by the driver
+    std::uint32_t romSize = 0;
     std::uint16_t freeRegionCount = 0;
     std::uint16_t freeRegionOrder[kRomMaxFreeRegions] = {};
     FreeRegion freeRegions[kRomMaxFreeRegions] = {};
@@ -55,7 +57,7 @@ RomStatus RebuildFixedBlocks(RebuildContext& context);
 RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uint32_t blockStart);
 // Header and block checksums of the block whose header lies at file offset `blockStart`,
 // covering `blockSize` bytes.
-RomStatus RebuildBlockChecksums(std::uint32_t blockStart, std::uint32_t blockSize);
+RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStart, std::uint32_t blockSize);
 
 // ---- Free regions and signature slot ----------------------------------------------------------
 RomStatus RebuildFreeRegions(RebuildContext& context);

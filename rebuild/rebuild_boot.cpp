@@ -19,7 +19,7 @@ constexpr char kNcbMarkerText[] = "$BBM";
 constexpr std::uint16_t kNcbMarkerValue = 0x709A;
 constexpr std::uint32_t kNcbMarkerSize = 8;
 
-RomStatus WriteStamp(RomImage& image) {
+RomStatus WriteStamp(RebuildContext& context, RomImage& image) {
     const platform::LocalDateTime now = platform::LocalNow();
     char text[48];
     std::uint8_t bcd[4];
@@ -28,24 +28,24 @@ RomStatus WriteStamp(RomImage& image) {
     RomPackBcd(std::string_view(text, 8), bcd);
     const auto date = TopOffset(image, image.bcdDateOffset, 4);
     if (!date) return rom_status::kOutsideRom;
-    PutBytes(image, *date, bcd, 4);
+    PutBytes(context, *date, bcd, 4);
 
     std::snprintf(text, sizeof text, "%02d%02d%02d", now.hour, now.minute, now.second);
     RomPackBcd(std::string_view(text, 6), std::span<std::uint8_t>(bcd, 3));
     const auto time = TopOffset(image, image.bcdTimeOffset, 3);
     if (!time) return rom_status::kOutsideRom;
-    PutBytes(image, *time, bcd, 3);
+    PutBytes(context, *time, bcd, 3);
 
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
     const auto stamp = TopOffset(image, kStampTextOffset, kStampTextLength);
     if (!stamp) return rom_status::kOutsideRom;
-    PutBytes(image, *stamp, reinterpret_cast<const std::uint8_t*>(text), kStampTextLength);
+    PutBytes(context, *stamp, reinterpret_cast<const std::uint8_t*>(text), kStampTextLength);
     return rom_status::kOk;
 }
 
 // Finds the NCB area again in the new boot block: its offset is the 16-bit value at the boot
 // block's first non-zero byte, its size the run of zero bytes the parse left there.
-RomStatus FindNcbArea(RomImage& image) {
+RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
     if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(0);
 
     const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
@@ -58,7 +58,7 @@ RomStatus FindNcbArea(RomImage& image) {
     const auto area = TopOffset(image, areaOffset, 1);
     if (!area || *area < bootStart) return rom_status::kNcbAreaOutside;
     std::uint32_t zeros = 0;
-    while (*area + zeros < image.romSize && image.romData[*area + zeros] == 0) ++zeros;
+    while (*area + zeros < image.romSize && context.romData[*area + zeros] == 0) ++zeros;
     image.ncbAreaOffset = areaOffset;
     image.ncbAreaSize = zeros;
     if (image.ncbAreaState != 2) return rom_status::kOk;
@@ -92,23 +92,23 @@ RomStatus WriteBlock(RebuildContext& context, RomImage& image, std::uint8_t inde
     BootBlockRecord& record = image.bootBlocks[index];
     if (record.size < kBlockHeaderSize || !Fits(image, blockStart, record.size))
         return rom_status::kOutsideRom;
-    PutBytes(image, blockStart, record.blockHeader, kBlockHeaderSize);
+    PutBytes(context, blockStart, record.blockHeader, kBlockHeaderSize);
     if (record.moduleCount == 0) {
-        Put32(image, blockStart + kBlockFirstModule, kEndOfChain);
+        Put32(context, blockStart + kBlockFirstModule, kEndOfChain);
     } else {
         const RomStatus status = RebuildPackBlock(context, index, blockStart);
         if (status != rom_status::kOk) return status;
     }
-    const RomStatus status = RebuildBlockChecksums(blockStart, record.size);
+    const RomStatus status = RebuildBlockChecksums(context, blockStart, record.size);
     if (status != rom_status::kOk) return status;
-    std::memcpy(record.blockHeader, image.romData + blockStart, kBlockHeaderSize);
+    std::memcpy(record.blockHeader, context.romData + blockStart, kBlockHeaderSize);
     return rom_status::kOk;
 }
 
 }  // namespace
 
 RomStatus RebuildBootBlock(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (image->bootBlockCopy == nullptr) return rom_status::kNoBootBlockCopy;
     if (image->bootBlockSize % 16 != 0) return rom_status::kBootBlockSizeAlign;
@@ -117,15 +117,15 @@ RomStatus RebuildBootBlock(RebuildContext& context) {
         return rom_status::kOutsideRom;
 
     context.placeOffset -= image->bootBlockSize;
-    PutBytes(*image, image->romSize - image->bootBlockCopySize, image->bootBlockCopy,
+    PutBytes(context, image->romSize - image->bootBlockCopySize, image->bootBlockCopy,
              image->bootBlockCopySize);
 
     const auto saved = TopOffset(*image, image->savedItemOffset, sizeof image->savedItem);
     if (!saved) return rom_status::kOutsideRom;
-    PutBytes(*image, *saved, image->savedItem, sizeof image->savedItem);
+    PutBytes(context, *saved, image->savedItem, sizeof image->savedItem);
 
     if ((image->options & 1u) != 0) {
-        const RomStatus status = WriteStamp(*image);
+        const RomStatus status = WriteStamp(context, *image);
         if (status != rom_status::kOk) return status;
     }
 
@@ -134,14 +134,14 @@ RomStatus RebuildBootBlock(RebuildContext& context) {
     const std::uint32_t bootStart = image->romSize - image->bootBlockSize;
     if (!checksum || *checksum < bootStart || (*checksum - bootStart) % 4 != 0)
         return rom_status::RecordLayout(0x20);
-    Put32(*image, *checksum, 0xFFFFFFFFu);
+    Put32(context, *checksum, 0xFFFFFFFFu);
 
-    if (image->ncbAreaState != 0) return FindNcbArea(*image);
+    if (image->ncbAreaState != 0) return FindNcbArea(context, *image);
     return rom_status::kOk;
 }
 
 RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (image->ebbSize == 0) return rom_status::kOk;
     if (image->ebbSize > context.placeOffset) return rom_status::kOutsideRom;
@@ -156,24 +156,24 @@ RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
 }
 
 RomStatus RebuildPadBelowBoot(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (image->padBelowBoot == 0) return rom_status::kOk;
     if (image->padBelowBoot % 16 != 0) return rom_status::kPadBelowBootAlign;
     if (image->padBelowBoot > context.placeOffset) return rom_status::kOutsideRom;
     context.placeOffset -= image->padBelowBoot;
-    FillBytes(*image, context.placeOffset, image->padBelowBoot, 0xFF);
+    FillBytes(context, context.placeOffset, image->padBelowBoot, 0xFF);
     return rom_status::kOk;
 }
 
 RomStatus RebuildNcbMarker(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (image->ncbAreaState != 1) return rom_status::kOk;
     const auto marker = TopOffset(*image, image->ncbAreaOffset, kNcbMarkerSize);
     if (!marker) return rom_status::kOutsideRom;
-    PutBytes(*image, *marker + 2, reinterpret_cast<const std::uint8_t*>(kNcbMarkerText), 4);
-    Put16(*image, *marker + 6, kNcbMarkerValue);
+    PutBytes(context, *marker + 2, reinterpret_cast<const std::uint8_t*>(kNcbMarkerText), 4);
+    Put16(context, *marker + 6, kNcbMarkerValue);
     image->ncbAreaOffset += kNcbMarkerSize;
     // An area smaller than its own marker would give a region whose start lies above its end.
     if (image->ncbAreaSize < kNcbMarkerSize) return rom_status::kRegionInverted;
@@ -194,19 +194,19 @@ RomStatus RebuildNcbMarker(RebuildContext& context) {
 }
 
 RomStatus RebuildFixedBlocks(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
         const AreaRecord& area = image->areas[a];
         const bool written = area.data != nullptr
-                                 ? PutBytes(*image, area.offset, area.data, area.size)
-                                 : FillBytes(*image, area.offset, area.size, area.fillValue);
+                                 ? PutBytes(context, area.offset, area.data, area.size)
+                                 : FillBytes(context, area.offset, area.size, area.fillValue);
         if (!written) return rom_status::kOutsideRom;
     }
     for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
         const BootBlockRecord& block = image->bootBlocks[k];
         if (block.kind == kBlockKindEbb) continue;
-        if (!FillBytes(*image, block.offset, block.size, block.fillValue))
+        if (!FillBytes(context, block.offset, block.size, block.fillValue))
             return rom_status::kOutsideRom;
         const RomStatus status = WriteBlock(context, *image, k, block.offset);
         if (status != rom_status::kOk) return status;
@@ -214,12 +214,12 @@ RomStatus RebuildFixedBlocks(RebuildContext& context) {
     return rom_status::kOk;
 }
 
-RomStatus RebuildBlockChecksums(std::uint32_t blockStart, std::uint32_t blockSize) {
-    RomImage* image = CurrentWithRom();
+RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStart, std::uint32_t blockSize) {
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
         return rom_status::kOutsideRom;
-    std::uint8_t* header = image->romData + blockStart;
+    std::uint8_t* header = context.romData + blockStart;
     qm::StoreLe16(header + kBlockHeaderChecksum, 0);
     qm::StoreLe32(header + kBlockChecksum, 0);
     qm::StoreLe32(header + kBlockChecksum,
@@ -230,7 +230,7 @@ RomStatus RebuildBlockChecksums(std::uint32_t blockStart, std::uint32_t blockSiz
 }
 
 RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uint32_t blockStart) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (block >= image->bootBlockCount || block >= kRomMaxBootBlocks)
         return rom_status::kBlockIndexRange;
@@ -238,7 +238,7 @@ RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uin
     const std::uint32_t blockSize = record.size;
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
         return rom_status::kOutsideRom;
-    const qm::MutableByteSpan bytes(image->romData + blockStart, blockSize);
+    const qm::MutableByteSpan bytes(context.romData + blockStart, blockSize);
 
     std::uint64_t offset = kBlockHeaderSize;
     std::uint32_t headers = 0;
@@ -288,7 +288,7 @@ RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uin
     if (headers != record.moduleCount) return rom_status::kBlockHeaderCount;
 
     // Module checksums along the block's own chain.
-    RomChainWalk walk = RomChainWalk::InBlock(NewImage(*image), blockStart, blockSize);
+    RomChainWalk walk = RomChainWalk::InBlock(NewImage(context), blockStart, blockSize);
     while (const auto link = walk.Next()) {
         const std::uint32_t at = *link - kHeaderLink - blockStart;
         std::uint8_t* header = bytes.data() + at;

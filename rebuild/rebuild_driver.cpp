@@ -94,7 +94,7 @@ RomStatus RebuildCompressModules() {
 
 namespace {
 
-// Everything the rebuild does once the new image (romData) is a fresh buffer.
+// Everything the rebuild does once the new image (context.romData) is a fresh buffer.
 RomStatus RunSteps(RomImage* image, RebuildContext& context) {
     context.placeOffset = image->romSize;
     context.placeCounter = 0;
@@ -120,7 +120,7 @@ RomStatus RunSteps(RomImage* image, RebuildContext& context) {
     }
     // The new image is found by its signature: a body placed below the slot that carries the
     // signature text where the scan looks would be taken for the slot.
-    if (RomFindSignature({image->romData, image->romSize}) != image->signature)
+    if (RomFindSignature({context.romData, context.romSize}) != context.rebuildSignature)
         return rom_status::kSignatureInBody;
     return rom_status::kOk;
 }
@@ -138,22 +138,22 @@ RomStatus RomRebuild(RebuildContext& context) {
     if (image->parsed == 0) return rom_status::kNotParsed;
     if (image->romSize == 0) return rom_status::kNoRom;
 
-    std::uint8_t* fresh = RomMemAlloc(image->romSize, image->fillByte);
-    if (fresh == nullptr) return rom_status::kNoMemory;
-    // The steps write into the fresh buffer. It replaces the ROM bytes only when every step
-    // succeeded: a failed rebuild leaves romData and signature as they were.
-    std::uint8_t* const previous = image->romData;
-    std::uint8_t* const previousSignature = image->signature;
-    image->romData = fresh;
-    image->signature = nullptr;
     context = RebuildContext{};
+    // The steps write into a fresh buffer. It replaces the ROM bytes only when every step
+    // succeeded: a failed rebuild leaves romData and signature as they were.
+    context.romData = RomMemAlloc(image->romSize, image->fillByte);
+    if (context.romData == nullptr) return rom_status::kNoMemory;
+    context.romSize = image->romSize;
     const RomStatus status = RunSteps(image, context);
     if (status != rom_status::kOk) {
-        RomMemFree(fresh);
-        image->romData = previous;
-        image->signature = previousSignature;
+        RomMemFree(context.romData);
+        context.romData = nullptr;
+        context.rebuildSignature = nullptr;
+        context.lastLink = nullptr;
         return status;
     }
-    RomMemFree(previous);
+    RomMemFree(image->romData);
+    image->romData = context.romData;
+    image->signature = context.rebuildSignature;
     return rom_status::kOk;
 }

@@ -11,13 +11,14 @@
 #include "romlib/rom_image.h"
 #include "romlib/rom_layout.h"
 #include "romlib/romlib.h"
+#include "rebuild/rebuild.h"
 
 namespace rebuild_detail {
 
-// The current image when it holds a ROM buffer; null otherwise.
-inline RomImage* CurrentWithRom() {
+// The current image when the rebuild holds a new image buffer; null otherwise.
+inline RomImage* CurrentWithRom(const RebuildContext& context) {
     RomImage* image = RomGetCurrent();
-    if (image == nullptr || image->romData == nullptr || image->romSize == 0) return nullptr;
+    if (image == nullptr || context.romData == nullptr || image->romSize == 0) return nullptr;
     return image;
 }
 
@@ -27,8 +28,8 @@ inline RomStatus NoImageStatus() {
     return image == nullptr ? rom_status::kNoCurrentImage : rom_status::kNoRom;
 }
 
-inline qm::MutableByteSpan NewImage(RomImage& image) {
-    return qm::MutableByteSpan(image.romData, image.romSize);
+inline qm::MutableByteSpan NewImage(RebuildContext& context) {
+    return qm::MutableByteSpan(context.romData, context.romSize);
 }
 
 inline bool Fits(const RomImage& image, std::uint64_t offset, std::uint64_t count) {
@@ -36,23 +37,23 @@ inline bool Fits(const RomImage& image, std::uint64_t offset, std::uint64_t coun
 }
 
 // Bounded writes into the new image: false (nothing written) when the bytes do not fit.
-inline bool PutBytes(RomImage& image, std::uint64_t offset, const std::uint8_t* bytes,
+inline bool PutBytes(RebuildContext& context, std::uint64_t offset, const std::uint8_t* bytes,
                      std::uint64_t count) {
-    if (!Fits(image, offset, count)) return false;
-    if (count != 0) std::memmove(image.romData + offset, bytes, count);
+    if (!qm::InBounds(context.romSize, offset, count)) return false;
+    if (count != 0) std::memmove(context.romData + offset, bytes, count);
     return true;
 }
-inline bool FillBytes(RomImage& image, std::uint64_t offset, std::uint64_t count,
+inline bool FillBytes(RebuildContext& context, std::uint64_t offset, std::uint64_t count,
                       std::uint8_t value) {
-    if (!Fits(image, offset, count)) return false;
-    if (count != 0) std::memset(image.romData + offset, value, count);
+    if (!qm::InBounds(context.romSize, offset, count)) return false;
+    if (count != 0) std::memset(context.romData + offset, value, count);
     return true;
 }
-inline bool Put32(RomImage& image, std::uint64_t offset, std::uint32_t value) {
-    return qm::WriteLe32(NewImage(image), offset, value);
+inline bool Put32(RebuildContext& context, std::uint64_t offset, std::uint32_t value) {
+    return qm::WriteLe32(NewImage(context), offset, value);
 }
-inline bool Put16(RomImage& image, std::uint64_t offset, std::uint16_t value) {
-    return qm::WriteLe16(NewImage(image), offset, value);
+inline bool Put16(RebuildContext& context, std::uint64_t offset, std::uint16_t value) {
+    return qm::WriteLe16(NewImage(context), offset, value);
 }
 
 // The text stamp "MM/DD/YY" the boot block carries, as an offset within the top 64 KiB.
@@ -66,12 +67,12 @@ inline std::optional<std::uint32_t> TopOffset(const RomImage& image, std::uint32
 }
 
 // File offset of a pointer into the new image, when `count` bytes from it lie inside.
-inline std::optional<std::uint32_t> OffsetOf(const RomImage& image, const std::uint8_t* p,
+inline std::optional<std::uint32_t> OffsetOf(const RebuildContext& context, const std::uint8_t* p,
                                              std::uint32_t count) {
-    if (p == nullptr || image.romData == nullptr) return std::nullopt;
-    const auto base = reinterpret_cast<std::uintptr_t>(image.romData);
+    if (p == nullptr || context.romData == nullptr) return std::nullopt;
+    const auto base = reinterpret_cast<std::uintptr_t>(context.romData);
     const auto at = reinterpret_cast<std::uintptr_t>(p);
-    if (at < base || !Fits(image, at - base, count)) return std::nullopt;
+    if (at < base || !qm::InBounds(context.romSize, at - base, count)) return std::nullopt;
     return static_cast<std::uint32_t>(at - base);
 }
 

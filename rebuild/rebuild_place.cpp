@@ -63,9 +63,9 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
     const auto body = BodyOf(m);
     if (!body) return rom_status::kOutsideRom;
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(image, context.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
-    image.romData[*slot + kSlotFlags] |= kSlotFlagSplitModule;
+    context.romData[*slot + kSlotFlags] |= kSlotFlagSplitModule;
 
     const std::uint32_t aliasHeaders = 20u * m.aliasCount;
     const std::uint32_t headers = aliasHeaders + kHeaderSize;
@@ -79,7 +79,7 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
     const std::uint32_t firstLink = static_cast<std::uint32_t>(header + kHeaderLink);
     std::uint8_t bytes[kHeaderSize];
     StoreHeader(bytes, m.header);
-    if (!PutBytes(image, header, bytes, kHeaderSize)) return rom_status::kOutsideRom;
+    if (!PutBytes(context, header, bytes, kHeaderSize)) return rom_status::kOutsideRom;
 
     std::uint32_t written = 0;
     std::uint32_t rest = m.header.size;
@@ -87,12 +87,12 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         std::uint32_t piece = std::min(room, rest);
         // Every piece but the last is a whole number of words, so each part's words are its own.
         if (piece < rest) piece &= ~3u;
-        if (!PutBytes(image, header + kHeaderSize, body->data() + written, piece))
+        if (!PutBytes(context, header + kHeaderSize, body->data() + written, piece))
             return rom_status::kOutsideRom;
         const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
         if (status != rom_status::kOk) return status;
         m.listIndex = context.placeCounter++;
-        StorePartHeader(image.romData + header, m.header, piece);
+        StorePartHeader(context.romData + header, m.header, piece);
         written += piece;
         rest -= piece;
         if (rest == 0) break;
@@ -105,11 +105,11 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         header = context.placeOffset;
         room = taken - kHeaderSize;
         if (!Fits(image, header, kHeaderSize)) return rom_status::kOutsideRom;
-        StoreHeader(image.romData + header, m.header);
+        StoreHeader(context.romData + header, m.header);
     }
     // The last part carries the module's own header: whole body size, own flags and size16.
-    StoreHeader(image.romData + header, m.header);
-    qm::StoreLe32(image.romData + header + kHeaderLink, kEndOfChain);
+    StoreHeader(context.romData + header, m.header);
+    qm::StoreLe32(context.romData + header + kHeaderLink, kEndOfChain);
     m.placed = 1;
     return RebuildWriteAliases(context, i, firstLink);
 }
@@ -117,7 +117,7 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
 }  // namespace
 
 RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (!Fits(*image, linkOffset, 4)) return rom_status::kOutsideRom;
 
@@ -140,16 +140,16 @@ RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
     std::uint8_t* into = context.lastLink;
     if (into == context.rebuildSignature && into != nullptr)
         into = context.rebuildSignature + kSignatureToFirstLink;
-    const auto at = OffsetOf(*image, into, 4);
+    const auto at = OffsetOf(context, into, 4);
     if (!at) return rom_status::kOutsideRom;
-    qm::StoreLe32(image->romData + *at, link);
-    context.lastLink = image->romData + linkOffset;
-    qm::StoreLe32(image->romData + linkOffset, kEndOfChain);
+    qm::StoreLe32(context.romData + *at, link);
+    context.lastLink = context.romData + linkOffset;
+    qm::StoreLe32(context.romData + linkOffset, kEndOfChain);
     return rom_status::kOk;
 }
 
 RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
     ModuleRecord& m = image->modules[index];
@@ -168,9 +168,9 @@ RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
         if (status != rom_status::kOk) return status;
     }
 
-    StoreHeader(image->romData + header, m.header);
+    StoreHeader(context.romData + header, m.header);
     if (!body->empty())
-        std::memcpy(image->romData + header + kHeaderSize, body->data(), body->size());
+        std::memcpy(context.romData + header + kHeaderSize, body->data(), body->size());
     const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
     if (status != rom_status::kOk) return status;
     m.listIndex = context.placeCounter++;
@@ -183,7 +183,7 @@ RomStatus RebuildWriteAliases(RebuildContext& context, std::uint16_t index, std:
 
 RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset,
                                             bool mainChain) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
     const ModuleRecord& m = image->modules[index];
@@ -205,7 +205,7 @@ RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16
         if (header < kHeaderSize) return rom_status::kOutsideRom;
         header -= kHeaderSize;
         if (!Fits(*image, header, kHeaderSize)) return rom_status::kOutsideRom;
-        StoreHeader(image->romData + header, alias.header);
+        StoreHeader(context.romData + header, alias.header);
         if (mainChain) {
             const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
             if (status != rom_status::kOk) return status;
@@ -254,10 +254,10 @@ std::uint32_t RebuildAlignBody(std::uint8_t alignment, std::uint32_t offset) {
 }
 
 RomStatus RebuildPackModules(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(*image, context.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
     context.placeOffset = *slot;
 
@@ -287,7 +287,7 @@ RomStatus RebuildPackModules(RebuildContext& context) {
 }
 
 RomStatus RebuildPlaceFixedModules(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
         ModuleRecord& m = image->modules[i];
@@ -342,7 +342,7 @@ std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index) {
 }
 
 RomStatus RebuildPlaceGroupModules(RebuildContext& context, std::uint8_t group) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     for (std::uint32_t round = 0; round < image->moduleCount; ++round) {
         const std::uint16_t i = RebuildNextByGroup(group);
@@ -375,7 +375,7 @@ std::uint16_t RebuildNextUnplaced() {
 }
 
 RomStatus RebuildSplitModules(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     for (std::uint32_t round = 0; round <= image->moduleCount; ++round) {
         const std::uint16_t i = RebuildNextUnplaced();

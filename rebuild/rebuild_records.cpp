@@ -173,10 +173,10 @@ std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, st
 }
 
 // Header offset of the last header entered into the main chain, or the slot's offset when none.
-std::optional<std::uint32_t> LowestHeaderTop(const RebuildContext& context, const RomImage& image) {
+std::optional<std::uint32_t> LowestHeaderTop(const RebuildContext& context) {
     if (context.lastLink == context.rebuildSignature)
-        return OffsetOf(image, context.rebuildSignature - kSlotSignature, kSlotSize);
-    const auto link = OffsetOf(image, context.lastLink, 4);
+        return OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto link = OffsetOf(context, context.lastLink, 4);
     if (!link || *link < kHeaderLink) return std::nullopt;
     return *link - kHeaderLink;
 }
@@ -184,7 +184,7 @@ std::optional<std::uint32_t> LowestHeaderTop(const RebuildContext& context, cons
 }  // namespace
 
 RomStatus RebuildBuildRecords(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
 
@@ -223,7 +223,7 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
         }
     } else {
         // Directly below the lowest header placed, on a multiple of 8.
-        const auto top = LowestHeaderTop(context, *image);
+        const auto top = LowestHeaderTop(context);
         if (!top) return rom_status::kOutsideRom;
         if (*top < extent) {
             image->overflowBytes = extent - *top;
@@ -239,19 +239,19 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
     header.size16 = moduleSize < 0x10000u ? static_cast<std::uint16_t>(moduleSize) : 0xFFFF;
     header.type = kTypeBuildRecords;
     header.flags = kFlagStored;
-    StoreHeader(image->romData + at, header);
-    std::memcpy(image->romData + at + kHeaderSize, buffer, length);
+    StoreHeader(context.romData + at, header);
+    std::memcpy(context.romData + at + kHeaderSize, buffer, length);
     return RebuildLinkModule(context, at + kHeaderLink);
 }
 
 RomStatus RebuildModuleChecksums(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
-    const auto signature = OffsetOf(*image, context.rebuildSignature, kSlotSize - kSlotSignature);
+    const auto signature = OffsetOf(context, context.rebuildSignature, kSlotSize - kSlotSignature);
     if (!signature) return rom_status::kOutsideRom;
 
     const std::uint32_t bias = image->flatLinks != 0 ? 0 : SegmentBias(image->romSize);
-    const qm::MutableByteSpan rom = NewImage(*image);
+    const qm::MutableByteSpan rom = NewImage(context);
     std::uint32_t sum = 0;     // words of the pieces before the final part
     std::uint32_t length = 0;  // their bytes: non-zero marks the next whole header a final part
     RomChainWalk walk(rom, std::uint64_t{*signature} + kSignatureToFirstLink, bias,
@@ -286,30 +286,30 @@ RomStatus RebuildModuleChecksums(RebuildContext& context) {
     return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
 }
 
-RomStatus RebuildBootChecksum(RebuildContext&) {
-    RomImage* image = CurrentWithRom();
+RomStatus RebuildBootChecksum(RebuildContext& context) {
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     const auto at = TopOffset(*image, image->bootChecksumOffset, 4);
     if (!at || image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
-    Put32(*image, *at, 0);
-    const qm::MutableByteSpan rom = NewImage(*image);
-    Put32(*image, *at, RomChecksum32(rom.last(image->bootBlockSize)));
+    Put32(context, *at, 0);
+    const qm::MutableByteSpan rom = NewImage(context);
+    Put32(context, *at, RomChecksum32(rom.last(image->bootBlockSize)));
     return rom_status::kOk;
 }
 
 RomStatus RebuildSignatureChecksum(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
-    const auto slot = OffsetOf(*image, context.rebuildSignature - kSlotSignature, kSlotSize);
+    const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
-    std::uint8_t* p = image->romData + *slot;
+    std::uint8_t* p = context.romData + *slot;
     qm::StoreLe32(p + kSlotChecksum, 0);
     const std::uint32_t end = *slot + kSlotSize;
 
     std::uint32_t length = end;
     if (image->extendedLayout == 0) {
-        const auto last = LowestHeaderTop(context, *image);
+        const auto last = LowestHeaderTop(context);
         if (!last || *last > end) return rom_status::kOutsideRom;
         length = end - (*last & ~7u);
     }
@@ -318,7 +318,7 @@ RomStatus RebuildSignatureChecksum(RebuildContext& context) {
     if (covered > end) return rom_status::kOutsideRom;
     qm::StoreLe16(p + kSlotCheckedLength, units);
     qm::StoreLe32(p + kSlotChecksum,
-                  RomChecksum32(NewImage(*image).subspan(end - covered, covered)));
+                  RomChecksum32(NewImage(context).subspan(end - covered, covered)));
     std::memcpy(image->signatureSlot, p, kSlotSize);
     return rom_status::kOk;
 }

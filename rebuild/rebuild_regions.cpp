@@ -137,7 +137,7 @@ std::uint32_t RebuildTakeRegion(RebuildContext& context, std::uint32_t minimum, 
 }
 
 RomStatus RebuildSignatureSlot(RebuildContext& context) {
-    RomImage* image = CurrentWithRom();
+    RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
 
     // The slot goes at the top of the highest region outside the NCB area, on a multiple of 32
@@ -166,10 +166,9 @@ RomStatus RebuildSignatureSlot(RebuildContext& context) {
 
     const std::uint32_t slot = context.placeOffset;
     if (!Fits(*image, slot, kSlotSize)) return rom_status::kOutsideRom;
-    std::uint8_t* p = image->romData + slot;
+    std::uint8_t* p = context.romData + slot;
     std::memcpy(p, image->signatureSlot, kSlotSize);
     context.rebuildSignature = p + kSlotSignature;
-    image->signature = context.rebuildSignature;
     context.lastLink = context.rebuildSignature;
 
     std::uint8_t flags = 0;

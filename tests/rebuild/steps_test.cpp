@@ -150,6 +150,8 @@ TEST_F(RebuildSteps, LinkForms) {
         image.romData = RomMemAlloc(c.romSize, 0xFF);
         image.flatLinks = c.flat;
         RebuildContext context;
+        context.romData = image.romData;
+        context.romSize = image.romSize;
         context.rebuildSignature = image.romData + 0x1000 + 10;
         context.lastLink = context.rebuildSignature;
         if (c.expected == 0) {
