@@ -127,6 +127,25 @@ std::optional<std::string> Input(const std::string& path) {
     return file;
 }
 
+bool WriteOutputFilled(const std::string& path, std::uint32_t size, bool force,
+                       const std::function<bool(std::span<std::uint8_t>)>& fill) {
+    std::string error;
+    bool refused = false;
+    const auto filled = [&](std::span<std::uint8_t> bytes) {
+        refused = !fill(bytes);
+        return !refused;
+    };
+    bool written = false;
+    if (IsStdStream(path)) {
+        std::vector<std::uint8_t> bytes(size, 0);
+        written = filled(bytes) && WriteStandardOutput(bytes, &error);
+    } else {
+        written = WriteOutputFileFilled(path, size, force, filled, &error);
+    }
+    if (!written && !refused) Error(error);
+    return written;
+}
+
 bool OpenImage(const std::string& path) {
     const RomStatus status = RomOpen(path.c_str());
     if (status == rom_status::kOk) return true;

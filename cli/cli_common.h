@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,10 @@ inline bool IsStdStream(const std::string& path) { return path == "-"; }
 bool OutputAllowed(const std::string& path, bool force);
 // Writes `bytes` to `path` atomically ("-": standard output); reports a failure.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force);
+// The same for `size` bytes that `fill` sets in place (given them all zero): in a file they go
+// straight into its pages. When `fill` returns false nothing is written and nothing reported.
+bool WriteOutputFilled(const std::string& path, std::uint32_t size, bool force,
+                       const std::function<bool(std::span<std::uint8_t>)>& fill);
 
 // The file to read for an input name; "-" is standard input. Reports a failure.
 std::optional<std::string> Input(const std::string& path);

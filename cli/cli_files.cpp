@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "romlib/romlib.h"
-#include "romlib/romlib.h"
 
 namespace cli {
 namespace {
@@ -184,17 +183,18 @@ bool PublishFile(const std::string& temp, const std::string& path, bool replace,
     return false;
 }
 
-bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
-                     std::string* error) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+namespace {
+
+// WriteOutputFile with the bytes put into a file by `write` (a ROM library writer that goes
+// through a temporary file of its own and keeps the permissions of a file it replaces).
+bool WriteOutputWith(const std::string& path, std::uint64_t size, bool replace,
+                     const std::function<RomStatus(const char*)>& write, std::string* error) {
+    if (size > std::numeric_limits<std::uint32_t>::max()) {
         *error = path + ": output larger than 4 GiB";
         return false;
     }
-    const auto size = static_cast<std::uint32_t>(bytes.size());
     if (replace) {
-        // The library writer already goes through a temporary file and keeps the permissions
-        // of a file it replaces.
-        if (RomWriteFile(path.c_str(), bytes.data(), size) == rom_status::kOk) return true;
+        if (write(path.c_str()) == rom_status::kOk) return true;
         *error = WriteFailure(path);
         return false;
     }
@@ -203,13 +203,33 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
         return false;
     }
     const std::string temp = TemporaryPathBeside(path);
-    if (RomWriteFile(temp.c_str(), bytes.data(), size) != rom_status::kOk) {
+    if (write(temp.c_str()) != rom_status::kOk) {
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         *error = WriteFailure(path);
         return false;
     }
     return PublishFile(temp, path, false, error);
+}
+
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
+                     std::string* error) {
+    return WriteOutputWith(
+        path, bytes.size(), replace,
+        [&](const char* file) {
+            return RomWriteFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        },
+        error);
+}
+
+bool WriteOutputFileFilled(const std::string& path, std::uint32_t size, bool replace,
+                           const std::function<bool(std::span<std::uint8_t>)>& fill,
+                           std::string* error) {
+    return WriteOutputWith(
+        path, size, replace,
+        [&](const char* file) { return RomWriteFileFilled(file, size, fill); }, error);
 }
 
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,13 @@ std::optional<std::string> InputFile(const std::string& path, std::string* error
 // A private folder for the program's temporary files, removed with everything in it when the
 // program ends. Empty when none can be made.
 const std::string& PrivateFolder();
+
+// Writes a file of `size` bytes to `path` as WriteOutputFile does, the bytes set in place by
+// `fill` (given them all zero), so they are not held in memory and copied once more. When
+// `fill` returns false nothing is written.
+bool WriteOutputFileFilled(const std::string& path, std::uint32_t size, bool replace,
+                           const std::function<bool(std::span<std::uint8_t>)>& fill,
+                           std::string* error);
 
 // Writes `bytes` to standard output and flushes it.
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error);

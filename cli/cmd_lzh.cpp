@@ -79,14 +79,25 @@ int RunLzh(const LzhOptions& options) {
                   std::to_string(kRomMaxExpandedSize >> 20) + " MiB any module can expand to)");
             return kExitFailed;
         }
-        output.assign(*expanded, 0);
+        // Expanded straight into the output file's pages: the bytes are not held in memory
+        // and copied again, and the pages come zeroed (a match before the start reads zeros).
+        // A damaged stream leaves no file behind.
+        const qm::ByteSpan stream(input.data(), *total);
         lzh::DecodeReport report;
-        lzh::LzhDecompress(output, qm::ByteSpan(input.data(), *total), report);
+        const bool written = WriteOutputFilled(out, *expanded, options.force,
+                                               [&](std::span<std::uint8_t> destination) {
+                                                   lzh::LzhDecompress(destination, stream, report);
+                                                   return !report.Damaged();
+                                               });
         if (report.Damaged()) {
             Error(in + ": damaged LZH stream (" + std::string(lzh::LzhDamageText(report)) +
                   "); nothing written");
             return kExitFailed;
         }
+        if (!written) return kExitFailed;
+        Detail(options.mode + ": " + std::to_string(input.size()) + " bytes in, " +
+               std::to_string(*expanded) + " bytes out");
+        return kExitOk;
     }
     if (!WriteOutput(out, output, options.force)) return kExitFailed;
     Detail(options.mode + ": " + std::to_string(input.size()) + " bytes in, " +

@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "romlib/romlib.h"
 
@@ -40,7 +43,8 @@ std::FILE* OpenForReading(const char* path) {
     return std::fopen(path, "rb");
 }
 
-// A name beside `target` that no file has yet; the file is created exclusively ("x").
+// A name beside `target` that no file has yet; the file is created exclusively ("x"), open for
+// reading too, so that it can be mapped.
 std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::string* tempPath) {
     static std::mt19937_64 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -49,7 +53,7 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::strin
                       static_cast<unsigned long long>(rng()));
         std::filesystem::path candidate = target;
         candidate += suffix;
-        std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+        std::FILE* file = std::fopen(candidate.c_str(), "w+bx");
         if (file != nullptr) {
             *tempPath = candidate.string();
             return file;
@@ -154,47 +158,110 @@ std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fi
     return block;
 }
 
-RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
+namespace {
+
+// A write in progress: the file it replaces (a link's destination) and the temporary file beside
+// it that gets the bytes.
+struct PendingWrite {
+    std::filesystem::path target;
+    std::string tempPath;
+    std::FILE* file = nullptr;
+};
+
+RomStatus BeginWrite(const char* path, PendingWrite* write) {
     if (path == nullptr || *path == '\0') return rom_status::kFileOpen;
-    if (data == nullptr && size != 0) return rom_status::kFileShortWrite;
-    std::filesystem::path target(path);
+    write->target = path;
     std::error_code ec;
     // Only a regular file is replaced: a folder, device or pipe would be renamed over. A link
     // to a file is written through, so the link stays and its file gets the bytes.
-    const auto existing = std::filesystem::status(target, ec);
+    const auto existing = std::filesystem::status(write->target, ec);
     if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
         return rom_status::kFileOpen;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(write->target, ec))) {
         // A dangling link is written through too: the file appears where the link points.
         const auto resolved = RomWritePath(path);
         if (!resolved) return rom_status::kFileOpen;
-        target = *resolved;
+        write->target = *resolved;
     }
+    write->file = CreateTemporaryBeside(write->target, &write->tempPath);
+    return write->file != nullptr ? rom_status::kOk : rom_status::kFileOpen;
+}
 
-    std::string tempPath;
-    std::FILE* file = CreateTemporaryBeside(target, &tempPath);
-    if (file == nullptr) return rom_status::kFileOpen;
-
-    const std::size_t written = size != 0 ? std::fwrite(data, 1, size, file) : 0;
+// Closes the temporary file and, when every byte went in (`complete`), renames it over the
+// target with the permissions of the file it replaces; otherwise removes it.
+RomStatus FinishWrite(PendingWrite& write, bool complete) {
+    std::error_code ec;
     // A failed flush or close means bytes did not reach the file: a short write.
-    const bool closedClean = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
-    if (written != size || !closedClean || !closed) {
-        std::filesystem::remove(tempPath, ec);
+    const bool closedClean = std::fflush(write.file) == 0 && !std::ferror(write.file);
+    const bool closed = std::fclose(write.file) == 0;
+    write.file = nullptr;
+    if (!complete || !closedClean || !closed) {
+        std::filesystem::remove(write.tempPath, ec);
         return rom_status::kFileShortWrite;
     }
 
     // Keep the permissions of a file that is being replaced.
-    const auto status = std::filesystem::status(target, ec);
+    const auto status = std::filesystem::status(write.target, ec);
     if (!ec && std::filesystem::is_regular_file(status))
-        std::filesystem::permissions(tempPath, status.permissions(), ec);
+        std::filesystem::permissions(write.tempPath, status.permissions(), ec);
 
-    std::filesystem::rename(tempPath, target, ec);
+    std::filesystem::rename(write.tempPath, write.target, ec);
     if (ec) {
-        std::filesystem::remove(tempPath, ec);
+        std::filesystem::remove(write.tempPath, ec);
         return rom_status::kFileOpen;
     }
     return rom_status::kOk;
+}
+
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;  // Linux 5.14's value
+#endif
+
+// Gives the temporary file `size` bytes on disk and maps them; null when the file system
+// cannot (the caller then writes the bytes instead). The blocks are reserved first, so a full
+// disk is an error here and never a fault while the mapping is written.
+std::uint8_t* MapReserved(std::FILE* file, std::uint32_t size) {
+    const int fd = ::fileno(file);
+    if (fd < 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return nullptr;
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) return nullptr;
+    // All pages made writable in one call rather than one fault each (a kernel without it
+    // refuses, and the pages are then faulted in one by one).
+    ::madvise(map, size, kPopulateWrite);
+    return static_cast<std::uint8_t*>(map);
+}
+
+}  // namespace
+
+RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
+    if (data == nullptr && size != 0) return rom_status::kFileShortWrite;
+    PendingWrite write;
+    const RomStatus begun = BeginWrite(path, &write);
+    if (begun != rom_status::kOk) return begun;
+    const std::size_t written = size != 0 ? std::fwrite(data, 1, size, write.file) : 0;
+    return FinishWrite(write, written == size);
+}
+
+RomStatus RomWriteFileFilled(const char* path, std::uint32_t size,
+                             const std::function<bool(std::span<std::uint8_t>)>& fill) {
+    PendingWrite write;
+    const RomStatus begun = BeginWrite(path, &write);
+    if (begun != rom_status::kOk) return begun;
+    if (size == 0) return FinishWrite(write, fill({}));
+    if (std::uint8_t* map = MapReserved(write.file, size)) {
+        const bool filled = fill(std::span<std::uint8_t>(map, size));
+        const bool unmapped = ::munmap(map, size) == 0;
+        return FinishWrite(write, filled && unmapped);
+    }
+    // No mapping: the bytes are made in memory and written. The file may already be the full
+    // size (its blocks reserved), so it is written from its start.
+    std::vector<std::uint8_t> bytes(size, 0);
+    const bool filled = fill(bytes);
+    const bool rewound = std::fseek(write.file, 0, SEEK_SET) == 0;
+    const bool written = filled && rewound && std::fwrite(bytes.data(), 1, size, write.file) == size;
+    return FinishWrite(write, written);
 }
 
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out) {
