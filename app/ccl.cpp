@@ -81,9 +81,10 @@ bool CCL::OpenRom(const std::string& path) {
     RomCopyInfo(image, &info);
     m_nRomSize = info.romSize;
 
-    g_pRomCopy.assign(m_nRomSize, 0);
-    if (m_nRomSize != 0 && info.romData != nullptr)
-        std::memcpy(g_pRomCopy.data(), info.romData, m_nRomSize);
+    if (info.romData != nullptr)
+        g_pRomCopy.assign(info.romData, info.romData + m_nRomSize);
+    else
+        g_pRomCopy.assign(m_nRomSize, 0);
     if (m_nRomSize == 0) {
         Warn(kMsgImproperRomSize);
         return false;
@@ -193,21 +194,34 @@ bool CCL::ReloadRomCopy() {
     return true;
 }
 
-std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType,
-                                std::vector<std::uint8_t>* rebuilt) {
-    const qm::ByteSpan bytes(g_pWorkImage->romData, m_nRomSize);
+std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType) {
+    RomImage* const rebuilt = g_pWorkImage;
+    const qm::ByteSpan bytes(rebuilt->romData, m_nRomSize);
     const RomCheckReport report = RomCheckSums(bytes);
     if (!report.Ok()) return report.failures.front();
-    rebuilt->assign(bytes.begin(), bytes.end());
+    // The rebuilt bytes are parsed where they lie: the rebuilt image is released only after the
+    // parse and the comparison, and its bytes are copied into g_pRomCopy (already of this size)
+    // once they are confirmed.
+    g_pWorkImage = nullptr;
+    std::string problem;
     RomStatus status = rom_status::kOk;
-    if (!ParseWorkImage(*rebuilt, &status)) return "no image to parse it into";
-    if (status != rom_status::kOk) {
+    if (!ParseWorkImage(bytes, &status)) {
+        problem = "no image to parse it into";
+    } else if (status != rom_status::kOk) {
         char code[16];
         std::snprintf(code, sizeof code, "%Xh", status);
-        return std::string("its bytes do not parse (status ") + code + ": " + RomStatusText(status) + ")";
+        problem = std::string("its bytes do not parse (status ") + code + ": " +
+                  RomStatusText(status) + ")";
+    } else {
+        const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
+        problem = CompareRebuiltModules(before, *g_pWorkImage, logoType, logo);
     }
-    const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
-    return CompareRebuiltModules(before, *g_pWorkImage, logoType, logo);
+    if (problem.empty()) g_pRomCopy.assign(bytes.begin(), bytes.end());
+    RomImage* const parsed = RomGetCurrent();
+    RomSetCurrent(rebuilt);
+    RomClose();
+    RomSetCurrent(parsed);
+    return problem;
 }
 
 bool CCL::ReplaceLogo(const std::string& picturePath) {
@@ -262,12 +276,8 @@ bool CCL::ReplaceLogo(const std::string& picturePath) {
     } else {
         // Stage D on the rebuilt bytes: they are kept only when every checksum holds and their
         // parse finds the same modules with the same bodies, the new logo in place of the old.
-        std::vector<std::uint8_t> bytes;
-        const std::string problem = ConfirmRebuilt(before, logoType, &bytes);
-        if (problem.empty()) {
-            g_pRomCopy.swap(bytes);
-            return true;
-        }
+        const std::string problem = ConfirmRebuilt(before, logoType);
+        if (problem.empty()) return true;
         Warn((std::string(kMsgRebuiltRomRefused) + problem + ".").c_str());
         rebuilt = false;
     }

@@ -100,11 +100,10 @@ private:
     // Makes the working image a fresh parse of `bytes` (the parse status in *status); false
     // when no image could be made (reported).
     bool ParseWorkImage(qm::ByteSpan bytes, RomStatus* status);
-    // Checks the rebuilt working image: its checksums, then a parse of a copy of its bytes
-    // (which becomes the working image; the copy goes to *rebuilt) against `before`. Empty when
-    // it holds, else what failed.
-    std::string ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType,
-                               std::vector<std::uint8_t>* rebuilt);
+    // Checks the rebuilt working image: its checksums, then a parse of its bytes (which becomes
+    // the working image; the rebuilt one is released) against `before`. Empty when it holds
+    // (its bytes are then in g_pRomCopy), else what failed.
+    std::string ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType);
 
     std::optional<std::uint8_t> m_nNewFormat;
     std::unique_ptr<CRomInfo> m_pRomInfo;

@@ -21,11 +21,11 @@ std::string Hex(std::uint32_t v) {
     return text;
 }
 
-std::vector<std::uint8_t> StoredBody(const ModuleRecord& m) {
+std::span<const std::uint8_t> StoredBody(const ModuleRecord& m) {
     if (m.isAlias != 0 || m.data == nullptr) return {};
     const std::uint32_t size =
         m.dataCapacity != 0 ? std::min(m.header.size, m.dataCapacity) : m.header.size;
-    return std::vector<std::uint8_t>(m.data, m.data + size);
+    return {m.data, size};
 }
 
 bool Compared(const ModuleRecord& m) { return m.partState != 1; }
@@ -33,7 +33,8 @@ bool Compared(const ModuleRecord& m) { return m.partState != 1; }
 // The build-record module is written anew by every rebuild: only its presence is compared.
 bool BodyCompared(const ModuleSnapshot& m) { return m.type != rom_layout::kTypeBuildRecords; }
 
-ModuleSnapshot Take(const ModuleRecord& m) {
+// The snapshot of `m`, its body copied only when `withBody`.
+ModuleSnapshot Take(const ModuleRecord& m, bool withBody) {
     ModuleSnapshot s;
     s.type = m.header.type;
     s.idA = m.header.idA;
@@ -45,7 +46,10 @@ ModuleSnapshot Take(const ModuleRecord& m) {
     s.fixedAddress = m.fixedAddress;
     s.alignment = m.alignment;
     s.blockName.assign(m.blockName, strnlen(m.blockName, sizeof m.blockName));
-    s.body = StoredBody(m);
+    if (withBody) {
+        const std::span<const std::uint8_t> body = StoredBody(m);
+        s.body.assign(body.begin(), body.end());
+    }
     return s;
 }
 
@@ -57,24 +61,26 @@ bool SameIdentity(const ModuleSnapshot& a, const ModuleSnapshot& b) {
            a.alignment == b.alignment && a.blockName == b.blockName;
 }
 
-// The body `before` should have at the place `after` was written to.
-std::vector<std::uint8_t> Expected(const ModuleSnapshot& before, const ModuleRecord& after) {
-    std::vector<std::uint8_t> body = before.body;
+// True when `after`, written from `before`, holds the body `before` should have at its place.
+bool SameBody(const ModuleSnapshot& before, const ModuleRecord& after) {
+    const std::span<const std::uint8_t> now = StoredBody(after);
     if (before.type == kTypeDescriptorTable && before.isCompressed == 0 &&
-        before.fixedAddress == 0 && before.isAlias == 0 && !body.empty()) {
+        before.fixedAddress == 0 && before.isAlias == 0 && !before.body.empty()) {
+        std::vector<std::uint8_t> body = before.body;
         const auto size = static_cast<std::uint32_t>(body.size());
         if (RebuildPatchDescriptors(body, after.romOffset + rom_layout::kLinkToBody, size) !=
             rom_status::kOk)
-            return {};
+            return now.empty();
+        return std::equal(body.begin(), body.end(), now.begin(), now.end());
     }
-    return body;
+    return std::equal(before.body.begin(), before.body.end(), now.begin(), now.end());
 }
 
 // The new logo as the rebuilt image holds it: stored with its size rounded up to 4, or an LZH
 // stream that expands, without a sign of damage, to exactly the logo.
 bool HoldsLogo(const ModuleRecord& m, std::span<const std::uint8_t> logo) {
     if (m.isAlias != 0 || m.data == nullptr) return false;
-    const std::vector<std::uint8_t> body = StoredBody(m);
+    const std::span<const std::uint8_t> body = StoredBody(m);
     if (m.isCompressed == 0) {
         return body.size() == RomRoundUp4(static_cast<std::uint32_t>(logo.size())) &&
                std::equal(logo.begin(), logo.end(), body.begin());
@@ -93,7 +99,7 @@ std::vector<ModuleSnapshot> SnapshotModules(const RomImage& image, std::uint16_t
     std::vector<ModuleSnapshot> modules;
     for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
         if (i == skip || !Compared(image.modules[i])) continue;
-        modules.push_back(Take(image.modules[i]));
+        modules.push_back(Take(image.modules[i], true));
     }
     return modules;
 }
@@ -105,11 +111,11 @@ std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, con
     for (std::uint16_t i = 0; i < after.moduleCount && i < kRomMaxModules; ++i) {
         const ModuleRecord& m = after.modules[i];
         if (!Compared(m)) continue;
-        const ModuleSnapshot now = Take(m);
+        const ModuleSnapshot now = Take(m, false);  // the body is compared where it lies
         bool found = false;
         for (std::size_t k = 0; k < before.size() && !found; ++k) {
             if (matched[k] || !SameIdentity(before[k], now)) continue;
-            if (BodyCompared(now) && Expected(before[k], m) != now.body) continue;
+            if (BodyCompared(now) && !SameBody(before[k], m)) continue;
             matched[k] = true;
             found = true;
         }
