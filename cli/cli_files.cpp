@@ -92,8 +92,11 @@ std::optional<std::string> InputFile(const std::string& path, std::string* error
     return copy;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    switch (RomReadWholeFile(path.c_str(), *bytes)) {
+namespace {
+
+// True for a whole file read; else false with the reason in `error`.
+bool ReadDone(RomFileRead result, const std::string& path, std::string* error) {
+    switch (result) {
         case RomFileRead::kOk:
             return true;
         case RomFileRead::kEmpty:
@@ -110,6 +113,16 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, st
     }
     *error = path + ": read error";
     return false;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+    return ReadDone(RomReadWholeFile(path.c_str(), *bytes), path, error);
+}
+
+bool ReadFileBytes(const std::string& path, RomPageBlock* bytes, std::string* error) {
+    return ReadDone(RomReadWholeFile(path.c_str(), *bytes), path, error);
 }
 
 bool PathExists(const std::string& path) {

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+class RomPageBlock;
+
 namespace cli {
 
 // Reads a whole regular file. False, with a reason in `error`, when it cannot.
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error);
+// The same into a page block (for large inputs: nothing is zero-filled first).
+bool ReadFileBytes(const std::string& path, RomPageBlock* bytes, std::string* error);
 
 // True when `path` names an existing file system entry (a dangling link counts).
 bool PathExists(const std::string& path);

@@ -11,6 +11,7 @@
 #include "lzh/lzh.h"
 #include "lzh/lzh_format.h"
 #include "romlib/rom_image.h"
+#include "romlib/romlib.h"
 
 namespace cli {
 namespace {
@@ -31,24 +32,28 @@ int RunLzh(const LzhOptions& options) {
     if (out.empty()) return Usage("lzh needs an output: OUT or -o FILE", "lzh");
     if (!OutputAllowed(out, options.force)) return kExitFailed;
 
-    std::vector<std::uint8_t> input;
+    // Input and output in page blocks: several megabytes that are never zero-filled by the
+    // program, and of the output only the pages the stream reaches are ever touched.
+    RomPageBlock inputBlock;
     std::string error;
     const auto file = Input(options.in);
     if (!file) return kExitFailed;
-    if (!ReadFileBytes(*file, &input, &error)) {
+    if (!ReadFileBytes(*file, &inputBlock, &error)) {
         Error(error);
         return kExitFailed;
     }
+    const std::span<const std::uint8_t> input = inputBlock.Bytes();
     const std::string& in = options.in;
-    std::vector<std::uint8_t> output;
+    RomPageBlock outputBlock;
+    std::span<const std::uint8_t> output;
     if (options.mode == "compress") {
         // Always a complete stream, also for an empty or a one-byte input and for bytes that
         // do not compress: the codec's own output, even when it is larger than the input.
         std::size_t room = input.size() + input.size() / 8 + 1024;
         std::uint32_t total = 0;
         for (;;) {
-            output.assign(room, 0);
-            total = lzh::LzhCompressComplete(output, input);
+            if (!outputBlock.Allocate(room, false)) break;
+            total = lzh::LzhCompressComplete(outputBlock.Bytes(), input);
             if (total != 0 || room >= std::numeric_limits<std::uint32_t>::max() / 2) break;
             room *= 2;
         }
@@ -56,7 +61,7 @@ int RunLzh(const LzhOptions& options) {
             Error(in + ": too large to compress");
             return kExitFailed;
         }
-        output.resize(total);
+        output = outputBlock.Bytes().first(total);
         if (total > input.size())
             Warning(in + ": the stream (" + std::to_string(total) +
                     " bytes) is larger than the input (" + std::to_string(input.size()) + " bytes)");

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -111,9 +112,11 @@ std::optional<std::uint64_t> RomFileLength(const char* path) {
     return static_cast<std::uint64_t>(length);
 }
 
-RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
-                             std::uint64_t maxSize) {
-    out.clear();
+namespace {
+
+// Reads a whole regular file into the room `make` gives for its length (null: no memory).
+RomFileRead ReadWhole(const char* path, std::uint64_t maxSize,
+                      const std::function<std::uint8_t*(std::size_t)>& make) {
     std::FILE* file = OpenForReading(path);
     if (file == nullptr) return RomFileRead::kOpenFailed;
     RomFileRead result = RomFileRead::kOk;
@@ -125,14 +128,66 @@ RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
     } else if (length > maxSize) {
         result = RomFileRead::kTooLarge;
     } else {
-        out.assign(static_cast<std::size_t>(length), 0);
-        if (std::fread(out.data(), 1, out.size(), file) != out.size()) {
-            out.clear();
+        const auto size = static_cast<std::size_t>(length);
+        std::uint8_t* room = make(size);
+        if (room == nullptr || std::fread(room, 1, size, file) != size)
             result = RomFileRead::kReadFailed;
-        }
     }
     std::fclose(file);
     return result;
+}
+
+}  // namespace
+
+RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
+                             std::uint64_t maxSize) {
+    out.clear();
+    const RomFileRead result = ReadWhole(path, maxSize, [&](std::size_t size) {
+        out.assign(size, 0);
+        return out.data();
+    });
+    if (result != RomFileRead::kOk) out.clear();
+    return result;
+}
+
+RomFileRead RomReadWholeFile(const char* path, RomPageBlock& out, std::uint64_t maxSize) {
+    out.Reset();
+    const RomFileRead result = ReadWhole(path, maxSize, [&](std::size_t size) {
+        return out.Allocate(size, true) ? out.Bytes().data() : nullptr;
+    });
+    if (result != RomFileRead::kOk) out.Reset();
+    return result;
+}
+
+RomPageBlock::~RomPageBlock() { Reset(); }
+
+RomPageBlock::RomPageBlock(RomPageBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+RomPageBlock& RomPageBlock::operator=(RomPageBlock&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool RomPageBlock::Allocate(std::size_t size, bool populate) {
+    Reset();
+    if (size == 0) return true;
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
+    if (map == MAP_FAILED) return false;
+    data_ = static_cast<std::uint8_t*>(map);
+    size_ = size;
+    return true;
+}
+
+void RomPageBlock::Reset() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
 }
 
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {

@@ -34,6 +34,33 @@ enum class RomFileRead : std::uint8_t {
 // than `maxSize` are not read.
 RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
                              std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
+// A zero-filled block of whole pages straight from the system, for large buffers: pages cost
+// nothing until touched, or (`populate`) are all made present in one call, and the program never
+// zero-fills them itself. Freed with the object.
+class RomPageBlock {
+public:
+    RomPageBlock() = default;
+    ~RomPageBlock();
+    RomPageBlock(RomPageBlock&& other) noexcept;
+    RomPageBlock& operator=(RomPageBlock&& other) noexcept;
+    RomPageBlock(const RomPageBlock&) = delete;
+    RomPageBlock& operator=(const RomPageBlock&) = delete;
+
+    // `size` zero bytes in place of the block held; false (and an empty block) when the
+    // system gives none.
+    bool Allocate(std::size_t size, bool populate);
+    void Reset();
+    std::span<std::uint8_t> Bytes() { return {data_, size_}; }
+    std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+// The same reader into a page block (the read makes its pages present; nothing is zero-filled
+// first): for large files read whole, such as a codec's input.
+RomFileRead RomReadWholeFile(const char* path, RomPageBlock& out,
+                             std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
 // File contents plus `extra` bytes, all first set to `fill`; null on any failure.
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
 // The name a write to `path` ends at: `path` itself, or where its chain of links leads (the last

@@ -34,4 +34,27 @@ TEST(RomReadWholeFile, TellsEachFailureApart) {
     std::filesystem::remove(five);
 }
 
+TEST(RomReadWholeFile, IntoAPageBlockTheSameWay) {
+    RomPageBlock out;
+    ASSERT_TRUE(out.Allocate(3, false));
+    EXPECT_EQ(RomReadWholeFile("/nonexistent/qm/file", out), RomFileRead::kOpenFailed);
+    EXPECT_TRUE(out.Bytes().empty());
+    const std::string empty = WriteTemp("block_empty", "");
+    EXPECT_EQ(RomReadWholeFile(empty.c_str(), out), RomFileRead::kEmpty);
+    // Several pages and a part of one.
+    std::string text(3 * 4096 + 17, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 31 + 7);
+    const std::string big = WriteTemp("block_big", text);
+    EXPECT_EQ(RomReadWholeFile(big.c_str(), out, text.size() - 1), RomFileRead::kTooLarge);
+    EXPECT_TRUE(out.Bytes().empty());
+    ASSERT_EQ(RomReadWholeFile(big.c_str(), out, text.size()), RomFileRead::kOk);
+    EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().end()), text);
+    // A moved block keeps the bytes; the one moved from is empty.
+    RomPageBlock moved = std::move(out);
+    EXPECT_EQ(moved.Bytes().size(), text.size());
+    EXPECT_TRUE(out.Bytes().empty());  // NOLINT(bugprone-use-after-move)
+    std::filesystem::remove(empty);
+    std::filesystem::remove(big);
+}
+
 }  // namespace
