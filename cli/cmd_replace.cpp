@@ -172,10 +172,17 @@ int RunReplace(const ReplaceOptions& options) {
             return kExitFailed;
         }
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
-        std::vector<std::uint8_t> rom(g_pWorkImage->romData,
-                                      g_pWorkImage->romData + g_pWorkImage->romSize);
+        // The rebuilt bytes are written from the working image; only a doubled ROM needs a
+        // buffer of its own.
+        std::span<const std::uint8_t> rom(g_pWorkImage->romData, g_pWorkImage->romSize);
+        std::vector<std::uint8_t> twice;
         Detail("rebuilt the ROM and parsed it again; its checksums hold");
-        if (doubled) rom.insert(rom.end(), rom.begin(), rom.end());
+        if (doubled) {
+            twice.reserve(2 * rom.size());
+            twice.insert(twice.end(), rom.begin(), rom.end());
+            twice.insert(twice.end(), rom.begin(), rom.end());
+            rom = twice;
+        }
 
         // What was made, in one line: where, the new logo's stored form, the space left and
         // the stamp.

@@ -99,29 +99,30 @@ int Bcd(std::uint8_t byte) {
 
 std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> rom,
                                                 std::uint8_t type) {
-    {
-        TrialImage trial(rom);
-        if (trial.Get() == nullptr || !ModuleOfType(*trial.Get(), type)) return std::nullopt;
-    }
     // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 (counted in
     // words below); a larger body never fits where a smaller one did not. A body of the whole
     // ROM misses by about the bytes too many, which gives a first guess; two rebuilds confirm
-    // it, and a search between the bounds found settles any other case.
-    if (!FitsWith(rom, type, 0)) return std::nullopt;
+    // it (the one that fits also shows that an empty body fits), and a search between the
+    // bounds found settles any other case. Each trial parses and rebuilds the whole ROM, so
+    // there are as few as the answer allows: three in the usual case.
     std::uint32_t low = 0, high = static_cast<std::uint32_t>(rom.size() / 4);
     std::uint32_t overflow = 0;
     if (FitsWith(rom, type, high * 4, &overflow)) return high * 4;
+    if (high == 0) return std::nullopt;  // not even an empty body fits
     --high;
+    bool emptyFits = false;
     if (overflow != 0 && overflow / 4 <= high + 1) {
         const std::uint32_t guess = high + 1 - (overflow + 3) / 4;
         if (FitsWith(rom, type, guess * 4)) {
-            low = guess;
             if (guess == high || !FitsWith(rom, type, (guess + 1) * 4)) return guess * 4;
             low = guess + 1;
+            emptyFits = true;
         } else {
             high = guess == 0 ? 0 : guess - 1;
         }
     }
+    // No module of the type, an image that does not parse or rebuild: nothing fits at all.
+    if (!emptyFits && !FitsWith(rom, type, 0)) return std::nullopt;
     while (low < high) {
         const std::uint32_t middle = low + (high - low + 1) / 2;
         if (FitsWith(rom, type, middle * 4))
