@@ -58,34 +58,43 @@ public:
 
     bool Overrun() const { return in_.Overrun(); }
 
-    // Writes out[0 .. n - 1].
+    // Writes out[0 .. n - 1]. The bit reader and the block's count are worked on in local
+    // copies: a byte store through `out` may alias any member, so members would be stored and
+    // loaded again around every byte; the copies go back only around a block header.
     void Decode(std::uint8_t* const out, const std::size_t n) {
         std::size_t pos = 0;
+        BitReader in = in_;
+        std::uint32_t left = block_left_;
         while (pos < n) {
-            if (block_left_ == 0) ReadBlockHeader();
-            in_.Top();  // the bits of one item are held from here on
-            const std::uint32_t peek = in_.Peek16();
+            if (left == 0) {
+                in_ = in;
+                ReadBlockHeader();
+                in = in_;
+                left = block_left_;
+            }
+            in.Top();  // the bits of one item are held from here on
+            const std::uint32_t peek = in.Peek16();
             const std::uint32_t e = st_.c_fast[peek >> (16 - kCTableBits)];
             std::uint32_t c = e & kFastSymbolMask;
             if (c < 256) {
                 out[pos++] = static_cast<std::uint8_t>(c);
-                --block_left_;
-                in_.DropHeld(e >> kFastLengthShift);
+                --left;
+                in.DropHeld(e >> kFastLengthShift);
                 continue;
             }
-            --block_left_;
+            --left;
             if (c < kNC) {
-                in_.DropHeld(e >> kFastLengthShift);
+                in.DropHeld(e >> kFastLengthShift);
             } else {
                 c = DecodeSymbol(CTable(), kNC, peek);
-                in_.DropHeld(st_.c_len[c]);
+                in.DropHeld(st_.c_len[c]);
                 if (c < 256) {
                     out[pos++] = static_cast<std::uint8_t>(c);
                     continue;
                 }
             }
             const std::uint32_t len = c - (256 - kMinMatch);  // 3 .. 256
-            const std::uint32_t d = DecodeDistance();          // distance - 1
+            const std::uint32_t d = DecodeDistance(in);        // distance - 1
             if (d >= pos) {
                 report_.distance_before_start = true;
                 // Bytes before the first one read as zeros.
@@ -106,21 +115,23 @@ public:
             for (std::size_t i = 0; i < k; ++i) to[i] = from[i];
             pos += k;
         }
+        in_ = in;
+        block_left_ = left;
     }
 
 private:
     DecodeTable CTable() { return {st_.c_table, kCTableBits, st_.left, st_.right}; }
     DecodeTable PTTable() { return {st_.pt_table, kPTTableBits, st_.left, st_.right}; }
 
-    std::uint32_t DecodeP() {
-        const std::uint32_t peek = in_.Peek16();
+    std::uint32_t DecodeP(BitReader& in) {
+        const std::uint32_t peek = in.Peek16();
         const std::uint32_t e = st_.p_fast[peek >> (16 - kPTTableBits)];
         if ((e & kFastSymbolMask) < kNP) {
-            in_.DropHeld(e >> kFastLengthShift);
+            in.DropHeld(e >> kFastLengthShift);
             return e & kFastSymbolMask;
         }
         const std::uint16_t p = DecodeSymbol(PTTable(), kNP, peek);
-        in_.DropHeld(st_.pt_len[p]);
+        in.DropHeld(st_.pt_len[p]);
         return p;
     }
 
@@ -140,10 +151,10 @@ private:
         return s;
     }
 
-    std::uint32_t DecodeDistance() {
-        const std::uint32_t p = DecodeP();
+    std::uint32_t DecodeDistance(BitReader& in) {
+        const std::uint32_t p = DecodeP(in);
         if (p <= 1) return p;
-        return (1u << (p - 1)) + in_.ReadHeld(p - 1);
+        return (1u << (p - 1)) + in.ReadHeld(p - 1);
     }
 
     void ReadBlockHeader() {
