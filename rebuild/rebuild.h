@@ -25,7 +25,9 @@ struct FreeRegion {
 
 // The working state one rebuild's steps share; it lives only as long as the rebuild.
 struct RebuildContext {
-    std::uint8_t* romData = nullptr;  // the new image, romSize bytes; owned by the driver
+    // The new image, romSize bytes: the driver frees it when a step fails and hands it to the
+    // image, as its romData, when every step succeeded.
+    std::uint8_t* romData = nullptr;
     std::uint32_t romSize = 0;
     std::uint16_t freeRegionCount = 0;
     std::uint16_t freeRegionOrder[kRomMaxFreeRegions] = {};
