@@ -10,40 +10,72 @@ namespace {
 
 using namespace rebuild_detail;
 
-// A parse of `rom` as the current image for the life of the object; the image that was current
-// before is current again afterwards.
+// A parse of `rom`, kept aside for the trials; the image that was current before is current
+// again afterwards. A rebuild writes the new ROM from the image's tables, module bodies and
+// boot block copy into a buffer of its own and never reads the old ROM bytes, so the parse
+// lets go of them: every trial's copy is a megabyte smaller.
+class ParsedRom {
+public:
+    explicit ParsedRom(std::span<const std::uint8_t> rom) {
+        RomImage* const previous = RomGetCurrent();
+        if (RomCreate() == rom_status::kOk) {
+            image_ = RomGetCurrent();
+            parsed_ = RomParse(rom) == rom_status::kOk;
+            RomMemFree(image_->romData);
+            image_->romData = nullptr;
+            image_->signature = nullptr;
+        }
+        RomSetCurrent(previous);
+    }
+    ~ParsedRom() { Close(image_); }
+    ParsedRom(const ParsedRom&) = delete;
+    ParsedRom& operator=(const ParsedRom&) = delete;
+
+    const RomImage* Get() const { return parsed_ ? image_ : nullptr; }
+
+    // Releases `image` (when not null) and leaves the current image as it was.
+    static void Close(RomImage* image) {
+        if (image == nullptr) return;
+        RomImage* const previous = RomGetCurrent();
+        RomSetCurrent(image);
+        RomClose();
+        RomSetCurrent(previous == image ? nullptr : previous);
+    }
+
+private:
+    RomImage* image_ = nullptr;
+    bool parsed_ = false;
+};
+
+// A copy of a parsed image as the current image for the life of the object, for one trial
+// rebuild (a rebuild changes the image it works on, so every trial starts from a fresh copy);
+// the image that was current before is current again afterwards.
 class TrialImage {
 public:
-    explicit TrialImage(std::span<const std::uint8_t> rom) : previous_(RomGetCurrent()) {
-        if (RomCreate() != rom_status::kOk) return;
-        image_ = RomGetCurrent();
-        if (RomParse(rom) != rom_status::kOk) return;
-        parsed_ = true;
-    }
-    ~TrialImage() {
-        if (image_ != nullptr) {
-            RomSetCurrent(image_);
-            RomClose();
-        }
+    explicit TrialImage(const RomImage& parsed) : previous_(RomGetCurrent()) {
+        if (RomCopyImage(parsed) == rom_status::kOk) image_ = RomGetCurrent();
         RomSetCurrent(previous_);
     }
+    ~TrialImage() { ParsedRom::Close(image_); }
     TrialImage(const TrialImage&) = delete;
     TrialImage& operator=(const TrialImage&) = delete;
 
-    RomImage* Get() const { return parsed_ ? image_ : nullptr; }
+    RomImage* Get() const { return image_; }
 
     // Rebuilds the image; true when the rebuild succeeded.
     bool Rebuild() {
-        if (!parsed_) return false;
+        if (image_ == nullptr) return false;
         image_->parsed = 1;
         image_->options &= ~1u;  // no stamp: the trial's clock does not matter
-        return RomRebuild() == rom_status::kOk;
+        RomSetCurrent(image_);
+        const bool ok = RomRebuild() == rom_status::kOk;
+        RomSetCurrent(previous_);
+        return ok;
     }
 
 private:
     RomImage* previous_;
     RomImage* image_ = nullptr;
-    bool parsed_ = false;
 };
 
 // Gives module `index` a stored body of `size` bytes that the rebuild keeps as it is.
@@ -75,18 +107,19 @@ std::optional<std::uint16_t> ModuleOfType(const RomImage& image, std::uint8_t ty
     return index;
 }
 
-// Whether a rebuild with module `type`'s body `size` bytes long succeeds; when it fails,
-// `overflow` gets by how many bytes the placement missed.
-bool FitsWith(std::span<const std::uint8_t> rom, std::uint8_t type, std::uint32_t size,
-              std::uint32_t* overflow = nullptr) {
-    TrialImage trial(rom);
+// Whether a rebuild of `parsed` with module `type`'s body `size` bytes long succeeds; when it
+// fails, `overflow` gets by how many bytes the placement missed (0 when it does not say).
+bool FitsWith(const RomImage& parsed, std::uint8_t type, std::uint32_t size,
+              std::uint32_t& overflow) {
+    overflow = 0;
+    TrialImage trial(parsed);
     RomImage* image = trial.Get();
     if (image == nullptr) return false;
     const auto index = ModuleOfType(*image, type);
     if (!index || !SetStoredBody(*image, *index, size)) return false;
     image->overflowBytes = 0;
     if (trial.Rebuild()) return true;
-    if (overflow != nullptr) *overflow = image->overflowBytes;
+    overflow = image->overflowBytes;
     return false;
 }
 
@@ -99,38 +132,40 @@ int Bcd(std::uint8_t byte) {
 
 std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> rom,
                                                 std::uint8_t type) {
-    // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 (counted in
-    // words below); a larger body never fits where a smaller one did not. A body of the whole
-    // ROM misses by about the bytes too many, which gives a first guess; two rebuilds confirm
-    // it (the one that fits also shows that an empty body fits), and a search between the
-    // bounds found settles any other case. Each trial parses and rebuilds the whole ROM, so
-    // there are as few as the answer allows: three in the usual case.
-    std::uint32_t low = 0, high = static_cast<std::uint32_t>(rom.size() / 4);
-    std::uint32_t overflow = 0;
-    if (FitsWith(rom, type, high * 4, &overflow)) return high * 4;
-    if (high == 0) return std::nullopt;  // not even an empty body fits
-    --high;
-    bool emptyFits = false;
-    if (overflow != 0 && overflow / 4 <= high + 1) {
-        const std::uint32_t guess = high + 1 - (overflow + 3) / 4;
-        if (FitsWith(rom, type, guess * 4)) {
-            if (guess == high || !FitsWith(rom, type, (guess + 1) * 4)) return guess * 4;
-            low = guess + 1;
-            emptyFits = true;
-        } else {
-            high = guess == 0 ? 0 : guess - 1;
+    // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 and the search
+    // counts words; a larger body never fits where a smaller one did not. Each trial rebuilds
+    // the whole ROM, so the trials are steered by what each one shows: a body that misses by N
+    // bytes is tried next N bytes shorter (one laid out in parts may then miss again, as the
+    // parts and their headers fall differently), a body that fits is tried one word longer,
+    // then two, four and so on. Every trial narrows the bounds the guesses stay inside, and
+    // should the guesses stop helping, the rest is halved. A body of the whole ROM comes first:
+    // it fits only when everything does, and otherwise misses by about the bytes too many.
+    const ParsedRom parsed(rom);
+    if (parsed.Get() == nullptr) return std::nullopt;
+    constexpr int kMaxGuesses = 16;
+    std::uint32_t high = static_cast<std::uint32_t>(rom.size() / 4);  // nothing longer fits
+    std::optional<std::uint32_t> low;                                 // the longest fit seen
+    std::optional<std::uint32_t> next = high;
+    std::uint32_t step = 1;
+    for (int trials = 0;; ++trials) {
+        if (low && *low >= high) return *low * 4;
+        const std::uint32_t floor = low ? *low + 1 : 0;
+        std::uint32_t size = floor + (high - floor + 1) / 2;
+        if (next && trials < kMaxGuesses) size = std::clamp(*next, floor, high);
+        next.reset();
+        std::uint32_t overflow = 0;
+        if (FitsWith(*parsed.Get(), type, size * 4, overflow)) {
+            low = size;
+            next = size + std::min(step, high - size);
+            step = std::min(step, 0x40000000u) * 2;
+            continue;
         }
+        // No module of the type, or an image that does not rebuild: nothing fits at all.
+        if (size == floor) return low ? std::optional<std::uint32_t>(*low * 4) : std::nullopt;
+        high = size - 1;
+        step = 1;
+        if (overflow != 0) next = size - std::min(size, (overflow + 3) / 4);
     }
-    // No module of the type, an image that does not parse or rebuild: nothing fits at all.
-    if (!emptyFits && !FitsWith(rom, type, 0)) return std::nullopt;
-    while (low < high) {
-        const std::uint32_t middle = low + (high - low + 1) / 2;
-        if (FitsWith(rom, type, middle * 4))
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return low * 4;
 }
 
 std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {

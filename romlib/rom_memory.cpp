@@ -173,6 +173,16 @@ RomPageBlock& RomPageBlock::operator=(RomPageBlock&& other) noexcept {
     return *this;
 }
 
+std::uint8_t* RomZeroPagesAlloc(std::size_t size) {
+    void* map = ::mmap(nullptr, size != 0 ? size : 1, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return map == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(map);
+}
+
+void RomZeroPagesFree(void* block, std::size_t size) {
+    if (block != nullptr) ::munmap(block, size != 0 ? size : 1);
+}
+
 bool RomPageBlock::Allocate(std::size_t size, bool populate) {
     Reset();
     if (size == 0) return true;

@@ -37,6 +37,13 @@ RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
 // A zero-filled block of whole pages straight from the system, for large buffers: pages cost
 // nothing until touched, or (`populate`) are all made present in one call, and the program never
 // zero-fills them itself. Freed with the object.
+// `size` zero bytes as pages straight from the system, or null when it gives none. Such pages
+// cost nothing until touched, however the heap was used before (a zeroing allocation of reused
+// heap memory writes, and so makes present, every page): for the image tables, which are large
+// and mostly never touched. Released with RomZeroPagesFree and the same size.
+std::uint8_t* RomZeroPagesAlloc(std::size_t size);
+void RomZeroPagesFree(void* block, std::size_t size);
+
 class RomPageBlock {
 public:
     RomPageBlock() = default;
@@ -82,6 +89,10 @@ void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
 RomStatus RomCreate();
 RomStatus RomOpen(const char* path);
 RomStatus RomClose();
+// Makes a deep copy of `image` (its ROM bytes, record area, boot block copy, module bodies and
+// area bytes are copies of its own) the current image. The image that was current is left
+// open. A copy that runs out of memory is released again: kNoMemory, and nothing is current.
+RomStatus RomCopyImage(const RomImage& image);
 RomImage* RomGetCurrent();
 RomImage* RomSetCurrent(RomImage* image);
 

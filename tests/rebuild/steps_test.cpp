@@ -4,6 +4,7 @@
 
 #include "common/bytes.h"
 
+#include "rebuild/rebuild_space.h"
 #include "tests/rebuild/rebuild_harness.h"
 #include "tests/support/rom_shapes.h"
 
@@ -560,6 +561,62 @@ TEST_F(RebuildSteps, ModulesThatFitNowhereReportTheirShortfall) {
         ASSERT_EQ(Rebuild(RegionsRom(), c.edit), rom_status::kRomFull);
         EXPECT_EQ(RomGetCurrent()->overflowBytes, c.overflow);
     }
+}
+
+// The largest logo body a ROM takes: a stored body of that size rebuilds, one word more does
+// not. The shapes cover the simple layout (one run below the slot), a body laid out in parts
+// over several free regions (where a miss says little about the size that fits), and a ROM
+// with no logo module at all.
+TEST_F(RebuildSteps, LargestBodyFitsAndOneWordMoreDoesNot) {
+    RomBuilder noLogo = BasicRom(0x80000, false);
+    noLogo.AddModule(Module(0x01, Bytes(100, 2)));
+    noLogo.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    struct Case {
+        const char* name;
+        Bytes rom;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"simple layout", PlainRom(), true},
+        {"parts over free regions", RegionsRom(), true},
+        {"no logo module", noLogo.Build().bytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto largest = RebuildLargestBody(c.rom, 0x0E);
+        ASSERT_EQ(largest.has_value(), c.fits);
+        if (!c.fits) continue;
+        EXPECT_EQ(*largest % 4, 0u);
+        for (const std::uint32_t size : {*largest, *largest + 4}) {
+            SCOPED_TRACE(size);
+            const RomStatus status = Rebuild(c.rom, [&](RomImage& image) {
+                ReplaceBody(image, IndexOf(image, 0x0E), Noise(size, 7), 0);
+            });
+            EXPECT_EQ(status, size == *largest ? rom_status::kOk : rom_status::kRomFull);
+        }
+    }
+}
+
+// A copy of an image owns all it holds (the original is gone before the copy is used) and
+// rebuilds to the same bytes as the image it was made from.
+TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
+    const Bytes rom = RegionsRom();
+    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+    const Bytes expected = Output();
+
+    RomImage* original = Parse(rom);
+    ASSERT_NE(original, nullptr);
+    ASSERT_EQ(RomCopyImage(*original), rom_status::kOk);
+    RomImage* copy = RomGetCurrent();
+    ASSERT_NE(copy, original);
+    EXPECT_NE(copy->romData, original->romData);
+    EXPECT_EQ(copy->signature - copy->romData, original->signature - original->romData);
+    EXPECT_EQ(ModuleKeys(*copy), ModuleKeys(*original));
+    RomSetCurrent(original);
+    RomClose();
+    RomSetCurrent(copy);
+    ASSERT_EQ(RomRebuild(), rom_status::kOk);
+    EXPECT_EQ(Output(), expected);
 }
 
 }  // namespace
