@@ -167,10 +167,9 @@ bool CCL::ClassifyPicture(const std::string& path) {
 }
 
 bool CCL::ParseWorkImage(qm::ByteSpan bytes, RomStatus* status) {
-    // The library's current image is the working image: release it and parse the bytes into a
-    // fresh one.
-    RomSetCurrent(g_pWorkImage);
-    if (g_pWorkImage != nullptr) RomClose();
+    // The library's current image is the working image: release it (the image OpenRom opened is
+    // in the registry, and leaves it with its release) and parse the bytes into a fresh one.
+    if (g_pWorkImage != nullptr) RomCloseRegistered(g_pWorkImage);
     g_pWorkImage = nullptr;
     if (RomCreate() != rom_status::kOk) {
         Warn(kMsgOpenBiosError);
@@ -218,8 +217,7 @@ std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::
     }
     if (problem.empty()) g_pRomCopy.assign(bytes.begin(), bytes.end());
     RomImage* const parsed = RomGetCurrent();
-    RomSetCurrent(rebuilt);
-    RomClose();
+    RomCloseRegistered(rebuilt);  // the image OpenRom opened is in the registry
     RomSetCurrent(parsed);
     return problem;
 }
@@ -320,8 +318,7 @@ ReplaceTrial CCL::TryReplace(const std::string& picturePath, std::uint8_t module
 
 void CclReleaseWorkImage() {
     if (g_pWorkImage != nullptr) {
-        RomSetCurrent(g_pWorkImage);
-        RomClose();
+        RomCloseRegistered(g_pWorkImage);
         g_pWorkImage = nullptr;
     }
     g_pRomCopy.clear();

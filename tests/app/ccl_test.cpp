@@ -306,9 +306,11 @@ TEST_F(CclTest, ReplacePutsTheConvertedPictureIntoTheRebuiltRom) {
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
-    // The working image is a fresh parse of the copy, with the ROM's path, outside the registry.
+    // The working image is a fresh parse of the copy, with the ROM's path, outside the registry;
+    // the opened image it replaced has left the registry with its release.
     EXPECT_STREQ(g_pWorkImage->path, (dir_ / "in.rom").c_str());
     EXPECT_EQ(g_pWorkImage->parsed, 1);
+    EXPECT_EQ(RomRegistryCount(), 0);
 }
 
 TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
