@@ -61,10 +61,8 @@ namespace {
 bool CopyBlock(std::uint8_t*& to, const std::uint8_t* from, std::uint32_t size) {
     to = nullptr;
     if (from == nullptr) return true;
-    to = RomMemAlloc(size, 0xFF);  // the fill is overwritten at once
-    if (to == nullptr) return false;
-    if (size != 0) std::memcpy(to, from, size);
-    return true;
+    to = RomMemCopy({from, size});
+    return to != nullptr;
 }
 
 }  // namespace

@@ -92,6 +92,13 @@ std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
     return block;
 }
 
+std::uint8_t* RomMemCopy(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (block != nullptr && !bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
 void RomMemFree(void* block) { std::free(block); }
 
 std::uint32_t RomFileSize(const char* path) {

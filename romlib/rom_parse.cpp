@@ -40,9 +40,8 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
 
     // No bytes is a size of 0, a multiple of 32 KiB: an empty buffer fails for want of a
     // signature.
-    image->romData = RomMemAlloc(static_cast<std::uint32_t>(length), 0);
+    image->romData = RomMemCopy(data.first(length));
     if (image->romData == nullptr) return rom_status::kNoMemory;
-    if (length != 0) std::memcpy(image->romData, data.data(), length);
     image->romSize = static_cast<std::uint32_t>(length);
     if (image->romSize % 0x8000 != 0) return rom_status::kBadRomSize;
     image->addressBias = image->romSize <= 0x100000 ? (0x100000 - image->romSize) % 0x100000 : 0;

@@ -17,6 +17,8 @@
 
 // ---- Memory and file helpers ----------------------------------------------------------------
 std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill);
+// A block holding a copy of `bytes` (written once: no fill first); null when out of memory.
+std::uint8_t* RomMemCopy(std::span<const std::uint8_t> bytes);
 void RomMemFree(void* block);
 std::uint32_t RomFileSize(const char* path);  // 0 when missing, not a file, or 4 GiB or more
 // Length of a regular file without opening it for reading; nothing when there is no such file.
