@@ -120,6 +120,17 @@ bool FitsWith(const RomImage& parsed, std::uint8_t type, std::uint32_t size,
     image->overflowBytes = 0;
     if (trial.Rebuild()) return true;
     overflow = image->overflowBytes;
+    // A miss says by how much the module that failed missed; the modules the rebuild had not
+    // placed yet when it stopped need their room too.
+    if (overflow != 0) {
+        std::uint64_t unplaced = overflow;
+        const std::size_t count = std::min<std::size_t>(image->moduleCount, kRomMaxModules);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ModuleRecord& m = image->modules[i];
+            if (i != *index && m.placed != 1 && m.isAlias == 0) unplaced += m.space;
+        }
+        overflow = static_cast<std::uint32_t>(std::min<std::uint64_t>(unplaced, 0xFFFFFFFFu));
+    }
     return false;
 }
 
@@ -135,11 +146,11 @@ std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> ro
     // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 and the search
     // counts words; a larger body never fits where a smaller one did not. Each trial rebuilds
     // the whole ROM, so the trials are steered by what each one shows: a body that misses by N
-    // bytes is tried next N bytes shorter (one laid out in parts may then miss again, as the
-    // parts and their headers fall differently), a body that fits is tried one word longer,
-    // then two, four and so on. Every trial narrows the bounds the guesses stay inside, and
-    // should the guesses stop helping, the rest is halved. A body of the whole ROM comes first:
-    // it fits only when everything does, and otherwise misses by about the bytes too many.
+    // bytes (with the room of the modules left unplaced) is tried next N bytes shorter, a body
+    // that fits is tried one word longer, then two, four and so on. Every trial narrows the
+    // bounds the guesses stay inside, and should the guesses stop helping, the rest is halved.
+    // A body of the whole ROM comes first: it fits only when everything does. On the sample
+    // ROM four trials settle it: the whole ROM, the first guess, the fit and one word more.
     const ParsedRom parsed(rom);
     if (parsed.Get() == nullptr) return std::nullopt;
     constexpr int kMaxGuesses = 16;
