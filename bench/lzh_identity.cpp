@@ -107,7 +107,19 @@ bool SameDecode(const Bytes& stream, std::size_t room) {
         o.e = r.input_exhausted, o.t = r.bad_code_table, o.d = r.distance_before_start;
     }, stream, room);
     ++g_checked;
-    return a == b;
+    if (!(a == b)) return false;
+    // In pieces the whole stream is expanded: its bytes, value and report are those of a
+    // destination of the expanded size (the stream's own field, when it has a header).
+    if (b.returned != room) return true;
+    Outcome c{};
+    lzh::DecodeReport r;
+    c.returned = lzh::LzhDecompressInPieces(stream, r, [&](std::span<const std::uint8_t> piece) {
+        c.bytes.insert(c.bytes.end(), piece.begin(), piece.end());
+        return true;
+    });
+    c.e = r.input_exhausted, c.t = r.bad_code_table, c.d = r.distance_before_start;
+    ++g_checked;
+    return c == b;
 }
 
 int Decode(int argc, char** argv) {

@@ -127,20 +127,26 @@ std::optional<std::string> Input(const std::string& path) {
     return file;
 }
 
-bool WriteOutputFilled(const std::string& path, std::uint32_t size, bool force,
-                       const std::function<bool(std::span<std::uint8_t>)>& fill) {
+bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force,
+                         const std::function<bool(const RomPieceWriter&)>& produce) {
     std::string error;
     bool refused = false;
-    const auto filled = [&](std::span<std::uint8_t> bytes) {
-        refused = !fill(bytes);
+    const auto produced = [&](const RomPieceWriter& write) {
+        refused = !produce(write);
         return !refused;
     };
     bool written = false;
     if (IsStdStream(path)) {
-        std::vector<std::uint8_t> bytes(size, 0);
-        written = filled(bytes) && WriteStandardOutput(bytes, &error);
+        // Nothing reaches standard output unless every piece came.
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(size);
+        written = produced([&](std::span<const std::uint8_t> piece) {
+            if (piece.size() > size - bytes.size()) return false;
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        }) && bytes.size() == size && WriteStandardOutput(bytes, &error);
     } else {
-        written = WriteOutputFileFilled(path, size, force, filled, &error);
+        written = WriteOutputFileInPieces(path, size, force, produced, &error);
     }
     if (!written && !refused) Error(error);
     return written;

@@ -15,6 +15,7 @@
 #include "platform/headless_message_box.h"
 #include "platform/terminal_message_box.h"
 #include "romlib/rom_image.h"
+#include "romlib/romlib.h"  // RomPieceWriter
 
 
 namespace cli {
@@ -62,10 +63,11 @@ inline bool IsStdStream(const std::string& path) { return path == "-"; }
 bool OutputAllowed(const std::string& path, bool force);
 // Writes `bytes` to `path` atomically ("-": standard output); reports a failure.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force);
-// The same for `size` bytes that `fill` sets in place (given them all zero): in a file they go
-// straight into its pages. When `fill` returns false nothing is written and nothing reported.
-bool WriteOutputFilled(const std::string& path, std::uint32_t size, bool force,
-                       const std::function<bool(std::span<std::uint8_t>)>& fill);
+// The same for `size` bytes that `produce` hands in pieces to the writer it gets: a file takes
+// each piece as it comes (standard output gets them all once `produce` is done). When
+// `produce` returns false nothing is written and nothing reported.
+bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force,
+                         const std::function<bool(const RomPieceWriter&)>& produce);
 
 // The file to read for an input name; "-" is standard input. Reports a failure.
 std::optional<std::string> Input(const std::string& path);

@@ -237,12 +237,12 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
         error);
 }
 
-bool WriteOutputFileFilled(const std::string& path, std::uint32_t size, bool replace,
-                           const std::function<bool(std::span<std::uint8_t>)>& fill,
-                           std::string* error) {
+bool WriteOutputFileInPieces(const std::string& path, std::uint32_t size, bool replace,
+                             const std::function<bool(const RomPieceWriter&)>& produce,
+                             std::string* error) {
     return WriteOutputWith(
         path, size, replace,
-        [&](const char* file) { return RomWriteFileFilled(file, size, fill); }, error);
+        [&](const char* file) { return RomWriteFileInPieces(file, size, produce); }, error);
 }
 
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error) {

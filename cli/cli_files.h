@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class RomPageBlock;
+#include "romlib/romlib.h"  // RomPageBlock, RomPieceWriter
 
 namespace cli {
 
@@ -51,12 +51,12 @@ std::optional<std::string> InputFile(const std::string& path, std::string* error
 // program ends. Empty when none can be made.
 const std::string& PrivateFolder();
 
-// Writes a file of `size` bytes to `path` as WriteOutputFile does, the bytes set in place by
-// `fill` (given them all zero), so they are not held in memory and copied once more. When
-// `fill` returns false nothing is written.
-bool WriteOutputFileFilled(const std::string& path, std::uint32_t size, bool replace,
-                           const std::function<bool(std::span<std::uint8_t>)>& fill,
-                           std::string* error);
+// Writes a file of `size` bytes to `path` as WriteOutputFile does, the bytes handed by
+// `produce` in pieces to the writer it gets (RomWriteFileInPieces), so they are never held
+// whole. When `produce` returns false nothing is written.
+bool WriteOutputFileInPieces(const std::string& path, std::uint32_t size, bool replace,
+                             const std::function<bool(const RomPieceWriter&)>& produce,
+                             std::string* error);
 
 // Writes `bytes` to standard output and flushes it.
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error);

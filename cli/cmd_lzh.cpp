@@ -84,16 +84,16 @@ int RunLzh(const LzhOptions& options) {
                   std::to_string(kRomMaxExpandedSize >> 20) + " MiB any module can expand to)");
             return kExitFailed;
         }
-        // Expanded straight into the output file's pages: the bytes are not held in memory
-        // and copied again, and the pages come zeroed (a match before the start reads zeros).
-        // A damaged stream leaves no file behind.
+        // Expanded in pieces that go into the output file as they come: the output is never
+        // held whole, and each piece is still in the cache when it is written. A damaged
+        // stream leaves no file behind.
         const qm::ByteSpan stream(input.data(), *total);
         lzh::DecodeReport report;
-        const bool written = WriteOutputFilled(out, *expanded, options.force,
-                                               [&](std::span<std::uint8_t> destination) {
-                                                   lzh::LzhDecompress(destination, stream, report);
-                                                   return !report.Damaged();
-                                               });
+        const bool written = WriteOutputInPieces(out, *expanded, options.force,
+                                                 [&](const RomPieceWriter& write) {
+                                                     lzh::LzhDecompressInPieces(stream, report, write);
+                                                     return !report.Damaged();
+                                                 });
         if (report.Damaged()) {
             Error(in + ": damaged LZH stream (" + std::string(lzh::LzhDamageText(report)) +
                   "); nothing written");

@@ -1,11 +1,14 @@
 // -lh5- decoder: expands an LZH stream (8-byte header, bit stream, trailing zero) straight into
 // the destination, which serves as the window (every distance reaches at most 8192 bytes
-// back, and bytes before the first one read as zeros). All state is fixed-size storage of the
-// decoder object, allocated once with it and reset on every call. Corrupt streams give wrong bytes of the declared length, never an access outside
-// the source, the destination or the decoder's own tables.
+// back, and bytes before the first one read as zeros), or piece by piece through a window of
+// its own. All state is fixed-size storage of the decoder object, allocated once with it and
+// reset on every call. Corrupt streams give wrong bytes of the declared length, never an
+// access outside the source, the destination or the decoder's own tables.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "common/bytes.h"
 #include "lzh/bit_reader.h"
@@ -58,14 +61,18 @@ public:
 
     bool Overrun() const { return in_.Overrun(); }
 
-    // Writes out[0 .. n - 1]. The bit reader and the block's count are worked on in local
-    // copies: a byte store through `out` may alias any member, so members would be stored and
-    // loaded again around every byte; the copies go back only around a block header.
-    void Decode(std::uint8_t* const out, const std::size_t n) {
-        std::size_t pos = 0;
+    // Expands items from out[pos] on while pos is below `stop`, writing below n (a match cut
+    // at n ends there), and returns the position reached: `stop` or up to kMaxMatch - 1
+    // beyond it, n at most. out[0] is the stream's first byte, or (out in pieces) at least
+    // kWindowSize bytes lie before pos in out, which no distance reaches past. The bit reader
+    // and the block's count are worked on in local copies: a byte store through `out` may
+    // alias any member, so members would be stored and loaded again around every byte; the
+    // copies go back only around a block header.
+    std::size_t Decode(std::uint8_t* const out, std::size_t pos, const std::size_t stop,
+                       const std::size_t n) {
         BitReader in = in_;
         std::uint32_t left = block_left_;
-        while (pos < n) {
+        while (pos < stop) {
             if (left == 0) {
                 in_ = in;
                 ReadBlockHeader();
@@ -95,7 +102,7 @@ public:
             }
             const std::uint32_t len = c - (256 - kMinMatch);  // 3 .. 256
             const std::uint32_t d = DecodeDistance(in);        // distance - 1
-            if (d >= pos) {
+            if (d >= pos) {  // never with out in pieces: there d < kWindowSize <= pos
                 report_.distance_before_start = true;
                 // Bytes before the first one read as zeros.
                 const std::size_t end = std::min<std::size_t>(pos + len, n);
@@ -117,6 +124,7 @@ public:
         }
         in_ = in;
         block_left_ = left;
+        return pos;
     }
 
 private:
@@ -259,25 +267,73 @@ private:
 Decoder::Decoder() : state_(new State) {}  // no zero fill: every call resets what it uses
 Decoder::~Decoder() = default;
 
-std::uint32_t Decoder::Decompress(std::span<std::uint8_t> destination,
-                                  std::span<const std::uint8_t> source, DecodeReport& report) {
-    State& st = *state_;
+namespace {
+
+// The stream's expanded-size field and its bit stream (with the trailer, which reads as zero
+// bits): the bytes between the header and the total size; a total below the header leaves it
+// empty, one beyond the source is cut. Nothing when the header is incomplete (nothing to
+// expand; the report says so).
+std::optional<std::span<const std::uint8_t>> BitStream(std::span<const std::uint8_t> source,
+                                                       std::uint32_t* expanded,
+                                                       DecodeReport& report) {
     report = DecodeReport{};
     const auto total = qm::ReadLe32(source, 0);
-    const auto expanded = qm::ReadLe32(source, 4);
-    if (!total || !expanded) {  // no complete header: nothing to expand
+    const auto size = qm::ReadLe32(source, 4);
+    if (!total || !size) {
         report.input_exhausted = true;
-        return 0;
+        return std::nullopt;
     }
-
-    // The bit stream (and the trailer, which reads as zero bits) lies between the header and
-    // the total size; a total below the header leaves it empty, one beyond the source is cut.
+    *expanded = *size;
     const std::size_t end = std::clamp<std::size_t>(*total, kHeaderSize, source.size());
-    StreamDecoder dec(st, source.subspan(kHeaderSize, end - kHeaderSize), report);
+    return source.subspan(kHeaderSize, end - kHeaderSize);
+}
 
-    dec.Decode(destination.data(), std::min<std::size_t>(*expanded, destination.size()));
+// Expanded bytes handed out per piece: the window holds the kWindowSize bytes before the piece
+// that its matches may reach, the piece, and room for the last item to end past it.
+constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr std::size_t kPieceWindowSize = kWindowSize + kPieceSize + kMaxMatch + 8;
+static_assert(kPieceSize >= kWindowSize, "after the first piece a whole window lies before the next");
+
+}  // namespace
+
+std::uint32_t Decoder::Decompress(std::span<std::uint8_t> destination,
+                                  std::span<const std::uint8_t> source, DecodeReport& report) {
+    std::uint32_t expanded = 0;
+    const auto bits = BitStream(source, &expanded, report);
+    if (!bits) return 0;
+    StreamDecoder dec(*state_, *bits, report);
+    const std::size_t n = std::min<std::size_t>(expanded, destination.size());
+    dec.Decode(destination.data(), 0, n, n);
     if (dec.Overrun()) report.input_exhausted = true;
-    return *expanded;
+    return expanded;
+}
+
+std::uint32_t Decoder::DecompressInPieces(std::span<const std::uint8_t> source,
+                                          DecodeReport& report, const PieceSink& sink) {
+    std::uint32_t expanded = 0;
+    const auto bits = BitStream(source, &expanded, report);
+    if (!bits) return 0;
+    StreamDecoder dec(*state_, *bits, report);
+    // Each piece is expanded into the window behind the bytes kept from before it; an item
+    // that ends past the piece ends in the window's spare room (the whole stream is the same
+    // items in the same order as one Decompress, and only its last item is ever cut). The
+    // window's bytes are all written before they are read.
+    const std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[kPieceWindowSize]);
+    std::uint8_t* const w = window.get();
+    std::size_t left = expanded;  // bytes not yet handed out
+    std::size_t start = 0;        // the piece's first byte in the window
+    while (left > 0) {
+        const std::size_t n = std::min(kPieceWindowSize, start + left);
+        const std::size_t pos = dec.Decode(w, start, std::min(n, start + kPieceSize), n);
+        if (!sink(std::span<const std::uint8_t>(w + start, pos - start))) return expanded;
+        left -= pos - start;
+        // The window's last kWindowSize bytes (all of them while fewer were expanded) stay.
+        const std::size_t keep = std::min<std::size_t>(pos, kWindowSize);
+        std::memmove(w, w + pos - keep, keep);
+        start = keep;
+    }
+    if (dec.Overrun()) report.input_exhausted = true;
+    return expanded;
 }
 
 namespace {
@@ -296,6 +352,11 @@ std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
 std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
                             std::span<const std::uint8_t> source, DecodeReport& report) {
     return ThreadDecoder().Decompress(destination, source, report);
+}
+
+std::uint32_t LzhDecompressInPieces(std::span<const std::uint8_t> source, DecodeReport& report,
+                                    const PieceSink& sink) {
+    return ThreadDecoder().DecompressInPieces(source, report, sink);
 }
 
 const char* LzhDamageText(const DecodeReport& report) {

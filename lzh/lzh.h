@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -25,6 +26,9 @@ struct DecodeReport {
     bool Damaged() const { return input_exhausted || bad_code_table || distance_before_start; }
 };
 
+// Gets the expanded bytes of a stream piece by piece, in order; false stops the expansion.
+using PieceSink = std::function<bool(std::span<const std::uint8_t>)>;
+
 // Expands LZH streams (see LzhDecompress). Its tables and window are allocated once, with the
 // object, and reset by every call; one object serves one call at a time.
 class Decoder {
@@ -36,6 +40,8 @@ public:
 
     std::uint32_t Decompress(std::span<std::uint8_t> destination,
                              std::span<const std::uint8_t> source, DecodeReport& report);
+    std::uint32_t DecompressInPieces(std::span<const std::uint8_t> source, DecodeReport& report,
+                                     const PieceSink& sink);
 
     struct State;
 
@@ -80,6 +86,14 @@ std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
 // are those of the call above.
 std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
                             std::span<const std::uint8_t> source, DecodeReport& report);
+
+// Expands the whole stream (as many bytes as its expanded-size field says) and hands the bytes
+// to `sink` in pieces of at most 64 KiB plus 255 bytes, from a window of its own: the output is
+// never held whole. The bytes, the value returned and the report are those of the call above
+// with a destination of the expanded size. When `sink` returns false the expansion stops there
+// and the report tells only what was seen up to that piece.
+std::uint32_t LzhDecompressInPieces(std::span<const std::uint8_t> source, DecodeReport& report,
+                                    const PieceSink& sink);
 
 // One line of English naming the first sign of damage in `report`, or "" when it shows none.
 const char* LzhDamageText(const DecodeReport& report);

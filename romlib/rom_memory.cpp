@@ -1,6 +1,7 @@
 // Memory and file helpers of the ROM library. Every buffer the library owns comes from
 // RomMemAlloc; files are read whole and written through a temporary file that is renamed over
 // the target, so a failed write never leaves a truncated or half-written file behind.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -285,26 +286,6 @@ RomStatus FinishWrite(PendingWrite& write, bool complete) {
     return rom_status::kOk;
 }
 
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;  // Linux 5.14's value
-#endif
-
-// Gives the temporary file `size` bytes on disk and maps them; null when the file system
-// cannot (the caller then writes the bytes instead). The blocks are reserved first, so a full
-// disk is an error here and never a fault while the mapping is written.
-std::uint8_t* MapReserved(std::FILE* file, std::uint32_t size) {
-    const int fd = ::fileno(file);
-    if (fd < 0 || ::posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) return nullptr;
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) return nullptr;
-    // All pages made writable in one call rather than one fault each (a kernel without it
-    // refuses, and the pages are then faulted in one by one).
-    ::madvise(map, size, kPopulateWrite);
-    return static_cast<std::uint8_t*>(map);
-}
-
 }  // namespace
 
 RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
@@ -316,24 +297,33 @@ RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t
     return FinishWrite(write, written == size);
 }
 
-RomStatus RomWriteFileFilled(const char* path, std::uint32_t size,
-                             const std::function<bool(std::span<std::uint8_t>)>& fill) {
+RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
+                               const std::function<bool(const RomPieceWriter&)>& produce) {
     PendingWrite write;
     const RomStatus begun = BeginWrite(path, &write);
     if (begun != rom_status::kOk) return begun;
-    if (size == 0) return FinishWrite(write, fill({}));
-    if (std::uint8_t* map = MapReserved(write.file, size)) {
-        const bool filled = fill(std::span<std::uint8_t>(map, size));
-        const bool unmapped = ::munmap(map, size) == 0;
-        return FinishWrite(write, filled && unmapped);
-    }
-    // No mapping: the bytes are made in memory and written. The file may already be the full
-    // size (its blocks reserved), so it is written from its start.
-    std::vector<std::uint8_t> bytes(size, 0);
-    const bool filled = fill(bytes);
-    const bool rewound = std::fseek(write.file, 0, SEEK_SET) == 0;
-    const bool written = filled && rewound && std::fwrite(bytes.data(), 1, size, write.file) == size;
-    return FinishWrite(write, written);
+    const int fd = ::fileno(write.file);
+    // The file's blocks are reserved before the bytes come (where the file system can; else
+    // they are allocated as written): a full disk shows at once, and ext4 does not write a
+    // renamed file's data back to disk at the rename, as it does for a file whose blocks are
+    // still to be allocated when it replaces another.
+    if (size != 0) ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+    // Straight to the file, past the stream's buffer (which stays empty): each piece is one
+    // write into the page cache.
+    std::uint64_t written = 0;
+    bool failed = false;
+    const RomPieceWriter writer = [&](std::span<const std::uint8_t> piece) {
+        failed = failed || piece.size() > size - written;
+        for (std::size_t at = 0; !failed && at < piece.size();) {
+            const ssize_t n = ::write(fd, piece.data() + at, piece.size() - at);
+            if (n > 0) at += static_cast<std::size_t>(n);
+            else failed = !(n < 0 && errno == EINTR);
+        }
+        if (!failed) written += piece.size();
+        return !failed;
+    };
+    const bool produced = produce(writer);
+    return FinishWrite(write, produced && !failed && written == size);
 }
 
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out) {

@@ -78,12 +78,14 @@ std::optional<std::string> RomWritePath(const char* path);
 // Writes through a temporary file in the same folder, then renames it over `path` (over the
 // file a link leads to, when `path` is a link, dangling or not).
 RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size);
-// The same for a file of `size` bytes that `fill` writes in place: it gets the bytes, all zero,
-// and sets them (a mapping of the temporary file where the file system allows, so the bytes are
-// not copied again). Nothing replaces `path` unless `fill` returns true and every byte reached
-// the file.
-RomStatus RomWriteFileFilled(const char* path, std::uint32_t size,
-                             const std::function<bool(std::span<std::uint8_t>)>& fill);
+// Takes the next bytes of a file being written; false when they did not reach it.
+using RomPieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
+// The same for a file of `size` bytes that `produce` hands, in order and in pieces of any size,
+// to the writer it gets, so the bytes never need to be held whole. Nothing replaces `path`
+// unless `produce` returns true and exactly `size` bytes reached the file; a writer given
+// bytes past `size` refuses them.
+RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
+                               const std::function<bool(const RomPieceWriter&)>& produce);
 // Packs decimal digits two to a byte into out (out must hold (text.size() + 1) / 2 bytes).
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lzh/lzh.h"
+#include "tests/lzh/lzh_corpus.h"
 
 namespace {
 
@@ -149,8 +150,33 @@ std::string Signs(const lzh::DecodeReport& r) {
     return s;
 }
 
+std::uint32_t ExpandedField(const Bytes& s) {
+    return s.size() < 8 ? 0 : static_cast<std::uint32_t>(s[4] | s[5] << 8 | s[6] << 16 | s[7] << 24);
+}
+
+// The expansion in pieces: their bytes joined, the sizes of the pieces, the value, the signs.
+struct Pieces {
+    Bytes bytes;
+    std::vector<std::size_t> sizes;
+    std::uint32_t returned = 0;
+    std::string signs;
+};
+Pieces DecodeInPieces(const Bytes& stream) {
+    Pieces p;
+    lzh::DecodeReport report;
+    report.bad_code_table = true;  // a report is reset by the call
+    p.returned = lzh::LzhDecompressInPieces(stream, report, [&](std::span<const std::uint8_t> piece) {
+        p.bytes.insert(p.bytes.end(), piece.begin(), piece.end());
+        p.sizes.push_back(piece.size());
+        return true;
+    });
+    p.signs = Signs(report);
+    return p;
+}
+
 // Decodes into the first `room` bytes of a guarded buffer; fails when a byte past them changed.
-// The call with a report must give the bytes and the value of the call without one.
+// The call with a report must give the bytes and the value of the call without one, and with
+// room for the expanded size, the expansion in pieces gives them too, with the same report.
 Bytes Decode(const Bytes& stream, std::size_t room, std::uint32_t* returned = nullptr,
              std::string* signs = nullptr) {
     Bytes buf(room + kGuardSize, kGuard);
@@ -165,11 +191,13 @@ Bytes Decode(const Bytes& stream, std::size_t room, std::uint32_t* returned = nu
     EXPECT_EQ(report.Damaged(), *lzh::LzhDamageText(report) != '\0');
     if (signs) *signs = Signs(report);
     buf.resize(room);
+    if (room == ExpandedField(stream)) {
+        const Pieces pieces = DecodeInPieces(stream);
+        EXPECT_TRUE(pieces.bytes == buf) << "the pieces differ from the whole";
+        EXPECT_EQ(pieces.returned, r);
+        EXPECT_EQ(pieces.signs, Signs(report));
+    }
     return buf;
-}
-
-std::uint32_t ExpandedField(const Bytes& s) {
-    return s.size() < 8 ? 0 : static_cast<std::uint32_t>(s[4] | s[5] << 8 | s[6] << 16 | s[7] << 24);
 }
 
 // --- Streams written by jlha ---------------------------------------------------------------
@@ -312,6 +340,33 @@ const ItemCase kItemCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Items, LzhItems, ::testing::ValuesIn(kItemCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Outputs of several pieces: the pieces join to the whole expansion, each at most 64 KiB plus
+// the 255 bytes an item may run past it, and one the sink refuses is the last it is given.
+TEST(LzhDecode, PiecesJoinToTheWhole) {
+    // Long runs make matches across piece ends; a damaged copy must report as the whole does.
+    Bytes in = lzh_corpus::Text(300000, 9);
+    for (std::size_t i = 65000; i < 140000; ++i) in[i] = static_cast<std::uint8_t>(i % 3 == 0);
+    Bytes s(in.size() + 9);
+    s.resize(lzh::LzhCompress(s, in));
+    ASSERT_LT(s.size(), in.size());
+    Bytes cut(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 2));
+    for (const Bytes& stream : {s, cut}) {
+        const Bytes whole = Decode(stream, in.size());
+        const Pieces pieces = DecodeInPieces(stream);
+        ASSERT_GT(pieces.sizes.size(), 4u);
+        for (std::size_t size : pieces.sizes) EXPECT_LE(size, 65536u + 255u);
+        EXPECT_TRUE(pieces.bytes == whole);
+    }
+    EXPECT_TRUE(Decode(s, in.size()) == in);
+    int calls = 0;
+    lzh::DecodeReport report;
+    EXPECT_EQ(lzh::LzhDecompressInPieces(s, report, [&](std::span<const std::uint8_t>) {
+                  return ++calls < 2;
+              }),
+              in.size());
+    EXPECT_EQ(calls, 2);
+}
 
 // Input missing at the end reads as zero bits: cutting the stream short, or claiming more
 // bytes than the buffer holds, decodes like the same stream with zeros in place of the cut part.

@@ -132,40 +132,55 @@ TEST_F(FileHelpers, WriteFileWritesThroughADanglingLinkAndRefusesALoop) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "loop1"));
 }
 
-TEST_F(FileHelpers, WriteFileFilledSetsZeroedBytesInPlaceAndKeepsPermissions) {
-    // Sizes of none, less than a page and several pages, over an existing file of other bytes
-    // whose permissions stay.
+TEST_F(FileHelpers, WriteFileInPiecesJoinsThePiecesAndKeepsPermissions) {
+    // Sizes of none, less than a page and several pages, in pieces of every kind (empty, one
+    // byte, uneven, larger than a page), over an existing file of other bytes whose
+    // permissions stay.
     const std::string path = Write("out.bin", std::string(5000, 'x'));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto byteAt = [](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + 1); };
     for (const std::uint32_t size : {0u, 3u, 70000u}) {
-        bool allZero = true;
-        const RomStatus status =
-            RomWriteFileFilled(path.c_str(), size, [&](std::span<std::uint8_t> bytes) {
-                EXPECT_EQ(bytes.size(), size);
-                for (std::uint8_t b : bytes) allZero = allZero && b == 0;
-                for (std::size_t i = 0; i < bytes.size(); i += 2)
-                    bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
-                return true;
-            });
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = byteAt(i);
+        const RomStatus status = RomWriteFileInPieces(path.c_str(), size, [&](const RomPieceWriter& write) {
+            std::size_t at = 0;
+            for (std::size_t piece = 0; at < size; piece = piece * 3 + 1) {
+                const std::size_t n = std::min<std::size_t>(piece, size - at);
+                if (!write(std::span(bytes).subspan(at, n))) return false;
+                at += n;
+            }
+            return write({});
+        });
         ASSERT_EQ(status, rom_status::kOk) << size;
-        EXPECT_TRUE(allZero) << size;
         const std::string got = Slurp(path);
         ASSERT_EQ(got.size(), size);
         for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(static_cast<std::uint8_t>(got[i]), i % 2 ? 0 : static_cast<std::uint8_t>(i * 7 + 1)) << i;
+            ASSERT_EQ(static_cast<std::uint8_t>(got[i]), byteAt(i)) << i;
         EXPECT_EQ(fs::status(path).permissions(),
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_EQ(Entries(), std::vector<std::string>{"out.bin"});
     }
-    // A fill that gives up leaves the file as it was; a folder is not replaced; nothing is left
-    // behind.
+    // A producer that gives up, one that gives fewer bytes than the size and one that gives
+    // more (refused by the writer) leave the file as it was; a folder is not replaced; nothing
+    // is left behind.
     const std::string before = Slurp(path);
-    EXPECT_NE(RomWriteFileFilled(path.c_str(), 10, [](std::span<std::uint8_t>) { return false; }),
-              rom_status::kOk);
-    EXPECT_EQ(Slurp(path), before);
+    const std::uint8_t ten[10] = {};
+    const std::function<bool(const RomPieceWriter&)> wrong[] = {
+        [](const RomPieceWriter&) { return false; },
+        [&](const RomPieceWriter& write) { return write(std::span(ten).first(9)); },
+        [&](const RomPieceWriter& write) {
+            EXPECT_TRUE(write(std::span(ten).first(6)));
+            EXPECT_FALSE(write(std::span(ten).first(5)));
+            return true;
+        },
+    };
+    for (const auto& produce : wrong) {
+        EXPECT_NE(RomWriteFileInPieces(path.c_str(), 10, produce), rom_status::kOk);
+        EXPECT_EQ(Slurp(path), before);
+    }
     fs::create_directory(dir_ / "folder");
-    EXPECT_EQ(RomWriteFileFilled((dir_ / "folder").c_str(), 4,
-                                 [](std::span<std::uint8_t>) { return true; }),
+    EXPECT_EQ(RomWriteFileInPieces((dir_ / "folder").c_str(), 4,
+                                   [](const RomPieceWriter&) { return true; }),
               rom_status::kFileOpen);
     EXPECT_EQ(Entries().size(), 2u);
 }
