@@ -5,10 +5,14 @@
 #   in process:    lzh_codec_bench (the codec, its reference copy, zlib, zstd).
 # Medians of RUNS (default 7) runs, the programs taken in turns, pinned to the CPUs in
 # QUILMARK_BENCH_CPUS (default 13-14). QUILMARK_BEFORE_CLI names an older quilmark-cli to
-# time beside this one ("before").
-# usage: bench/codec_compare.sh [RUNS]
+# time beside this one ("before"). With --tsv the same numbers come as tab-separated lines
+# (bench/report.sh reads them):
+#   corpus BYTES CPUS | encode|decode NAME MS MB/S RATIO REFERENCE | in-process NAME MS MB/S
+# usage: bench/codec_compare.sh [--tsv] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tsv=
+[ "${1:-}" = --tsv ] && { tsv=1; shift; }
 runs=${1:-7}
 cpus=${QUILMARK_BENCH_CPUS:-13-14}
 build=${QUILMARK_BUILD_DIR:-build}
@@ -62,17 +66,28 @@ measure() {
 }
 table() {  # title, reference name, then "name ms" lines on stdin
   local title=$1 ref=$2
-  awk -v title="$title" -v ref="$ref" -v size="$size" '
+  awk -v title="$title" -v ref="$ref" -v size="$size" -v tsv="$tsv" '
     { name[NR] = $0; sub(/ [^ ]*$/, "", name[NR]); ms[NR] = $NF; if (name[NR] == ref) r = $NF }
     END {
-      printf "%s (whole process, median of '"$runs"')\n", title
+      if (!tsv) printf "%s (whole process, median of '"$runs"')\n", title
       for (i = 1; i <= NR; i++)
-        printf "  %-10s %8.1f ms %7.1f MB/s  %5.2fx %s\n", name[i], ms[i], size / 1000 / ms[i], ms[i] / r, ref
+        if (tsv) printf "%s\t%s\t%.1f\t%.1f\t%.2f\t%s\n", title, name[i], ms[i], size / 1000 / ms[i], ms[i] / r, ref
+        else printf "  %-10s %8.1f ms %7.1f MB/s  %5.2fx %s\n", name[i], ms[i], size / 1000 / ms[i], ms[i] / r, ref
     }'
 }
-echo "corpus: $size bytes (text, programs, 16-colour bitmaps); CPUs $cpus"
+if [ -n "$tsv" ]; then
+  printf 'corpus\t%s\t%s\n' "$size" "$cpus"
+else
+  echo "corpus: $size bytes (text, programs, 16-colour bitmaps); CPUs $cpus"
+fi
 measure enc | table "encode" "gzip -6"
 measure dec | table "decode" "gzip -d"
 cmp "$corpus/corpus.bin" "$work/o.bin" && cmp "$corpus/corpus.bin" "$work/l.bin"
-echo "in process (median of $runs):"
-taskset -c "$cpus" "$build"/bench/lzh_codec_bench "$corpus/corpus.bin" "$runs" | sed 's/^/  /'
+[ -n "$tsv" ] || echo "in process (median of $runs):"
+taskset -c "$cpus" "$build"/bench/lzh_codec_bench "$corpus/corpus.bin" "$runs" |
+  if [ -n "$tsv" ]; then  # "NAME... MS ms MB/S MB/s"
+    awk '{ name = $0; sub(/ +[^ ]+ ms +[^ ]+ MB\/s$/, "", name)
+           printf "in-process\t%s\t%s\t%s\n", name, $(NF - 3), $(NF - 1) }'
+  else
+    sed 's/^/  /'
+  fi

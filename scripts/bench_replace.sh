@@ -6,9 +6,14 @@
 # per replace (perf stat, median) and instructions per replace (valgrind's callgrind, user space).
 # QUILMARK_BEFORE_CLI names older quilmark-cli builds to measure beside this one, as
 # space-separated NAME=PATH words (a bare PATH is named "before"); the runs alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
-# usage: scripts/bench_replace.sh [RUNS]
+# With --tsv the same numbers come as tab-separated lines (bench/report.sh reads them):
+#   logo MS START-UP-MS BODY-BYTES STREAM-BYTES
+#   replace NAME MS RATIO RATIO-WITHOUT-START-UP PAGE-FAULTS INSTRUCTIONS
+# usage: scripts/bench_replace.sh [--tsv] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tsv=
+[ "${1:-}" = --tsv ] && { tsv=1; shift; }
 runs=${1:-7}
 cpus=${QUILMARK_BENCH_CPUS:-13-14}
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -88,15 +93,24 @@ logo_us=$(( compress_us > empty_us ? compress_us - empty_us : 0 ))
 body=$(stat -c %s "$work/logo.grfx")
 stream=$(stat -c %s "$work/logo.lzs")
 
-echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
-     "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
+if [ -n "$tsv" ]; then
+  printf 'logo\t%s\t%s\t%s\t%s\n' "$(us_to_ms "$logo_us")" "$(us_to_ms "$empty_us")" "$body" "$stream"
+else
+  echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
+       "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
+fi
 for c in "${clis[@]}"; do
   name=${label[$c]}
   rt=$(printf '%s\n' ${t[$c]} | median)
   rf=$(printf '%s\n' ${f[$c]} | median)
   ri=$(instructions "$c")
   # The ratio both ways: the whole replace, and the replace with the same start-up taken off.
-  printf '%-10s replace %6s ms (median of %d): %.2fx the compression alone, %.2fx without start-up; %s page faults, %s instructions\n' \
-    "$name" "$(us_to_ms "$rt")" "$runs" "$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { print a / b }')" \
-    "$(awk -v a="$rt" -v e="$empty_us" -v b="$logo_us" 'BEGIN { print (a - e) / b }')" "$rf" "$ri"
+  with=$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { printf "%.2f", a / b }')
+  without=$(awk -v a="$rt" -v e="$empty_us" -v b="$logo_us" 'BEGIN { printf "%.2f", (a - e) / b }')
+  if [ -n "$tsv" ]; then
+    printf 'replace\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(us_to_ms "$rt")" "$with" "$without" "$rf" "$ri"
+  else
+    printf '%-10s replace %6s ms (median of %d): %sx the compression alone, %sx without start-up; %s page faults, %s instructions\n' \
+      "$name" "$(us_to_ms "$rt")" "$runs" "$with" "$without" "$rf" "$ri"
+  fi
 done
