@@ -321,6 +321,7 @@ void CclReleaseWorkImage() {
         RomCloseRegistered(g_pWorkImage);
         g_pWorkImage = nullptr;
     }
-    g_pRomCopy.clear();
-    g_pRomCopy.shrink_to_fit();
+    CclReleaseRomCopy();
 }
+
+void CclReleaseRomCopy() { std::vector<std::uint8_t>().swap(g_pRomCopy); }

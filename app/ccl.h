@@ -123,3 +123,7 @@ private:
 // Ends the process-wide working state: closes g_pWorkImage and frees g_pRomCopy. The dialog
 // does this when it closes, the command-line program before it exits.
 void CclReleaseWorkImage();
+// Frees g_pRomCopy alone, for a caller done with the ROM as it was: the command line once a
+// replace has left the rebuilt ROM in g_pWorkImage. A later replace has nothing to fall back
+// on, so the controller must not be used for one after this.
+void CclReleaseRomCopy();

@@ -172,6 +172,8 @@ int RunReplace(const ReplaceOptions& options) {
             return kExitFailed;
         }
         if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
+        // The ROM as it was is not needed any more; its megabyte serves the free-space trials.
+        CclReleaseRomCopy();
         // The rebuilt bytes are written from the working image; only a doubled ROM needs a
         // buffer of its own.
         std::span<const std::uint8_t> rom(g_pWorkImage->romData, g_pWorkImage->romSize);
