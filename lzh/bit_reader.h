@@ -20,6 +20,13 @@ public:
     // The next 16 bits of the stream, first bit in bit 15.
     std::uint32_t Peek16() const { return static_cast<std::uint32_t>(acc_ >> 48); }
 
+    // The next K bits (K 1..16), first bit most significant: Peek16() >> (16 - K) in one shift.
+    template <unsigned K>
+    std::uint32_t Peek() const {
+        static_assert(K >= 1 && K <= 16);
+        return static_cast<std::uint32_t>(acc_ >> (64 - K));
+    }
+
     // Drops k (0..16) bits.
     void Drop(unsigned k) {
         acc_ <<= k;
@@ -34,7 +41,7 @@ public:
     }
     // Drop and Read for bits that Top made sure of: no refill.
     void DropHeld(unsigned k) {
-        acc_ <<= k;
+        acc_ <<= (k & 63);  // the same for k <= 16; the mask lets the shift take k as it is
         held_ -= k;
     }
     std::uint32_t ReadHeld(unsigned k) {

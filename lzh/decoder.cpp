@@ -28,12 +28,14 @@ constexpr unsigned kLengthCap = 255;
 
 }  // namespace
 
-// A fast entry: bits 0..9 a symbol below the alphabet size and bits 10..14 the bits to drop,
-// or (a symbol field at or above the alphabet size) a tree node: the slow walk decides.
+// A fast entry: bits 0..5 the bits to drop and bits 6..15 a symbol below the alphabet size, or
+// (a symbol field at or above the alphabet size) a tree node: the slow walk decides. The
+// length sits in the low six bits so that the drop is one shift by the entry itself (a 64-bit
+// shift takes its count modulo 64), with nothing between the table load and the next peek.
 // (Entries holding two literals were tried: on this method's short blocks the cost of building
 // them and the unpredictable branch ate the gain.)
-constexpr unsigned kFastLengthShift = 10;
-constexpr std::uint32_t kFastSymbolMask = (1u << kFastLengthShift) - 1;
+constexpr unsigned kFastSymbolShift = 6;
+constexpr std::uint32_t kFastLengthMask = (1u << kFastSymbolShift) - 1;
 
 struct Decoder::State {
     std::array<std::uint8_t, kNC> c_len;
@@ -80,20 +82,19 @@ public:
                 left = block_left_;
             }
             in.Top();  // the bits of one item are held from here on
-            const std::uint32_t peek = in.Peek16();
-            const std::uint32_t e = st_.c_fast[peek >> (16 - kCTableBits)];
-            std::uint32_t c = e & kFastSymbolMask;
+            const std::uint32_t e = st_.c_fast[in.Peek<kCTableBits>()];
+            std::uint32_t c = e >> kFastSymbolShift;
             if (c < 256) {
                 out[pos++] = static_cast<std::uint8_t>(c);
                 --left;
-                in.DropHeld(e >> kFastLengthShift);
+                in.DropHeld(e & kFastLengthMask);
                 continue;
             }
             --left;
             if (c < kNC) {
-                in.DropHeld(e >> kFastLengthShift);
+                in.DropHeld(e & kFastLengthMask);
             } else {
-                c = DecodeSymbol(CTable(), kNC, peek);
+                c = DecodeSymbol(CTable(), kNC, in.Peek16());
                 in.DropHeld(st_.c_len[c]);
                 if (c < 256) {
                     out[pos++] = static_cast<std::uint8_t>(c);
@@ -111,6 +112,15 @@ public:
             }
             const std::uint8_t* from = out + pos - d - 1;
             std::uint8_t* to = out + pos;
+            if (d >= 15 && n - pos >= len + 16) {
+                // Source at least 16 bytes behind: 16-byte steps copy what bytewise steps
+                // would, each reading only bytes already in place (a step never loads part of
+                // the one stored just before it). They may write up to 15 bytes past the
+                // match, all below n, written again later.
+                for (std::uint32_t i = 0; i < len; i += 16) std::memcpy(to + i, from + i, 16);
+                pos += len;
+                continue;
+            }
             if (d >= 7 && n - pos >= len + 8) {
                 // Source at least 8 bytes behind: 8-byte steps copy what bytewise steps would.
                 // They may write up to 7 bytes past the match, all below n, written again later.
@@ -132,13 +142,12 @@ private:
     DecodeTable PTTable() { return {st_.pt_table, kPTTableBits, st_.left, st_.right}; }
 
     std::uint32_t DecodeP(BitReader& in) {
-        const std::uint32_t peek = in.Peek16();
-        const std::uint32_t e = st_.p_fast[peek >> (16 - kPTTableBits)];
-        if ((e & kFastSymbolMask) < kNP) {
-            in.DropHeld(e >> kFastLengthShift);
-            return e & kFastSymbolMask;
+        const std::uint32_t e = st_.p_fast[in.Peek<kPTTableBits>()];
+        if ((e >> kFastSymbolShift) < kNP) {
+            in.DropHeld(e & kFastLengthMask);
+            return e >> kFastSymbolShift;
         }
-        const std::uint16_t p = DecodeSymbol(PTTable(), kNP, peek);
+        const std::uint16_t p = DecodeSymbol(PTTable(), kNP, in.Peek16());
         in.DropHeld(st_.pt_len[p]);
         return p;
     }
@@ -149,7 +158,7 @@ private:
                          unsigned n, std::span<std::uint32_t> fast) {
         for (std::size_t i = 0; i < table.size(); ++i) {
             const std::uint32_t e = table[i];
-            fast[i] = e < n ? e | std::uint32_t{len[e]} << kFastLengthShift : e;
+            fast[i] = e << kFastSymbolShift | (e < n ? len[e] : 0u);
         }
     }
 
@@ -289,9 +298,10 @@ std::optional<std::span<const std::uint8_t>> BitStream(std::span<const std::uint
 }
 
 // Expanded bytes handed out per piece: the window holds the kWindowSize bytes before the piece
-// that its matches may reach, the piece, and room for the last item to end past it.
+// that its matches may reach, the piece, and room for the last item to end past it (a match
+// and the 16-byte steps' overshoot).
 constexpr std::size_t kPieceSize = 64 * 1024;
-constexpr std::size_t kPieceWindowSize = kWindowSize + kPieceSize + kMaxMatch + 8;
+constexpr std::size_t kPieceWindowSize = kWindowSize + kPieceSize + kMaxMatch + 16;
 static_assert(kPieceSize >= kWindowSize, "after the first piece a whole window lies before the next");
 
 }  // namespace
