@@ -1,6 +1,8 @@
 // Fuzz target: any bytes that parse as a ROM are rebuilt unchanged and parsed again, so every
 // step of the rebuild runs on whatever tables a damaged ROM can produce. A rebuild that succeeds
 // must give a ROM whose every checksum holds and that parses again; anything else is a finding.
+// The rebuilt ROM's free-space search then runs its trial rebuilds on copies of one parse: it
+// must leave the current image as it was and answer in whole words.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_space.h"
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 
@@ -29,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RomStatus again = RomParse(rebuilt);
         if (again != rom_status::kOk) {
             std::fprintf(stderr, "rebuilt ROM does not parse again: status 0x%X\n", again);
+            std::abort();
+        }
+        RomImage* const current = RomGetCurrent();
+        const auto largest = RebuildLargestBody(rebuilt, 0x0E);
+        if (RomGetCurrent() != current || (largest && *largest % 4 != 0)) {
+            std::fprintf(stderr, "free-space search: current image changed or not whole words\n");
             std::abort();
         }
     }
