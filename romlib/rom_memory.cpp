@@ -304,10 +304,12 @@ RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
     if (begun != rom_status::kOk) return begun;
     const int fd = ::fileno(write.file);
     // The file's blocks are reserved before the bytes come (where the file system can; else
-    // they are allocated as written): a full disk shows at once, and ext4 does not write a
-    // renamed file's data back to disk at the rename, as it does for a file whose blocks are
-    // still to be allocated when it replaces another.
-    if (size != 0) ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+    // they are allocated as written): a full disk ends the write before anything is produced,
+    // and ext4 does not write a renamed file's data back to disk at the rename, as it does for
+    // a file whose blocks are still to be allocated when it replaces another.
+    if (size != 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        return FinishWrite(write, false);
     // Straight to the file, past the stream's buffer (which stays empty): each piece is one
     // write into the page cache.
     std::uint64_t written = 0;
