@@ -10,6 +10,15 @@ namespace {
 
 using namespace rebuild_detail;
 
+// Releases `image` (when not null) and leaves the current image as it was.
+void CloseAside(RomImage* image) {
+    if (image == nullptr) return;
+    RomImage* const previous = RomGetCurrent();
+    RomSetCurrent(image);
+    RomClose();
+    RomSetCurrent(previous == image ? nullptr : previous);
+}
+
 // A parse of `rom`, kept aside for the trials; the image that was current before is current
 // again afterwards. A rebuild writes the new ROM from the image's tables, module bodies and
 // boot block copy into a buffer of its own and never reads the old ROM bytes, so the parse
@@ -27,20 +36,11 @@ public:
         }
         RomSetCurrent(previous);
     }
-    ~ParsedRom() { Close(image_); }
+    ~ParsedRom() { CloseAside(image_); }
     ParsedRom(const ParsedRom&) = delete;
     ParsedRom& operator=(const ParsedRom&) = delete;
 
     const RomImage* Get() const { return parsed_ ? image_ : nullptr; }
-
-    // Releases `image` (when not null) and leaves the current image as it was.
-    static void Close(RomImage* image) {
-        if (image == nullptr) return;
-        RomImage* const previous = RomGetCurrent();
-        RomSetCurrent(image);
-        RomClose();
-        RomSetCurrent(previous == image ? nullptr : previous);
-    }
 
 private:
     RomImage* image_ = nullptr;
@@ -56,7 +56,7 @@ public:
         if (RomCopyImage(parsed) == rom_status::kOk) image_ = RomGetCurrent();
         RomSetCurrent(previous_);
     }
-    ~TrialImage() { ParsedRom::Close(image_); }
+    ~TrialImage() { CloseAside(image_); }
     TrialImage(const TrialImage&) = delete;
     TrialImage& operator=(const TrialImage&) = delete;
 

@@ -181,11 +181,18 @@ RomPageBlock& RomPageBlock::operator=(RomPageBlock&& other) noexcept {
     return *this;
 }
 
-std::uint8_t* RomZeroPagesAlloc(std::size_t size) {
-    void* map = ::mmap(nullptr, size != 0 ? size : 1, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+namespace {
+
+// Anonymous private pages, all zero; null when the system gives none.
+std::uint8_t* MapZeroPages(std::size_t size, bool populate) {
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
     return map == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(map);
 }
+
+}  // namespace
+
+std::uint8_t* RomZeroPagesAlloc(std::size_t size) { return MapZeroPages(size != 0 ? size : 1, false); }
 
 void RomZeroPagesFree(void* block, std::size_t size) {
     if (block != nullptr) ::munmap(block, size != 0 ? size : 1);
@@ -194,10 +201,8 @@ void RomZeroPagesFree(void* block, std::size_t size) {
 bool RomPageBlock::Allocate(std::size_t size, bool populate) {
     Reset();
     if (size == 0) return true;
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
-    if (map == MAP_FAILED) return false;
-    data_ = static_cast<std::uint8_t*>(map);
+    data_ = MapZeroPages(size, populate);
+    if (data_ == nullptr) return false;
     size_ = size;
     return true;
 }

@@ -36,16 +36,15 @@ enum class RomFileRead : std::uint8_t {
 // than `maxSize` are not read.
 RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
                              std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
-// A zero-filled block of whole pages straight from the system, for large buffers: pages cost
-// nothing until touched, or (`populate`) are all made present in one call, and the program never
-// zero-fills them itself. Freed with the object.
 // `size` zero bytes as pages straight from the system, or null when it gives none. Such pages
 // cost nothing until touched, however the heap was used before (a zeroing allocation of reused
 // heap memory writes, and so makes present, every page): for the image tables, which are large
 // and mostly never touched. Released with RomZeroPagesFree and the same size.
 std::uint8_t* RomZeroPagesAlloc(std::size_t size);
 void RomZeroPagesFree(void* block, std::size_t size);
-
+// A zero-filled block of whole pages straight from the system, for large buffers: pages cost
+// nothing until touched, or (`populate`) are all made present in one call, and the program never
+// zero-fills them itself. Freed with the object.
 class RomPageBlock {
 public:
     RomPageBlock() = default;
