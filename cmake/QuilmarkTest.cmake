@@ -9,7 +9,9 @@ function(quilmark_add_test name)
     QUILMARK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
     QUILMARK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: a parameterised test is named by its case name, never by a dump of its
+  # parameter.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QUILMARK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests")
 endfunction()
 

@@ -78,6 +78,8 @@ struct Item {
 };
 Item Lit(std::uint8_t b) { return {b, 0, 0}; }
 Item Match(int length, std::uint32_t d) { return {0, length, d}; }
+// Not an item: the block ends here and the next one begins (new tables, a new count).
+Item BlockEnd() { return {0, -1, 0}; }
 
 // A block with fixed complete codes for every symbol: C symbols 0 and 1 take 8 bits, all other
 // C symbols 9; P classes 0 and 1 take 3 bits, the others 4.
@@ -120,6 +122,7 @@ void PutBlock(BitWriter& w, const std::vector<Item>& items) {
 Bytes Expand(const std::vector<Item>& items) {
     Bytes out;
     for (const Item& it : items) {
+        if (it.length < 0) continue;
         if (it.length == 0) {
             out.push_back(it.literal);
             continue;
@@ -286,8 +289,18 @@ class LzhItems : public ::testing::TestWithParam<ItemCase> {};
 TEST_P(LzhItems, MatchesPlainExpansion) {
     const auto items = GetParam().items();
     const Bytes want = Expand(items);
-    const Bytes s = Stream(static_cast<std::uint32_t>(want.size()),
-                           [&](BitWriter& w) { PutBlock(w, items); });
+    const Bytes s = Stream(static_cast<std::uint32_t>(want.size()), [&](BitWriter& w) {
+        std::vector<Item> block;
+        for (const Item& it : items) {
+            if (it.length >= 0) {
+                block.push_back(it);
+                continue;
+            }
+            PutBlock(w, block);
+            block.clear();
+        }
+        PutBlock(w, block);
+    });
     std::uint32_t r = 0;
     std::string signs;
     Bytes got = Decode(s, want.size() + 7, &r, &signs);
@@ -296,6 +309,7 @@ TEST_P(LzhItems, MatchesPlainExpansion) {
     std::size_t at = 0;
     bool before_start = false;
     for (const Item& it : items) {
+        if (it.length < 0) continue;
         before_start = before_start || (it.length > 0 && it.d + 1 > at);
         at += it.length > 0 ? static_cast<std::size_t>(it.length) : 1;
     }
@@ -339,6 +353,33 @@ const ItemCase kItemCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Items, LzhItems, ::testing::ValuesIn(kItemCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Every match distance from 1 to 17 with lengths above 16: a copy that overlaps its own output
+// (distance below the length) must repeat the bytes it has just written, one that does not may
+// move whole runs; both at the start of a block, inside it and as its last item.
+std::vector<ItemCase> DistanceCases() {
+    static const char* const kNames[] = {"Distance1",  "Distance2",  "Distance3",  "Distance4",  "Distance5",
+                                         "Distance6",  "Distance7",  "Distance8",  "Distance9",  "Distance10",
+                                         "Distance11", "Distance12", "Distance13", "Distance14", "Distance15",
+                                         "Distance16", "Distance17"};
+    std::vector<ItemCase> cases;
+    for (std::uint32_t distance = 1; distance <= 17; ++distance) {
+        cases.push_back({kNames[distance - 1], [distance] {
+                             const std::uint32_t d = distance - 1;
+                             auto v = Literals(distance, distance);
+                             for (const Item& it : {Match(17, d), Lit(0x11), Match(40, d), Match(256, d),
+                                                    Lit(0x22), Match(33, d), BlockEnd(), Match(18, d),
+                                                    Lit(0x33), Match(255, d), Lit(0x44), Lit(0x55),
+                                                    Match(19, d)})
+                                 v.push_back(it);
+                             return v;
+                         }});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, LzhItems, ::testing::ValuesIn(DistanceCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Outputs of several pieces: the pieces join to the whole expansion, each at most 64 KiB plus

@@ -267,6 +267,10 @@ TEST(LzhParse, LazyMatching) {
         {"three", Of("abcZabcY"), cat(lits("abcZ"), {{256, 3}, {'Y', 0}})},
         // ...and put off when it does: "a" goes out as a literal, then "bcde" as a match.
         {"deferred", Of("abcZbcdeZabcde"), cat(lits("abcZbcdeZa"), {{257, 5}})},
+        // ...but not for one of the same length: "abcd" at 10 is taken although "bcde" at 11
+        // is as long ("bcd" at 5 is a match of its own, 4 back).
+        {"equal next", Of("abcdXbcdeYabcde"),
+         cat(cat(cat(lits("abcdX"), {{256, 3}}), lits("eY")), {{257, 9}, {'e', 0}})},
         // The zeros past the input's end match too; the match is cut at the end.
         {"clamped", Bytes{'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {{'a', 0}, {'b', 0}, {0, 0}, {9 + 253, 0}}},
     };

@@ -89,8 +89,10 @@ TEST_F(LhasaPeer, ExtractsEveryStream) {
         std::vector<std::uint8_t> stream(c.data.size() + 9);
         const std::uint32_t total = lzh::LzhCompress(stream, c.data);
         EXPECT_EQ(total <= c.data.size() + 8, !c.gives_up);
-        // A stream that gave up is incomplete; the empty one is complete (9 bytes) all the same.
-        if (c.gives_up && !c.data.empty()) continue;
+        // A stream that gave up is incomplete. The empty one (9 bytes, no bit stream) is left to
+        // LzhCompress.EmptyInputIsNineBytes: an empty -lh5- member is a corner archivers treat
+        // in their own ways.
+        if (c.gives_up) continue;
         // The bit stream lies between the 8-byte header and the trailer byte.
         Check(c.name, c.data, std::span(stream).subspan(8, total - 9));
     }
