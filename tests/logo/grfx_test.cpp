@@ -122,25 +122,40 @@ TEST(Grfx, ShortBodyIsRefused) {
 }
 
 // An independent decoder (PIL) reads the BMP made from the GRFX body and compares every pixel
-// with the source picture, whose intensities lose their two low bits.
+// with the source picture, whose intensities lose their two low bits. The sources written field
+// by field (tests/data/pictures/make_pictures.sh) are described by their pattern, so PIL only
+// reads mainstream files: our BMP and the one ImageMagick wrote.
 TEST(Grfx, ReadBackDecodesToTheSourcePixels) {
     QM_REQUIRE_PEER(std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") == 0, "python3-pil");
     logotest::TempDir dir;
-    for (const char* file : {"bmp4_640x80.bmp", "bmp4_100x80_cu2.bmp", "bmp4_100x80_v5.bmp",
-                             "bmp4_100x80_gap.bmp", "bmp4_100x80_im124.bmp"}) {
-        const std::string out = dir.Write("back.bmp", ToBmp(BuildFrom(file)));
-        const std::string script =
-            "import sys\n"
-            "from PIL import Image\n"
-            "a = Image.open(sys.argv[1]).convert('RGB')\n"
-            "b = Image.open(sys.argv[2]).convert('RGB')\n"
-            "assert a.size == b.size, (a.size, b.size)\n"
-            "ra = [tuple(c & 0xFC for c in p) for p in a.getdata()]\n"
-            "assert ra == list(b.getdata())\n";
-        const std::string py = dir.Write("compare.py", Bytes(script.begin(), script.end()));
-        const std::string command = "/usr/bin/python3 " + py + " " +
-                                    logotest::PicturePath(file) + " " + out;
-        EXPECT_EQ(std::system(command.c_str()), 0) << file;
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "PAL = [(0, 0, 0), (255, 255, 255), (4, 8, 12), (255, 0, 0), (0, 255, 0), (0, 0, 255),\n"
+        "       (201, 102, 51), (17, 34, 68), (250, 130, 6), (63, 127, 191), (1, 2, 3),\n"
+        "       (99, 199, 29), (222, 111, 55), (128, 64, 32), (77, 155, 233), (5, 250, 125)]\n"
+        "b = Image.open(sys.argv[2]).convert('RGB')\n"
+        "if sys.argv[3] == 'peer':\n"
+        "    a = Image.open(sys.argv[1]).convert('RGB')\n"
+        "    assert a.size == b.size, (a.size, b.size)\n"
+        "    want = list(a.getdata())\n"
+        "else:\n"
+        "    n = int(sys.argv[3])\n"
+        "    pal = PAL if n == 16 else PAL[6:6 + n]\n"
+        "    w, h = b.size\n"
+        "    want = [pal[(x // 7 + y * 3 + (x * y) // 97) % n] for y in range(h) for x in range(w)]\n"
+        "assert [tuple(c & 0xFC for c in p) for p in want] == list(b.getdata())\n";
+    const std::string py = dir.Write("compare.py", Bytes(script.begin(), script.end()));
+    const struct {
+        const char* file;
+        const char* source;  // the palette size of the pattern, or "peer": PIL reads the source
+    } cases[] = {{"bmp4_640x80.bmp", "16"}, {"bmp4_100x80_cu2.bmp", "2"}, {"bmp4_100x80_v5.bmp", "16"},
+                 {"bmp4_100x80_gap.bmp", "16"}, {"bmp4_100x80_im124.bmp", "peer"}};
+    for (const auto& c : cases) {
+        const std::string out = dir.Write("back.bmp", ToBmp(BuildFrom(c.file)));
+        const std::string command = "/usr/bin/python3 " + py + " " + logotest::PicturePath(c.file) + " " +
+                                    out + " " + c.source;
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.file;
     }
 }
 
