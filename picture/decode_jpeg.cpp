@@ -1,6 +1,9 @@
 // JPEG through libjpeg-turbo, read from memory, turned upright by its Exif orientation. Library errors come back through longjmp from
-// the error handler; a file that ends before its last scan is refused (libjpeg would fill the
-// rest with grey and only warn).
+// the error handler; a file whose scan data ends early is refused (libjpeg would fill the rest
+// with grey and only warn). What the library will allocate is worked out from the frame header
+// before anything is decoded: a progressive or multi-scan file keeps every coefficient of the
+// whole picture, at full size whatever the scale it is read at, so a file of a few hundred bytes
+// can claim gigabytes.
 #include <csetjmp>
 #include <cstdio>
 #include <utility>
@@ -14,6 +17,12 @@
 namespace picture {
 namespace {
 
+// At most this much for the library's own buffers (the backstop below is set to it too), and
+// for those together with the decoded picture: with the file itself (at most 64 MiB) a decode
+// stays below 256 MiB.
+constexpr std::uint64_t kJpegLibraryBytes = 96ull << 20;
+constexpr std::uint64_t kJpegDecodeBytes = 176ull << 20;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -25,9 +34,12 @@ void OnError(j_common_ptr info) {
     std::longjmp(manager->jump, 1);
 }
 
+// The file ran out (JWRN_JPEG_EOF) or a scan's data stopped at a marker before its last block
+// (JWRN_HIT_MARKER): either way the rest of the picture is not in the file.
 void OnMessage(j_common_ptr info, int level) {
     auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) manager->truncated = true;
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) manager->truncated = true;
 }
 
 std::string LibraryMessage(j_common_ptr info) {
@@ -47,6 +59,36 @@ unsigned ScaleEighths(const jpeg_decompress_struct& info, const DecodeHint& hint
     }
     return 8;
 }
+
+// What the library allocates for a decode beyond the picture it hands out, from the frame header
+// (after jpeg_read_header and the output scale are set): the whole-picture coefficient buffer
+// of a progressive or multi-scan file (64 two-byte coefficients a block, each component's
+// blocks rounded up to whole sampling units, as the library rounds them), and the sample rows
+// of one row of MCUs per component, at full and at output width, with room to spare.
+std::uint64_t LibraryBytes(jpeg_decompress_struct& info) {
+    const auto roundUp = [](std::uint64_t value, std::uint64_t unit) {
+        return (value + unit - 1) / unit * unit;
+    };
+    std::uint64_t bytes = 0;
+    const bool wholeBuffer = jpeg_has_multiple_scans(&info) != 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const std::uint64_t h = static_cast<std::uint64_t>(component.h_samp_factor);
+        const std::uint64_t v = static_cast<std::uint64_t>(component.v_samp_factor);
+        const std::uint64_t blocksWide = roundUp(component.width_in_blocks, h);
+        if (wholeBuffer)
+            bytes += blocksWide * roundUp(component.height_in_blocks, v) * DCTSIZE2 * sizeof(JCOEF);
+        // A row of MCUs of samples, three times over (the decoder's context rows and the
+        // upsampler's), at the full width the blocks cover.
+        bytes += 3 * blocksWide * DCTSIZE * v * DCTSIZE;
+    }
+    // Colour conversion and upsampled rows at output width, four samples a pixel.
+    bytes += static_cast<std::uint64_t>(info.output_width) * 4 * 2 *
+             static_cast<std::uint64_t>(info.max_v_samp_factor) * DCTSIZE;
+    return bytes;
+}
+
+std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); }
 
 // Adobe writes CMYK inverted (0 = full ink); the common case is inverted, so it is read so.
 void CmykRowToRgba(const JSAMPLE* cmyk, std::uint8_t* rgba, JDIMENSION width) {
@@ -69,6 +111,10 @@ bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, jpeg_decompress_struct& 
         return false;
     }
     jpeg_create_decompress(&info);
+    // The library's own limit, should the estimate above ever fall short: a whole-picture
+    // buffer beyond it needs a backing store, which this build of the library does not have,
+    // so the decode ends with an error instead of the allocation.
+    info.mem->max_memory_to_use = static_cast<long>(kJpegLibraryBytes);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     if (manager.truncated) {
@@ -80,12 +126,42 @@ bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, jpeg_decompress_struct& 
         jpeg_destroy_decompress(&info);
         return false;
     }
+    if (info.num_components != 1 && info.num_components != 3 && info.num_components != 4) {
+        error = "unsupported JPEG: " + std::to_string(info.num_components) +
+                " colour components (1, 3 or 4 are read)";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     info.scale_num = ScaleEighths(info, hint);
     info.scale_denom = 8;
     info.dct_method = JDCT_ISLOW;
+    jpeg_calc_output_dimensions(&info);
+    const std::uint64_t library = LibraryBytes(info);
+    const std::uint64_t picture =
+        static_cast<std::uint64_t>(info.output_width) * info.output_height * 4;
+    if (library > kJpegLibraryBytes || library + picture > kJpegDecodeBytes) {
+        error = "the JPEG is too large to decode (" + std::to_string(info.image_width) + "x" +
+                std::to_string(info.image_height) + ", " +
+                std::to_string(info.num_components) + " components" +
+                (jpeg_has_multiple_scans(&info) ? ", progressive or in several scans" : "") +
+                ": it needs " + Mebibytes(library + picture) + " MiB; at most " +
+                Mebibytes(kJpegDecodeBytes) + " MiB)";
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_start_decompress(&info);
+    // A progressive file is read whole by the start; a component that got no scan of its DC
+    // coefficients has nothing of the picture (the library would give flat grey).
+    bool noData = false;
+    if (info.progressive_mode && info.coef_bits != nullptr)
+        for (int c = 0; c < info.num_components; ++c) noData = noData || info.coef_bits[c][0] < 0;
+    if (manager.truncated || noData) {
+        jpeg_destroy_decompress(&info);
+        error = "truncated JPEG: the file ends inside its picture data";
+        return false;
+    }
     if (!AllocateImage(decoded, info.output_width, info.output_height, error)) {
         jpeg_destroy_decompress(&info);
         return false;
