@@ -25,13 +25,8 @@ Verbosity g_verbosity = Verbosity::kNormal;
 bool g_stdoutCarriesFile = false;
 
 // ", No such file or directory": why the system does not let `path` be read, or nothing when it
-// does.
-std::string OsReason(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::string(", ") + std::strerror(errno);
-    std::fclose(file);
-    return {};
-}
+// does (a pipe or device is not opened to find out).
+std::string OsReason(const std::string& path) { return OpenProblem(path); }
 
 }  // namespace
 
@@ -120,9 +115,9 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, b
     return written;
 }
 
-std::optional<std::string> Input(const std::string& path) {
+std::optional<std::string> Input(const std::string& path, std::uint64_t limit) {
     std::string error;
-    auto file = InputFile(path, &error);
+    auto file = InputFile(path, limit, &error);
     if (!file) Error(error);
     return file;
 }
@@ -156,7 +151,7 @@ bool OpenImage(const std::string& path) {
     const RomStatus status = RomOpen(path.c_str());
     if (status == rom_status::kOk) return true;
     if (RomGetCurrent() != nullptr) RomClose();
-    Error("Error opening ROM file: " + path + " (" + StatusText(status) + OsReason(path) + ")");
+    Error("Error opening ROM file: " + ShownName(path) + " (" + StatusText(status) + OsReason(path) + ")");
     return false;
 }
 
@@ -257,7 +252,7 @@ bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t typ
         platform::ShowMessage("Error opening ROM file");
         // The box names neither the file nor the reason; the dialog's user has just picked it.
         if (controller.OpenStatus() != rom_status::kOk)
-            Error(rom + " (" + StatusText(controller.OpenStatus()) + OsReason(rom) + ")");
+            Error(ShownName(rom) + " (" + StatusText(controller.OpenStatus()) + OsReason(rom) + ")");
         return false;
     }
     return controller.SelectLogo(type);

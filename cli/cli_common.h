@@ -69,8 +69,9 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, b
 bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force,
                          const std::function<bool(const RomPieceWriter&)>& produce);
 
-// The file to read for an input name; "-" is standard input. Reports a failure.
-std::optional<std::string> Input(const std::string& path);
+// The file to read for an input name; "-" is standard input, of which at most `limit` bytes
+// are taken (a ROM's or a module's largest size unless told). Reports a failure.
+std::optional<std::string> Input(const std::string& path, std::uint64_t limit = kRomMaxFileSize);
 // The body of a module as it is meant to be read: a compressed one expanded. Nothing, with the
 // reason in *problem, when the stream claims more than any module can expand to (nothing is
 // allocated then) or the record holds no body. A body whose stream the decoder saw damage in is

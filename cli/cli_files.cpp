@@ -8,6 +8,8 @@
 #include <random>
 #include <system_error>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "romlib/romlib.h"
@@ -58,51 +60,125 @@ const std::string& PrivateFolder() {
     return holder.path;
 }
 
-std::optional<std::string> InputFile(const std::string& path, std::string* error) {
-    if (path != "-") return path;
-    static std::optional<std::string> copy;
-    if (copy) return copy;
-    const std::string& folder = PrivateFolder();
-    if (folder.empty()) {
-        *error = "standard input: cannot make a temporary folder";
-        return std::nullopt;
+namespace {
+
+// Standard input's copy: a memory file, open for the life of the program.
+struct StandardInputCopy {
+    int fd = -1;
+    std::string path;
+    ~StandardInputCopy() {
+        if (fd >= 0) ::close(fd);
     }
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) break;
-        if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - sizeof chunk) {
-            *error = "standard input: larger than 4 GiB";
+};
+
+StandardInputCopy& StdinCopy() {
+    static StandardInputCopy copy;
+    return copy;
+}
+
+std::string MiB(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
+std::optional<std::string> InputFile(const std::string& path, std::uint64_t limit,
+                                     std::string* error) {
+    if (path != "-") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode)) return path;
+            *error = path + ": not a regular file";
             return std::nullopt;
         }
+        if (errno == ELOOP || errno == ENAMETOOLONG) {
+            *error = path + ": " + ErrnoText(errno);
+            return std::nullopt;
+        }
+        return path;  // a missing or unreadable file is reported by whoever reads it
     }
-    if (std::ferror(stdin)) {
-        *error = std::string("standard input: ") + ErrnoText(errno);
+    StandardInputCopy& copy = StdinCopy();
+    if (copy.fd >= 0) return copy.path;
+    const int fd = ::memfd_create("quilmark-cli-stdin", MFD_CLOEXEC);
+    if (fd < 0) {
+        *error = "-: standard input cannot be held in memory: " + ErrnoText(errno);
         return std::nullopt;
     }
-    const std::string file = folder + "/stdin";
-    if (RomWriteFile(file.c_str(), bytes.data(), static_cast<std::uint32_t>(bytes.size())) !=
-        rom_status::kOk) {
-        *error = "standard input: cannot keep a copy in " + folder;
+    // Never more than one byte past the limit is taken from the pipe: each read asks for at
+    // most what is left of limit + 1.
+    const auto fail = [&](std::string why) {
+        *error = std::move(why);
+        ::close(fd);
         return std::nullopt;
+    };
+    std::uint8_t chunk[65536];
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, limit + 1 - total));
+        const ssize_t n = ::read(STDIN_FILENO, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("-: standard input: " + ErrnoText(errno));
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > limit)
+            return fail("-: standard input holds more than " + MiB(limit) +
+                        ", the most this command takes; not read further");
+        for (ssize_t at = 0; at < n;) {
+            const ssize_t w = ::write(fd, chunk + at, static_cast<std::size_t>(n - at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return fail("-: standard input cannot be held in memory: " + ErrnoText(errno));
+            at += w;
+        }
     }
-    copy = file;
-    return copy;
+    copy.fd = fd;
+    copy.path = "/proc/self/fd/" + std::to_string(fd);
+    return copy.path;
+}
+
+std::string ShownName(const std::string& file) {
+    const StandardInputCopy& copy = StdinCopy();
+    return copy.fd >= 0 && file == copy.path ? std::string("-") : file;
+}
+
+std::vector<std::uint8_t> ReadFileHead(const std::string& path, std::size_t count) {
+    std::vector<std::uint8_t> head;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return head;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        head.resize(count);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(fd, head.data() + got, count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        head.resize(got);
+    }
+    ::close(fd);
+    return head;
+}
+
+std::string OpenProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ", " + ErrnoText(errno);
+    if (!S_ISREG(st.st_mode)) return ", not a regular file";
+    const int code = OpenErrno(path);
+    return code != 0 ? ", " + ErrnoText(code) : std::string();
 }
 
 namespace {
 
 // True for a whole file read; else false with the reason in `error`.
-bool ReadDone(RomFileRead result, const std::string& path, std::string* error) {
+bool ReadDone(RomFileRead result, const std::string& file, std::string* error) {
+    const std::string path = ShownName(file);
     switch (result) {
         case RomFileRead::kOk:
             return true;
         case RomFileRead::kEmpty:
             return true;  // an empty file is read as no bytes; each command decides
         case RomFileRead::kOpenFailed:
-            *error = OpenErrno(path) != 0 ? path + ": " + ErrnoText(OpenErrno(path))
+            *error = OpenErrno(file) != 0 ? path + ": " + ErrnoText(OpenErrno(file))
                                           : path + ": not a regular file";
             return false;
         case RomFileRead::kTooLarge:

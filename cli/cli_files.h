@@ -42,10 +42,25 @@ bool PublishFile(const std::string& temp, const std::string& path, bool replace,
 bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
                      std::string* error);
 
-// The file to read for the input name `path`: `path` itself, or for "-" a private copy of
-// standard input (read once, removed when the program ends). Nothing, with the reason in
-// `error`, when standard input cannot be read.
-std::optional<std::string> InputFile(const std::string& path, std::string* error);
+// The file to read for the input name `path`: `path` itself, or for "-" standard input, read
+// once into memory (an anonymous memory file; nothing goes to disk) and named by a path of this
+// process. More than `limit` bytes on standard input are refused after reading `limit` + 1.
+// A `path` that names something other than a regular file (a pipe, socket, device or folder)
+// is refused before anything opens it, so that nothing waits for a writer. Nothing, with the
+// reason in `error`, on failure.
+std::optional<std::string> InputFile(const std::string& path, std::uint64_t limit,
+                                     std::string* error);
+
+// The first `count` bytes of the regular file at `path` (fewer when it is shorter); empty when
+// it is not a regular file or cannot be read. Never waits on a pipe or device.
+std::vector<std::uint8_t> ReadFileHead(const std::string& path, std::size_t count);
+
+// The name to show for a file InputFile gave: "-" for standard input's copy, else `file`.
+std::string ShownName(const std::string& file);
+
+// Why `path` cannot be opened for reading (", No such file or directory", ", not a regular
+// file"), or nothing when it can; never waits on a pipe or device.
+std::string OpenProblem(const std::string& path);
 
 // A private folder for the program's temporary files, removed with everything in it when the
 // program ends. Empty when none can be made.

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/cli_files.h"
 #include "logo/logo_check.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
@@ -22,15 +22,18 @@
 namespace cli {
 namespace {
 
-bool ReadPicture(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    switch (RomReadWholeFile(path.c_str(), bytes, kMaxPictureFileSize)) {
+bool ReadPicture(const std::string& file, std::vector<std::uint8_t>& bytes, std::string& error) {
+    const std::string path = ShownName(file);
+    switch (RomReadWholeFile(file.c_str(), bytes, kMaxPictureFileSize)) {
         case RomFileRead::kOk:
             return true;
         case RomFileRead::kEmpty:
             error = path + ": the file is empty";
             return false;
         case RomFileRead::kOpenFailed:
-            error = path + (std::filesystem::exists(path) ? ": cannot open the file" : ": no such file");
+            error = path + (::access(file.c_str(), F_OK) != 0           ? ": no such file"
+                            : OpenProblem(file) == ", not a regular file" ? ": not a regular file"
+                                                                           : ": cannot open the file");
             return false;
         case RomFileRead::kTooLarge:
             error = path + ": larger than 64 MiB; not read";
@@ -98,7 +101,7 @@ bool ConvertPictureAt(const std::string& path, const picture::ConvertOptions& op
     if (!ReadPicture(path, bytes, error)) return false;
     std::string why;
     if (!picture::ConvertPictureFile(bytes, options, out, why)) {
-        error = path + ": " + why;
+        error = ShownName(path) + ": " + why;
         return false;
     }
     return true;
@@ -166,11 +169,7 @@ bool PictureRefused(const CCL& controller, const std::string& picture, std::uint
 bool ConvertWouldTake(const std::string& path) {
     // Only the first bytes: decoding the picture for a hint would cost what converting it
     // does (a small file can hold a picture of a gigabyte of pixels).
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> head(64, 0);
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return picture::SniffFormat(head) != picture::Format::kUnknown;
+    return picture::SniffFormat(ReadFileHead(path, 64)) != picture::Format::kUnknown;
 }
 
 std::string ConvertHint(const std::string& path) {

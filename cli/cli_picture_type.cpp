@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -56,16 +55,13 @@ std::string LowerTail(const std::string& path, std::size_t count) {
 }  // namespace
 
 std::optional<std::string> PictureForController(const std::string& picture) {
-    std::vector<std::uint8_t> head(64, 0);
-    std::ifstream in(picture, std::ios::binary);
-    if (!in) return picture;  // the controller reports a file it cannot open
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::vector<std::uint8_t> head = ReadFileHead(picture, 64);
+    // A file that cannot be read goes on as it is: the controller reports it.
     const picture::Format content = picture::SniffFormat(head);
     const picture::Format named = FormatOfExtension(Extension(picture));
     if (content != picture::Format::kUnknown && named != picture::Format::kUnknown &&
         content != named) {
-        Error(picture + ": the name says " + std::string(picture::FormatName(named)) +
+        Error(ShownName(picture) + ": the name says " + std::string(picture::FormatName(named)) +
               " but the content is " + std::string(picture::FormatName(content)) +
               "; nothing written");
         return std::nullopt;
@@ -84,7 +80,7 @@ std::optional<std::string> PictureForController(const std::string& picture) {
     std::filesystem::remove(link, ec);
     std::filesystem::create_symlink(std::filesystem::absolute(picture, ec), link, ec);
     if (ec) return picture;
-    Detail(picture + ": read as " + std::string(picture::FormatName(format)) + " from its content");
+    Detail(ShownName(picture) + ": read as " + std::string(picture::FormatName(format)) + " from its content");
     return link;
 }
 

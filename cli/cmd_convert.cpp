@@ -25,9 +25,11 @@ int RunConvert(const ConvertCommandOptions& options) {
         return Usage(*error, "convert");
     if (const auto error = OutputNameProblem(options.out, convert)) return Usage(*error, "convert");
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
+    const auto picture = Input(options.picture, kMaxPictureFileSize);
+    if (!picture) return kExitFailed;
     picture::ConvertedPicture converted;
     std::string error;
-    if (!ConvertPictureAt(options.picture, convert, converted, error)) {
+    if (!ConvertPictureAt(*picture, convert, converted, error)) {
         Error(error + "; nothing written");
         return kExitFailed;
     }

@@ -36,17 +36,27 @@ int RunLzh(const LzhOptions& options) {
     // program, and of the output only the pages the stream reaches are ever touched.
     RomPageBlock inputBlock;
     std::string error;
-    const auto file = Input(options.in);
+    // Standard input takes what compress can write for the largest module (its output room).
+    constexpr std::uint64_t kLargestStream = kRomMaxExpandedSize + kRomMaxExpandedSize / 8 + 1024;
+    const auto file = Input(options.in, options.mode == "compress" ? kRomMaxExpandedSize : kLargestStream);
     if (!file) return kExitFailed;
+    const std::string& in = options.in;
+    // A stream is a module's body: more than a module can hold is not compressed, so that what
+    // compress writes, decompress (and a ROM) takes.
+    const bool compress = options.mode == "compress";
+    if (compress && RomFileLength(file->c_str()).value_or(0) > kRomMaxExpandedSize) {
+        Error(in + ": larger than " + std::to_string(kRomMaxExpandedSize >> 20) +
+              " MiB, the most a module holds; not compressed");
+        return kExitFailed;
+    }
     if (!ReadFileBytes(*file, &inputBlock, &error)) {
         Error(error);
         return kExitFailed;
     }
     const std::span<const std::uint8_t> input = inputBlock.Bytes();
-    const std::string& in = options.in;
     RomPageBlock outputBlock;
     std::span<const std::uint8_t> output;
-    if (options.mode == "compress") {
+    if (compress) {
         // Always a complete stream, also for an empty or a one-byte input and for bytes that
         // do not compress: the codec's own output, even when it is larger than the input.
         std::size_t room = input.size() + input.size() / 8 + 1024;

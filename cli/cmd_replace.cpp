@@ -113,7 +113,7 @@ int RunReplace(const ReplaceOptions& options) {
     // for its type.
     const auto romFile = Input(options.rom);
     if (!romFile) return kExitFailed;
-    const auto pictureFile = Input(options.picture);
+    const auto pictureFile = Input(options.picture, kMaxPictureFileSize);
     if (!pictureFile) return kExitFailed;
     RemoveAtEnd converted;
     if (options.convert) {

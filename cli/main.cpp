@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -18,9 +20,19 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    int result = cli::RunCli(args);
+    int result = cli::kExitFailed;
+    // Whatever a command throws ends it with one line and exit 1, never an abort.
+    try {
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        result = cli::RunCli(args);
+    } catch (const std::bad_alloc&) {
+        cli::Error("out of memory; nothing written");
+    } catch (const std::exception& e) {
+        cli::Error(std::string("unexpected error: ") + e.what() + "; nothing written");
+    } catch (...) {
+        cli::Error("unexpected error; nothing written");
+    }
     // A listing that did not reach its reader (a full disk, a closed pipe) is a failure, not a
     // success with part of the text.
     const bool flushed = std::fflush(stdout) == 0;

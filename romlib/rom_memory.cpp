@@ -13,6 +13,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "romlib/romlib.h"
@@ -38,11 +39,23 @@ bool OpenFileSize(std::FILE* file, std::uint32_t* size) {
 }
 
 // Opens an existing regular file for reading; null for folders and anything that is not a file.
+// The open itself does not wait: a pipe without a writer or a device would block a plain open,
+// so the file is opened non-blocking and taken only once it shows as a regular file (then the
+// flag is cleared again).
 std::FILE* OpenForReading(const char* path) {
     if (path == nullptr || *path == '\0') return nullptr;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    return std::fopen(path, "rb");
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 // A name beside `target` that no file has yet; the file is created exclusively ("x"), open for
