@@ -1,10 +1,13 @@
 #include "app/change_logo_dlg.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +24,7 @@
 #include "platform/headless_message_box.h"
 #include "platform/message_box.h"
 #include "rebuild/rebuild_space.h"
+#include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
 
 namespace {
@@ -54,19 +58,53 @@ bool WriteWorkImage(const std::string& path) {
 
 }  // namespace
 
-std::string LowerFileName(const std::string& path) {
-    std::string result = path;
-    for (std::size_t i = FileNameStart(path); i < result.size(); ++i)
-        result[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(result[i])));
-    return result;
-}
-
 std::string WithExtension(const std::string& path, const std::string& extension) {
     const std::size_t nameStart = FileNameStart(path);
-    const std::size_t at = path.find(extension, nameStart);
-    if (at != std::string::npos && at + extension.size() == path.size()) return path;
+    // A leading dot names a hidden file; it is no extension.
+    if (path.find('.', nameStart + 1) != std::string::npos && nameStart + 1 < path.size())
+        return path;
     return path + extension;
 }
+
+std::string ProposedRomName(const std::string& romPath) {
+    const std::size_t nameStart = FileNameStart(romPath);
+    std::string stem = romPath.substr(nameStart);
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.resize(dot);
+    if (stem.empty()) stem = "bios";
+    return romPath.substr(0, nameStart) + stem + "_new.rom";
+}
+
+std::string OpenFailureText(const std::string& path, RomStatus status) {
+    std::string reason;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = std::strerror(EISDIR);
+    } else if (::access(path.c_str(), R_OK) != 0) {
+        reason = std::strerror(errno);
+    } else {
+        char code[16];
+        std::snprintf(code, sizeof code, "%Xh", static_cast<unsigned>(status));
+        reason = RomStatusText(status) + " (status " + code + ")";
+    }
+    return std::string(kMsgErrorOpeningRom) + "\n" + path + "\n" + reason;
+}
+
+namespace {
+
+// Opens and parses `path` into an image of its own and releases it again; the library's
+// current image (the working one) stays current. The status of the open and parse.
+RomStatus ProbeRom(const std::string& path) {
+    RomImage* const keep = RomGetCurrent();
+    const RomStatus status = RomOpen(path.c_str());
+    if (RomGetCurrent() != nullptr && RomGetCurrent() != keep) RomClose();
+    RomSetCurrent(keep);
+    return status;
+}
+
+}  // namespace
 
 bool CAboutDlg::DoModal(platform::DialogWindow& owner, UiLanguage current) {
     return owner.ShowAbout("About " + platform::ApplicationName(), Text(),
@@ -95,8 +133,7 @@ void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
 }
 
 bool CChangeLogoDlg::OnInitDialog() {
-    char title[64];
-    std::snprintf(title, sizeof title, "QUILMARK v%1.2f", kTitleNumber);
+    const std::string title = std::string(kTitlePrefix) + quilmark::kVersion;
     platform::Dialog::OnInitDialog();
 
     const std::string about = LoadResourceString(IDS_ABOUTBOX);
@@ -131,9 +168,17 @@ bool CChangeLogoDlg::OnInitDialog() {
 
     if (!m_strCmdLineRom.empty()) {
         m_strRomPath = m_strCmdLineRom;
-        if (m_pController->OpenRom(m_strRomPath)) m_bRomLoaded = 1;
+        const bool opened = m_pController->OpenRom(m_strRomPath);
+        if (opened) m_bRomLoaded = 1;
         UpdateAfterOpen();
+        // A ROM named on the command line that cannot be opened says why, as Load ROM does.
+        if (!opened) {
+            Warn(OpenFailureText(m_strRomPath, m_pController->OpenStatus()).c_str());
+        } else if (Window() != nullptr) {
+            Window()->AddRecentFile(m_strRomPath);
+        }
     }
+    UpdateDefaultButton();
     return true;
 }
 
@@ -174,12 +219,42 @@ void CChangeLogoDlg::OnCommand(int id) {
             break;
         default: break;
     }
+    UpdateDefaultButton();
 }
 
-bool CChangeLogoDlg::PreTranslateMessage(const platform::WindowMessage& message) {
-    // Escape never closes the dialog.
-    return message.kind == platform::WindowMessage::Kind::kKeyDown &&
-           message.key == platform::kKeyEscape;
+void CChangeLogoDlg::UpdateDefaultButton() {
+    if (Window() == nullptr) return;
+    int id = IDC_LOAD_ROM;
+    if (m_bUnsaved && m_bCanSaveAs)
+        id = IDC_SAVE_AS;
+    else if (m_bKindChosen && !m_strPicturePath.empty() && !m_bSaved)
+        id = IDC_REPLACE;
+    else if (m_bKindChosen && !m_bSaved)
+        id = IDC_BROWSE;
+    Window()->SetDefaultButton(id);
+}
+
+void CChangeLogoDlg::OnOK() {
+    // Return with no enabled default button does nothing; it never ends the dialog.
+}
+
+bool CChangeLogoDlg::MayDropWork() {
+    if (!m_bUnsaved) return true;
+    switch (platform::ShowMessage(kMsgUnsavedWork, platform::MessageButtons::kSaveDiscardCancel,
+                                  platform::MessageIcon::kQuestion)) {
+        case platform::MessageResult::kSave:
+            OnSaveAs();
+            return !m_bUnsaved;
+        case platform::MessageResult::kDiscard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CChangeLogoDlg::PreTranslateMessage(const platform::WindowMessage&) {
+    // Escape goes on to OnCancel, which asks before unsaved work is dropped.
+    return false;
 }
 
 void CChangeLogoDlg::OnSysCommand(int commandId) {
@@ -203,6 +278,7 @@ void CChangeLogoDlg::OnPaint(platform::PaintContext& paint) {
 platform::IconId CChangeLogoDlg::OnQueryDragIcon() const { return m_hIcon; }
 
 void CChangeLogoDlg::OnCancel() {
+    if (!MayDropWork()) return;
     CclReleaseWorkImage();
     platform::Dialog::OnCancel();
 }
@@ -265,6 +341,9 @@ void CChangeLogoDlg::UpdateAfterOpen() {
     EnableControl(IDC_BROWSE, false);
     EnableControl(IDC_REPLACE, false);
     EnableControl(IDC_SAVE_IMAGE, false);
+    m_bCanSaveAs = false;
+    m_bUnsaved = false;
+    m_bSaved = false;
 
     const bool oem = m_pController->HasOemLogo();
     const bool small = m_pController->HasSmallLogo();
@@ -295,6 +374,8 @@ void CChangeLogoDlg::PrepareForPicture() {
     m_strStatus.clear();
     EnableControl(IDC_SAVE_AS, false);
     EnableControl(IDC_REPLACE, false);
+    m_bCanSaveAs = false;
+    m_bSaved = false;
     if (g_nLogoKind == 1) {
         SetHint(1);
         ShowControl(IDC_NO_CONVERT, false);
@@ -320,14 +401,37 @@ void CChangeLogoDlg::OnLoadRom() {
     request.kind = platform::FileDialogKind::kOpen;
     request.filters = {{"BIOS ROM Files (*.rom)", "*.rom"}, {"ALL Files(*.*)", "*.*"}};
     request.nameCapacity = kRomNameCapacity;
-    m_strRomPath = platform::ShowFileDialog(request);
-    if (m_strRomPath.empty()) return;
-    LoadChosenRom();
+    request.purpose = "rom";
+    if (!MayDropWork()) return;
+    const std::string chosen = platform::ShowFileDialog(request);
+    if (chosen.empty()) {
+        m_strRomPath.clear();
+        return;
+    }
+    LoadChosenRom(chosen);
 }
 
-void CChangeLogoDlg::LoadChosenRom() {
+void CChangeLogoDlg::OnRecentFile(const std::string& path) {
+    if (!MayDropWork()) return;
+    LoadChosenRom(path);
+    UpdateDefaultButton();
+}
+
+void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
+    // A ROM that cannot be opened leaves the loaded one, and any work on it, as it was.
+    const RomStatus status = ProbeRom(path);
+    if (status != rom_status::kOk) {
+        Warn(OpenFailureText(path, status).c_str());
+        m_strRomPath = ControlText(IDC_ROM_PATH);
+        return;
+    }
+    m_strRomPath = path;
     m_pController = std::make_unique<CCL>();
-    if (!m_pController->OpenRom(m_strRomPath)) Warn(kMsgErrorOpeningRom);
+    if (!m_pController->OpenRom(m_strRomPath)) {
+        Warn(OpenFailureText(m_strRomPath, m_pController->OpenStatus()).c_str());
+    } else if (Window() != nullptr) {
+        Window()->AddRecentFile(m_strRomPath);
+    }
     m_bRomLoaded = 1;
     UpdateAfterOpen();
     if (m_pController->HasOemLogo() && m_pController->HasSmallLogo()) {
@@ -347,14 +451,15 @@ void CChangeLogoDlg::OnBrowse() {
     PrepareForPicture();
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::kOpen;
-    request.filters = {{"BMP Files(*.bmp)", "*.bmp"},
+    // Ours first: any picture the conversion reads, so a folder of photos does not look empty.
+    request.filters = {{"All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)",
+                        "*.png;*.jpg;*.jpeg;*.bmp;*.pcx"},
+                       {"BMP Files(*.bmp)", "*.bmp"},
                        {"PCX Files(*.pcx)", "*.pcx"},
                        {"JPG Files(*.jpg)", "*.jpg"},
-                       // Ours: any picture the conversion reads.
-                       {"All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)",
-                        "*.png;*.jpg;*.jpeg;*.bmp;*.pcx"},
                        {"ALL Files(*.*)", "*.*"}};
     request.nameCapacity = kPictureNameCapacity;
+    request.purpose = "picture";
     m_strPicturePath = platform::ShowFileDialog(request);
     TakeChosenPicture();
 }
@@ -584,15 +689,14 @@ void CChangeLogoDlg::OnDropFiles(const std::vector<std::string>& paths) {
     }
     const picture::Format format = picture::SniffFormat(qm::ByteSpan(head, got));
     if (format == picture::Format::kUnknown) {
-        m_strRomPath = path;
-        LoadChosenRom();
-        return;
+        if (MayDropWork()) LoadChosenRom(path);
+    } else if (m_bKindChosen) {
+        // A picture counts only once a logo kind is chosen, as Browse is usable only then.
+        PrepareForPicture();
+        m_strPicturePath = path;
+        TakeChosenPicture();
     }
-    // A picture counts only once a logo kind is chosen, as Browse is usable only then.
-    if (!m_bKindChosen) return;
-    PrepareForPicture();
-    m_strPicturePath = path;
-    TakeChosenPicture();
+    UpdateDefaultButton();
 }
 
 void CChangeLogoDlg::OnReplace() {
@@ -609,6 +713,9 @@ void CChangeLogoDlg::OnReplace() {
         if (m_pController->ReplaceLogo(path)) {
             m_strStatus = kTextNewLogoCreated;
             EnableControl(IDC_SAVE_AS, true);
+            m_bCanSaveAs = true;
+            m_bUnsaved = true;
+            m_bSaved = false;
             UpdateData(false);
             PreviewCurrentLogo(PreviewText::kInNewRom);
         }
@@ -623,11 +730,17 @@ void CChangeLogoDlg::OnSaveAs() {
     request.kind = platform::FileDialogKind::kSave;
     request.filters = platform::ParseFilterString("BIOS ROM Files (*.rom)|*.rom||");
     request.nameCapacity = kRomNameCapacity;
+    request.purpose = "save-rom";
+    // NAME_new.rom beside the ROM that was opened; after a first Save As, that name again.
+    request.initialPath =
+        m_strSaveRomPath.empty() ? ProposedRomName(m_pController->RomFile()) : m_strSaveRomPath;
     m_strSaveRomPath = platform::ShowFileDialog(request);
     if (m_strSaveRomPath.empty()) return;
-    m_strSaveRomPath = WithExtension(LowerFileName(m_strSaveRomPath), ".rom");
+    m_strSaveRomPath = WithExtension(m_strSaveRomPath, ".rom");
     if (WriteRom(m_strSaveRomPath)) {
         m_strStatus = kTextSuccess;
+        m_bUnsaved = false;
+        m_bSaved = true;
         UpdateData(false);
     }
 }
@@ -679,9 +792,10 @@ void CChangeLogoDlg::OnSaveImage() {
     request.kind = platform::FileDialogKind::kSave;
     request.filters = platform::ParseFilterString(filter);
     request.nameCapacity = kPictureNameCapacity;
+    request.purpose = "save-image";
     m_strSaveLogoPath = platform::ShowFileDialog(request);
     if (m_strSaveLogoPath.empty()) return;
-    m_strSaveLogoPath = WithExtension(LowerFileName(m_strSaveLogoPath), extension);
+    m_strSaveLogoPath = WithExtension(m_strSaveLogoPath, extension);
     m_pController->SaveLogo(m_strSaveLogoPath);
 }
 

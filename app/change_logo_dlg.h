@@ -36,6 +36,12 @@ public:
     // A ROM file dropped on the dialog is loaded as Load ROM loads the chosen one; a picture
     // dropped while a logo kind is chosen is taken as Browse takes the chosen one.
     void OnDropFiles(const std::vector<std::string>& paths) override;
+    // A ROM picked from the recent ROMs is loaded as Load ROM loads the chosen one.
+    void OnRecentFile(const std::string& path) override;
+    // Return presses the default button, which is never Close.
+    void OnOK() override;
+    // True while a replaced logo has not been written by Save As.
+    bool Unsaved() const { return m_bUnsaved; }
 
     UiLanguage Language() const { return m_nLanguage; }
     // Shows the dialog's texts in `language`; states and the status line stay as they are.
@@ -77,8 +83,14 @@ private:
     enum class ModulesText : std::uint8_t { kEmpty, kSelect, kOnlyOem, kOnlySmall, kNoLogos };
     void SetModulesText(ModulesText text);
     void SetHint(int kind);
-    // Load ROM after the name was chosen (steps 4 to 8); Browse after it was chosen.
-    void LoadChosenRom();
+    // Load ROM after the name was chosen (steps 4 to 8); Browse after it was chosen. A ROM
+    // that cannot be opened is reported and the loaded one stays as it was.
+    void LoadChosenRom(const std::string& path);
+    // Before unsaved work would be dropped: asks Save, Discard or Cancel. True when the caller
+    // may go on (saved, discarded, or nothing to lose).
+    bool MayDropWork();
+    // Makes the next step's button the default one.
+    void UpdateDefaultButton();
     void TakeChosenPicture();
     // The preview pane: the current logo of the chosen kind as the working ROM holds it, the
     // chosen picture as Replace would store it, or nothing.
@@ -106,6 +118,9 @@ private:
     ModulesText m_nModulesText = ModulesText::kEmpty;
     int m_nHintKind = -1;
     bool m_bKindChosen = false;
+    bool m_bUnsaved = false;    // a Replace succeeded and Save As has not written it since
+    bool m_bCanSaveAs = false;  // Save As is enabled (a Replace since the last choice)
+    bool m_bSaved = false;      // Save As wrote the ROM since the last Replace
     bool m_bPreviewIsPicture = false;  // the pane shows the chosen picture, not the ROM's logo
     PreviewText m_nPreviewWhere = PreviewText::kInRom;  // which logo of the ROM it shows
     // The space line's figures and what they were found for.
@@ -127,9 +142,12 @@ public:
     const std::string& ConvertedPath() const { return m_strConvertedPath; }
 };
 
-// The file name part of `path` (after the last '/') lower-cased; the folders stay as they are,
-// because Linux paths are case-sensitive. Only ASCII letters change.
-std::string LowerFileName(const std::string& path);
-// `path` with `extension` (".rom") appended unless the first occurrence of the extension in the
-// file name takes exactly its last characters. Folders above the name do not count.
+// `path` as chosen, with `extension` (".rom") appended only when its file name has no
+// extension at all (no dot after its first character). Linux paths are case-sensitive, so
+// nothing is lower-cased: BIOS.ROM stays BIOS.ROM.
 std::string WithExtension(const std::string& path, const std::string& extension);
+// The name Save As proposes for the ROM at `romPath`: NAME_new.rom in the same folder.
+std::string ProposedRomName(const std::string& romPath);
+// The message of a ROM that cannot be opened: the fixed text, the file, and the reason (the
+// system's for a file that cannot be read, else the library's status text).
+std::string OpenFailureText(const std::string& path, RomStatus status);

@@ -41,9 +41,8 @@ inline constexpr char kTextSmallHint[] = "Select 640*80, 16-color BMP file";
 // Status line texts (static 1003).
 inline constexpr char kTextNewLogoCreated[] = "New logo is created";
 inline constexpr char kTextSuccess[] = "Success";
-// The window title, formatted at start from a number.
-inline constexpr char kTitleFormat[] = "QUILMARK v%1.2f";
-inline constexpr double kTitleNumber = 3.08;
+// The window title, before the program's version.
+inline constexpr char kTitlePrefix[] = "QUILMARK v";
 
 // Message texts of the dialog's commands.
 inline constexpr char kMsgErrorOpeningRom[] = "Error opening ROM file";
@@ -51,6 +50,10 @@ inline constexpr char kMsgLoadRomFirst[] = "Please, load ROM file";
 inline constexpr char kMsgSelectImage[] = "Please, select image file";
 inline constexpr char kMsgOverwriteRom[] = "Do you want to overwrite existing ROM file?";
 inline constexpr char kMsgCannotCreate[] = "Couldn't create the file!";
+// Asked before a way out (Close, Escape, the window's close, another ROM) would drop a
+// replaced logo that was not saved.
+inline constexpr char kMsgUnsavedWork[] =
+    "The ROM with the new logo has not been saved. Save it before going on?";
 
 // The language of the dialog's own texts. The template's texts are Chinese; the English ones
 // are ours, with the same meaning, in the same places and sizes. Message boxes are English in

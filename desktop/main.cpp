@@ -1,9 +1,10 @@
 // quilmark: the desktop program. Runs the main dialog on Qt 6 Widgets.
 //
 //   quilmark [ROM]
+//   quilmark --help | --version
 //
-// Exactly one argument names a ROM to open at start. Without a display the program says so on
-// one line and exits with status 1.
+// Exactly one argument names a ROM to open at start. --help and --version print and exit 0
+// without a display. Without a display the program says so on one line and exits with status 1.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/change_logo_app.h"
+#include "common/version.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_message_box.h"
 #include "platform/qt/qt_dialog.h"
@@ -44,12 +46,33 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+constexpr char kUsage[] =
+    "Usage: quilmark [ROM]\n"
+    "       quilmark --help | --version\n"
+    "\n"
+    "The desktop program of Quilmark, which %s.\n"
+    "Opens ROM, a ZOQBIOS 8 ROM image, when it is given. The command-line program\n"
+    "quilmark-cli does the same work without a window.\n"
+    "\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "Environment: QUILMARK_LANG=zh or en chooses the language of the texts.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The words after the program name as the shell gave them, before Qt takes its own options.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const std::string program = argc > 0 ? argv[0] : "quilmark";
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::printf(kUsage, quilmark::kProgramSummary);
+        return 0;
+    }
+    if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
+        std::printf("quilmark %s\n", quilmark::kVersion);
+        return 0;
+    }
 
     if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
         std::fprintf(stderr,
@@ -61,6 +84,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
     QApplication::setApplicationName(QStringLiteral("quilmark"));
+    QApplication::setOrganizationName(QStringLiteral("quilmark"));
     QApplication::setDesktopFileName(QStringLiteral("quilmark"));
     QApplication::setWindowIcon(platform::qt::QtDialogWindow::LoadIcon(128));
 

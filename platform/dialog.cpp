@@ -55,6 +55,7 @@ void Dialog::OnCommand(int id) {
 bool Dialog::PreTranslateMessage(const WindowMessage&) { return false; }
 void Dialog::OnSysCommand(int) {}
 void Dialog::OnDropFiles(const std::vector<std::string>&) {}
+void Dialog::OnRecentFile(const std::string&) {}
 void Dialog::OnPaint(PaintContext&) {}
 IconId Dialog::OnQueryDragIcon() const { return kNoIcon; }
 void Dialog::OnCancel() { EndDialog(kIdCancel); }

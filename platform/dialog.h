@@ -92,6 +92,11 @@ public:
     // pane.rect wide and as high as the dialog) to the preview pane. They are reached by ID and
     // send their clicks to OnCommand like the template's own; their radio groups are their own.
     virtual void AddPaneControls(const DialogTemplate& pane) = 0;
+    // Makes push button `id` the one Return presses (0: none).
+    virtual void SetDefaultButton(int id) = 0;
+    // Puts `path` first in the window's list of recent ROMs (kept between runs); picking one
+    // calls OnRecentFile.
+    virtual void AddRecentFile(const std::string& path) = 0;
     // The attached dialog is being destroyed: the window must not call it any more.
     virtual void DialogDestroyed() {}
 };
@@ -165,6 +170,8 @@ public:
     virtual IconId OnQueryDragIcon() const;
     // Files dropped on the window (local paths), when the dialog accepts files.
     virtual void OnDropFiles(const std::vector<std::string>& paths);
+    // A file picked from the window's list of recent files.
+    virtual void OnRecentFile(const std::string& path);
     // The Close button, Escape as the framework handles it, and the window's close command.
     virtual void OnCancel();
     virtual void OnOK();

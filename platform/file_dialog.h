@@ -26,6 +26,12 @@ struct FileDialogRequest {
     std::vector<FileFilter> filters;
     // Characters the name buffer holds, the terminator included.
     std::size_t nameCapacity = 260;
+    // The folder and name the dialog starts with (a proposed name for a save dialog); empty:
+    // the folder last used for the same `purpose`.
+    std::string initialPath;
+    // What the dialog is for ("rom", "picture", "save-rom", "save-image"): the last folder is
+    // remembered for each.
+    std::string purpose;
 };
 
 // The filters of the framework's bar form, "description|pattern|description|pattern||".

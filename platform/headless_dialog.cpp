@@ -1,5 +1,7 @@
 #include "platform/headless_dialog.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace platform {
@@ -105,7 +107,14 @@ void HeadlessDialogHost::PressKey(int key) {
     message.key = key;
     if (dialog_->PreTranslateMessage(message)) return;
     if (key == kKeyEscape) dialog_->OnCancel();
-    if (key == kKeyReturn) dialog_->OnOK();
+    // Return presses the default button (nothing when it is disabled or hidden); without one
+    // it is the dialog's OK.
+    if (key == kKeyReturn) {
+        if (defaultButton_ != 0)
+            Click(defaultButton_);
+        else
+            dialog_->OnOK();
+    }
 }
 
 void HeadlessDialogHost::Close() {
@@ -222,6 +231,19 @@ void HeadlessDialogHost::RetextControls(const DialogTemplate& texts) {
 bool HeadlessDialogHost::DropFiles(const std::vector<std::string>& paths) {
     if (dialog_ == nullptr || Ended() || !acceptFiles_ || paths.empty()) return false;
     dialog_->OnDropFiles(paths);
+    return true;
+}
+
+void HeadlessDialogHost::AddRecentFile(const std::string& path) {
+    std::erase(recent_, path);
+    recent_.insert(recent_.begin(), path);
+}
+
+bool HeadlessDialogHost::PickRecentFile(const std::string& path) {
+    if (dialog_ == nullptr || Ended() ||
+        std::find(recent_.begin(), recent_.end(), path) == recent_.end())
+        return false;
+    dialog_->OnRecentFile(path);
     return true;
 }
 

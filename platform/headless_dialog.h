@@ -66,6 +66,8 @@ public:
     void SystemCommand(int commandId);
     // Files dropped on the window: handed to the dialog when it accepts files (true).
     bool DropFiles(const std::vector<std::string>& paths);
+    // Picks `path` from the window's list of recent files (false when it is not listed).
+    bool PickRecentFile(const std::string& path);
     // The answer of the next about box that offers a choice: true presses the choice.
     void QueueAboutChoice(bool press) { aboutChoice_ = press; }
     // Paints the window, minimised or not.
@@ -89,6 +91,8 @@ public:
     // Texts of the template's controls without an ID, in template order.
     const std::vector<std::string>& UnnamedTexts() const { return unnamed_; }
     bool AcceptsFiles() const { return acceptFiles_; }
+    int DefaultButton() const { return defaultButton_; }
+    const std::vector<std::string>& RecentFiles() const { return recent_; }
     bool Ended() const { return ended_.has_value(); }
     std::optional<int> Result() const { return ended_; }
     Dialog* Current() const { return dialog_; }
@@ -114,6 +118,8 @@ public:
     void AddPaneControls(const DialogTemplate& pane) override;
     const PreviewPicture& Preview() const { return preview_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
+    void SetDefaultButton(int id) override { defaultButton_ = id; }
+    void AddRecentFile(const std::string& path) override;
 
 private:
     ControlState* Find(int id);
@@ -139,6 +145,8 @@ private:
     bool acceptFiles_ = false;
     PreviewPicture preview_;
     const DialogTemplate* pane_ = nullptr;
+    int defaultButton_ = 0;
+    std::vector<std::string> recent_;
 };
 
 }  // namespace platform

@@ -30,6 +30,8 @@ MessageResult FirstButton(MessageButtons buttons) {
         case MessageButtons::kYesNo:
         case MessageButtons::kYesNoCancel:
             return MessageResult::kYes;
+        case MessageButtons::kSaveDiscardCancel:
+            return MessageResult::kCancel;
     }
     return MessageResult::kOk;
 }
@@ -44,6 +46,9 @@ bool HasButton(MessageButtons buttons, MessageResult result) {
             return result == MessageResult::kYes || result == MessageResult::kNo;
         case MessageButtons::kYesNoCancel:
             return result == MessageResult::kYes || result == MessageResult::kNo ||
+                   result == MessageResult::kCancel;
+        case MessageButtons::kSaveDiscardCancel:
+            return result == MessageResult::kSave || result == MessageResult::kDiscard ||
                    result == MessageResult::kCancel;
     }
     return false;

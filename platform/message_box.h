@@ -10,9 +10,10 @@
 
 namespace platform {
 
-enum class MessageButtons : std::uint8_t { kOk, kOkCancel, kYesNo, kYesNoCancel };
+// kSaveDiscardCancel: the question before unsaved work would be lost.
+enum class MessageButtons : std::uint8_t { kOk, kOkCancel, kYesNo, kYesNoCancel, kSaveDiscardCancel };
 enum class MessageIcon : std::uint8_t { kWarning, kQuestion, kInformation, kError };
-enum class MessageResult : std::uint8_t { kOk, kCancel, kYes, kNo };
+enum class MessageResult : std::uint8_t { kOk, kCancel, kYes, kNo, kSave, kDiscard };
 
 struct MessageRequest {
     std::string title;
@@ -28,7 +29,8 @@ public:
     virtual MessageResult Show(const MessageRequest& request) = 0;
 };
 
-// The first button of a set: what a box answers when it is dismissed without a choice.
+// What a box answers when it is dismissed without a choice: the first button of a set, and
+// Cancel for the unsaved-work question (nothing is lost or written by dismissing it).
 MessageResult FirstButton(MessageButtons buttons);
 // True when `result` is one of the buttons of `buttons`.
 bool HasButton(MessageButtons buttons, MessageResult result);

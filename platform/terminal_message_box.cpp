@@ -15,6 +15,7 @@ MessageResult RefusingButton(MessageButtons buttons) {
             return MessageResult::kOk;
         case MessageButtons::kOkCancel:
         case MessageButtons::kYesNoCancel:
+        case MessageButtons::kSaveDiscardCancel:
             return MessageResult::kCancel;
         case MessageButtons::kYesNo:
             return MessageResult::kNo;
@@ -30,6 +31,8 @@ const char* Choices(MessageButtons buttons) {
             return "[y/N] ";
         case MessageButtons::kYesNoCancel:
             return "[y]es / [n]o / [c]ancel: ";
+        case MessageButtons::kSaveDiscardCancel:
+            return "[s]ave / [d]iscard / [c]ancel: ";
         case MessageButtons::kOk:
             break;
     }
@@ -42,6 +45,8 @@ const char* ButtonName(MessageResult result) {
         case MessageResult::kCancel: return "Cancel";
         case MessageResult::kYes: return "Yes";
         case MessageResult::kNo: return "No";
+        case MessageResult::kSave: return "Save";
+        case MessageResult::kDiscard: return "Discard";
     }
     return "Cancel";
 }
@@ -126,6 +131,8 @@ MessageResult TerminalMessageBox::Ask(MessageButtons buttons) {
         else if (word == "y" || word == "yes") result = okCancel ? MessageResult::kOk : MessageResult::kYes;
         else if (word == "n" || word == "no") result = okCancel ? MessageResult::kCancel : MessageResult::kNo;
         else if (word == "c" || word == "cancel") result = MessageResult::kCancel;
+        else if (word == "s" || word == "save") result = MessageResult::kSave;
+        else if (word == "d" || word == "discard") result = MessageResult::kDiscard;
         if (result && HasButton(buttons, *result)) {
             if (*result == RefusingButton(buttons)) return Refused(buttons);
             return *result;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTextOption>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -179,6 +181,12 @@ void QtDialogWindow::Build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The File menu: the recent ROMs. The Help menu follows once the dialog adds its items.
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    recentMenu_ = file->addMenu(QStringLiteral("&Recent ROMs"));
+    FillRecentMenu();
     client_ = new QWidget(this);
     const DialogRect area = MapDialogRect(DialogRect{0, 0, t.rect.width, t.rect.height}, units_);
     client_->setFixedSize(area.width, area.height);
@@ -356,12 +364,53 @@ void QtDialogWindow::AppendSystemMenuSeparator() {
     if (systemMenu_ != nullptr && !systemMenu_->isEmpty()) systemMenu_->addSeparator();
 }
 
+namespace {
+constexpr int kRecentFilesKept = 8;
+const QString kRecentKey = QStringLiteral("recentRoms");
+}  // namespace
+
+QStringList QtDialogWindow::RecentFiles() {
+    return QSettings().value(kRecentKey).toStringList();
+}
+
+void QtDialogWindow::AddRecentFile(const std::string& path) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    QStringList files = RecentFiles();
+    files.removeAll(file);
+    files.prepend(file);
+    while (files.size() > kRecentFilesKept) files.removeLast();
+    QSettings().setValue(kRecentKey, files);
+    FillRecentMenu();
+}
+
+void QtDialogWindow::FillRecentMenu() {
+    if (recentMenu_ == nullptr) return;
+    recentMenu_->clear();
+    const QStringList files = RecentFiles();
+    int n = 0;
+    for (const QString& file : files) {
+        // "&1 /path/to/bios.rom": the digit is the item's mnemonic.
+        QString label = file;
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(label));
+        const std::string path = QFile::encodeName(file).toStdString();
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (!ending_ && Live()) dialog_->OnRecentFile(path);
+        });
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
+void QtDialogWindow::SetDefaultButton(int id) {
+    for (auto it = controls_.cbegin(); it != controls_.cend(); ++it)
+        if (auto* button = qobject_cast<QPushButton*>(it.value()))
+            button->setDefault(it.key() == id);
+}
+
 void QtDialogWindow::AppendSystemMenuItem(int commandId, std::string_view text) {
     // Linux windows have no program-defined window menu: the items go into a Help menu, where
     // Qt programs keep their about box.
-    if (menuBar_ == nullptr) {
-        menuBar_ = new QMenuBar(this);
-        layout()->setMenuBar(menuBar_);
+    if (systemMenu_ == nullptr) {
         systemMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
     }
     QAction* action = systemMenu_->addAction(FromUtf8(text));
@@ -538,17 +587,25 @@ MessageResult QtMessageBox::Show(const MessageRequest& request) {
         case MessageButtons::kYesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case MessageButtons::kSaveDiscardCancel:
+            box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            break;
     }
-    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(
-        request.buttons == MessageButtons::kOk || request.buttons == MessageButtons::kOkCancel
-            ? QMessageBox::Ok
-            : QMessageBox::Yes));
+    switch (request.buttons) {
+        case MessageButtons::kOk:
+        case MessageButtons::kOkCancel: box.setDefaultButton(QMessageBox::Ok); break;
+        case MessageButtons::kYesNo:
+        case MessageButtons::kYesNoCancel: box.setDefaultButton(QMessageBox::Yes); break;
+        case MessageButtons::kSaveDiscardCancel: box.setDefaultButton(QMessageBox::Save); break;
+    }
     const int pressed = box.exec();
     switch (pressed) {
         case QMessageBox::Ok: return MessageResult::kOk;
         case QMessageBox::Yes: return MessageResult::kYes;
         case QMessageBox::No: return MessageResult::kNo;
         case QMessageBox::Cancel: return MessageResult::kCancel;
+        case QMessageBox::Save: return MessageResult::kSave;
+        case QMessageBox::Discard: return MessageResult::kDiscard;
         default: break;
     }
     // Closed without a button: Escape's answer (Cancel where there is one, else the first).
@@ -587,6 +644,22 @@ void QtFileDialog::Configure(QFileDialog& dialog, const FileDialogRequest& reque
     dialog.setNameFilters(NameFilters(request.filters));
     // Names match the filters regardless of case, as they do on Windows.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    // The proposed folder and name, else the folder last used for the same purpose.
+    if (!request.initialPath.empty()) {
+        const QFileInfo initial(QFile::decodeName(QByteArray::fromStdString(request.initialPath)));
+        dialog.setDirectory(initial.absolutePath());
+        if (request.kind == FileDialogKind::kSave) dialog.selectFile(initial.fileName());
+    } else if (!request.purpose.empty()) {
+        const QString last =
+            QSettings().value(QStringLiteral("lastFolder/") + FromUtf8(request.purpose)).toString();
+        if (!last.isEmpty() && QFileInfo(last).isDir()) dialog.setDirectory(last);
+    }
+}
+
+void QtFileDialog::RememberFolder(const FileDialogRequest& request, const QString& chosen) {
+    if (request.purpose.empty() || chosen.isEmpty()) return;
+    QSettings().setValue(QStringLiteral("lastFolder/") + FromUtf8(request.purpose),
+                         QFileInfo(chosen).absolutePath());
 }
 
 std::string QtFileDialog::Choose(const FileDialogRequest& request) {
@@ -595,6 +668,7 @@ std::string QtFileDialog::Choose(const FileDialogRequest& request) {
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return {};
+    RememberFolder(request, chosen.front());
     return QFile::encodeName(chosen.front()).toStdString();
 }
 

@@ -62,6 +62,11 @@ public:
     const PreviewPicture& Preview() const { return preview_; }
     QWidget* PreviewPane() const { return pane_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
+    void SetDefaultButton(int id) override;
+    void AddRecentFile(const std::string& path) override;
+    // The File menu's recent ROMs, newest first (kept in the program's settings).
+    QMenu* RecentMenu() const { return recentMenu_; }
+    static QStringList RecentFiles();
 
     // The icon of resource `icon`: ":/icons/<id>" of the program's resources, or the icon
     // theme's "quilmark".
@@ -82,6 +87,7 @@ private:
     QWidget* MakeControl(const ControlTemplate& control, QWidget* parent);
     void EnsurePane(int width);
     void Clicked(int id);
+    void FillRecentMenu();
     bool Live() const { return dialog_ != nullptr && dialog_->Attached(); }
 
     Dialog* dialog_;
@@ -89,6 +95,7 @@ private:
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QMenu* systemMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QMap<int, QWidget*> controls_;
     QList<QWidget*> ordered_;  // every control in template order
     QWidget* pane_ = nullptr;    // the preview, made on the first SetPreview or pane control
@@ -122,7 +129,10 @@ class QtFileDialog : public FileDialog {
 public:
     std::string Choose(const FileDialogRequest& request) override;
     // Sets up `dialog` for `request`: kind, filters, no overwrite question, Qt's own widget.
+    // The proposed path, or the folder last used for the request's purpose (QSettings).
     static void Configure(QFileDialog& dialog, const FileDialogRequest& request);
+    // Keeps the folder of `chosen` as the last one for the request's purpose.
+    static void RememberFolder(const FileDialogRequest& request, const QString& chosen);
     // The filter texts Qt is given, "description (patterns)".
     static QStringList NameFilters(const std::vector<FileFilter>& filters);
 };

@@ -3,7 +3,9 @@
 // with the file dialogs and message boxes answered by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -101,13 +103,19 @@ protected:
         g_affinity.clear();
     }
     void TearDown() override {
-        host_.Close();
+        CloseDiscarding();
         dlg_.reset();
         CclReleaseWorkImage();
         RomRegistryReset();
         platform::SetAffinityFunction(previousAffinity_);
     }
 
+    // Closes the window, answering Discard when a replaced ROM is unsaved.
+    void CloseDiscarding() {
+        if (dlg_ != nullptr && dlg_->Unsaved() && !host_.Ended())
+            box_.QueueAnswer(MessageResult::kDiscard);
+        host_.Close();
+    }
     std::string Write(const std::string& name, const Bytes& bytes) {
         return temp_.Write("ROMs/" + name, bytes);
     }
@@ -221,7 +229,8 @@ TEST(DialogTemplate102, HoldsTheControlsWithTheirExactTexts) {
 TEST_F(DialogTest, StartsWithNoRomAndTheTitleIconAndAboutItem) {
     Open();
     ExpectView({kNoRomButtons, "", "", "", "", "", false, false, -1}, "no ROM");
-    EXPECT_EQ(host_.Title(), "QUILMARK v3.08");
+    // The title carries the program's one version number.
+    EXPECT_EQ(host_.Title(), std::string("QUILMARK v") + quilmark::kVersion);
     EXPECT_EQ(host_.LargeIcon(), IDR_MAINFRAME);
     EXPECT_FALSE(host_.SmallIcon().has_value());
     ASSERT_EQ(host_.SystemMenu().size(), 2u);
@@ -272,9 +281,6 @@ TEST_F(DialogTest, LoadRomSetsTheControlsByTheLogosTheRomHolds) {
         {"none", std::nullopt, std::nullopt, false,
          {kNoRomButtons, kTextNoLogoModules, "", "", "", "", false, false, -1},
          {oemMissing, smallMissing}},
-        {"open fails", std::nullopt, std::nullopt, true,
-         {kNoRomButtons, kTextNoLogoModules, "", "", "", "", false, false, -1},
-         {kMsgErrorOpeningRom}},
     };
     for (const Case& c : cases) {
         Open();
@@ -303,6 +309,7 @@ TEST_F(DialogTest, NoLogoStateKeepsTheCheckBoxAndStatusAsTheyWere) {
     Open();
     LoadBrowseReplace();
     const std::string hint = kTextOemHint;
+    box_.QueueAnswer(MessageResult::kDiscard);  // the replaced ROM was not saved
     Load(Write("none.rom", LogoRom(std::nullopt, std::nullopt)));
     ExpectView({kNoRomButtons, kTextNoLogoModules, "", kTextNewLogoCreated, Path("none.rom"),
                 Path("new.bmp"), false, true, -1},
@@ -323,11 +330,17 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
     ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "cancel");
     const platform::FileDialogRequest request = files_.Shown().back();
     EXPECT_EQ(request.nameCapacity, 512u);
-    // The three of the template's command, "All pictures" (ours) and "ALL Files(*.*)".
+    // "All pictures" (ours) first, so the dialog starts on it; then the three of the
+    // template's command and "ALL Files(*.*)".
     ASSERT_EQ(request.filters.size(), 5u);
-    EXPECT_EQ(request.filters[0], (platform::FileFilter{"BMP Files(*.bmp)", "*.bmp"}));
-    EXPECT_EQ(request.filters[1], (platform::FileFilter{"PCX Files(*.pcx)", "*.pcx"}));
-    EXPECT_EQ(request.filters[2], (platform::FileFilter{"JPG Files(*.jpg)", "*.jpg"}));
+    EXPECT_EQ(request.filters[0].description.rfind("All pictures", 0), 0u);
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.pcx"})
+        EXPECT_TRUE(platform::FilterMatches(request.filters[0].pattern,
+                                            std::string("IMG_0001") + (pattern + 1)))
+            << pattern;
+    EXPECT_EQ(request.filters[1], (platform::FileFilter{"BMP Files(*.bmp)", "*.bmp"}));
+    EXPECT_EQ(request.filters[2], (platform::FileFilter{"PCX Files(*.pcx)", "*.pcx"}));
+    EXPECT_EQ(request.filters[3], (platform::FileFilter{"JPG Files(*.jpg)", "*.jpg"}));
     EXPECT_EQ(request.filters[4], (platform::FileFilter{"ALL Files(*.*)", "*.*"}));
 
     const std::string small = Write("small.bmp", Picture("bmp4_640x80.bmp"));
@@ -403,21 +416,33 @@ TEST_F(DialogTest, SaveAsNamesTheFileByTheRules) {
         const char* chosen;
         const char* file;
     };
+    // The name stays as chosen (Linux names are case-sensitive); ".rom" only goes on a name
+    // without an extension.
     const Case cases[] = {
-        {"NEW", "new.rom"},
-        {"x.rom.bak", "x.rom.bak.rom"},
-        {"Mixed.ROM", "mixed.rom"},
+        {"NEW", "NEW.rom"},
+        {"x.rom.bak", "x.rom.bak"},
+        {"Mixed.ROM", "Mixed.ROM"},
         {"a.rom", "a.rom"},
+        {".hidden", ".hidden.rom"},
     };
+    bool first = true;
     for (const Case& c : cases) {
         files_.QueueAnswer(Path(c.chosen));
         dlg_->m_strStatus.clear();
         host_.SetControlText(IDC_STATUS, "");
         ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+        // The first proposes NAME_new.rom beside the ROM that was opened.
+        if (first) {
+            EXPECT_EQ(files_.Shown().back().initialPath, Path("both_new.rom"));
+        }
+        first = false;
+        EXPECT_EQ(files_.Shown().back().purpose, "save-rom");
         EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess) << c.chosen;
         EXPECT_EQ(dlg_->m_strSaveRomPath, Path(c.file));  // the folder keeps its capitals
         EXPECT_EQ(qmtest::ReadFileBytes(Path(c.file)), written) << c.chosen;
     }
+    EXPECT_FALSE(std::filesystem::exists(Path("new.rom")));
+    EXPECT_FALSE(std::filesystem::exists(Path("mixed.rom")));
     const platform::FileDialogRequest& request = files_.Shown().back();
     EXPECT_EQ(request.kind, FileDialogKind::kSave);
     EXPECT_EQ(request.filters,
@@ -427,7 +452,7 @@ TEST_F(DialogTest, SaveAsNamesTheFileByTheRules) {
     std::filesystem::create_directories(dir_ / "x.rom");
     files_.QueueAnswer(Path("x.rom/Out"));
     ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
-    EXPECT_EQ(qmtest::ReadFileBytes(Path("x.rom/out.rom")), written);
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("x.rom/Out.rom")), written);
     EXPECT_TRUE(box_.Shown().empty());
 
     // After Replace and Save As, Browse disables Save As until the next Replace.
@@ -475,6 +500,27 @@ TEST_F(DialogTest, SaveAsOntoAnExistingFileAsksYesNoCancel) {
     EXPECT_EQ(box_.Shown().size(), 3u);
 }
 
+// An existing BIOS.ROM chosen in Save As: the overwrite question comes (the name is not turned
+// into a new bios.rom beside it), and Yes replaces that very file.
+TEST_F(DialogTest, SaveAsOverAnExistingBiosRomAsksAndKeepsTheName) {
+    Open();
+    LoadBrowseReplace();
+    const Bytes written = WorkBytes();
+    const std::string target = Write("BIOS.ROM", Bytes(64, 0x11));
+    files_.QueueAnswer(target);
+    box_.QueueAnswer(MessageResult::kYes);
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgOverwriteRom});
+    EXPECT_EQ(dlg_->m_strSaveRomPath, target);
+    EXPECT_EQ(qmtest::ReadFileBytes(target), written);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BIOS.ROM", "both.rom", "new.bmp"}));
+}
+
 TEST_F(DialogTest, AFailedWriteSaysSoAndLeavesTheExistingFileWhole) {
     Open();
     LoadBrowseReplace();
@@ -507,7 +553,7 @@ TEST_F(DialogTest, SaveImageOffersTheFilterOfTheLogosFormat) {
     EXPECT_EQ(files_.Shown()[0].filters,
               (std::vector<platform::FileFilter>{{"JPG Files (*.jpg)", "*.jpg"}}));
     EXPECT_EQ(files_.Shown()[0].nameCapacity, 512u);
-    const Bytes saved = qmtest::ReadFileBytes(Path("logo.jpg"));
+    const Bytes saved = qmtest::ReadFileBytes(Path("LOGO.jpg"));
     ASSERT_GE(saved.size(), jpeg.size());
     EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), saved.begin()));
 
@@ -518,7 +564,7 @@ TEST_F(DialogTest, SaveImageOffersTheFilterOfTheLogosFormat) {
               (std::vector<platform::FileFilter>{{"BMP Files (*.bmp)", "*.bmp"}}));
     Bytes expected;
     ASSERT_TRUE(grfx::GrfxToBmp(GrfxBody(), expected));
-    EXPECT_EQ(qmtest::ReadFileBytes(Path("small.bmp")), expected);
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("Small.BMP")), expected);
     EXPECT_TRUE(box_.Shown().empty());
     // Nothing is pushed: the status line and buttons are as they were.
     EXPECT_EQ(host_.EnabledButtons(), kKindButtons);
@@ -536,6 +582,7 @@ TEST_F(DialogTest, SaveImageAfterReplaceWritesTheNewLogoAndEndsWhenTheLogoCannot
     EXPECT_EQ(saved.size(), source.size());
 
     // A logo in no known format: the load's message, and no file dialog.
+    box_.QueueAnswer(MessageResult::kDiscard);  // the replaced ROM was not saved
     Load(Write("bad.rom", LogoRom(qmtest::TextBytes("not a picture at all"), GrfxBody())));
     box_.Clear();
     files_.Clear();
@@ -544,21 +591,127 @@ TEST_F(DialogTest, SaveImageAfterReplaceWritesTheNewLogoAndEndsWhenTheLogoCannot
     EXPECT_TRUE(files_.Shown().empty());
 }
 
-TEST_F(DialogTest, EscapeIsSwallowedAndClosingReleasesTheImage) {
+TEST_F(DialogTest, EscapeClosesAndClosingReleasesTheImage) {
     Open();
     Load(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
     ASSERT_NE(g_pWorkImage, nullptr);
+    // Nothing unsaved: Escape closes without a question.
     host_.PressKey(platform::kKeyEscape);
-    EXPECT_FALSE(host_.Ended());
-    EXPECT_NE(g_pWorkImage, nullptr);
-    host_.Close();
     EXPECT_EQ(host_.Result(), platform::kIdCancel);
+    EXPECT_TRUE(box_.Shown().empty());
     EXPECT_EQ(g_pWorkImage, nullptr);
     EXPECT_EQ(RomGetCurrent(), nullptr);
 
     Open();
     ASSERT_TRUE(host_.Click(IDC_CLOSE));
     EXPECT_EQ(host_.Result(), platform::kIdCancel);
+}
+
+// After Replace and before Save As, each way out asks Save, Discard or Cancel: Cancel stays,
+// Save runs Save As (and stays when that is cancelled), Discard closes.
+TEST_F(DialogTest, EveryWayOutAsksBeforeUnsavedWorkIsLost) {
+    const struct {
+        const char* what;
+        std::function<void(platform::HeadlessDialogHost&)> leave;
+    } ways[] = {
+        {"Close", [](platform::HeadlessDialogHost& h) { h.Click(IDC_CLOSE); }},
+        {"Escape", [](platform::HeadlessDialogHost& h) { h.PressKey(platform::kKeyEscape); }},
+        {"window close", [](platform::HeadlessDialogHost& h) { h.Close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Open();
+        LoadBrowseReplace();
+        box_.Clear();
+        box_.QueueAnswer(MessageResult::kCancel);
+        way.leave(host_);
+        EXPECT_FALSE(host_.Ended());
+        ASSERT_EQ(box_.Shown().size(), 1u);
+        EXPECT_EQ(box_.Shown()[0].request.text, kMsgUnsavedWork);
+        EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kSaveDiscardCancel);
+
+        box_.QueueAnswer(MessageResult::kSave);  // Save As cancelled: still open
+        way.leave(host_);
+        EXPECT_FALSE(host_.Ended());
+
+        const std::string out = Path(std::string("saved-") + way.what[0] + ".rom");
+        const Bytes written = WorkBytes();
+        files_.QueueAnswer(out);
+        box_.QueueAnswer(MessageResult::kSave);  // saved, then closed
+        way.leave(host_);
+        EXPECT_TRUE(host_.Ended());
+        EXPECT_EQ(qmtest::ReadFileBytes(out), written);
+
+        Open();
+        LoadBrowseReplace();
+        box_.QueueAnswer(MessageResult::kDiscard);
+        way.leave(host_);
+        EXPECT_TRUE(host_.Ended());
+        files_.Clear();
+    }
+}
+
+// Return presses the default button, which is the next step and never Close: Load ROM at
+// start, Replace once a picture is chosen, Save As after Replace.
+TEST_F(DialogTest, ReturnInAFieldPressesTheNextStepAndNeverCloses) {
+    Open();
+    EXPECT_EQ(host_.DefaultButton(), IDC_LOAD_ROM);
+    host_.PressKey(platform::kKeyReturn);  // the open dialog, cancelled
+    EXPECT_FALSE(host_.Ended());
+    EXPECT_EQ(files_.Shown().size(), 1u);
+    const std::string rom = Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody()));
+    Load(rom);
+    EXPECT_EQ(host_.DefaultButton(), IDC_BROWSE);
+    Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
+    EXPECT_EQ(host_.DefaultButton(), IDC_REPLACE);
+    host_.PressKey(platform::kKeyReturn);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_EQ(host_.DefaultButton(), IDC_SAVE_AS);
+    files_.QueueAnswer(Path("out.rom"));
+    host_.PressKey(platform::kKeyReturn);
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextSuccess);
+    EXPECT_FALSE(host_.Ended());
+    EXPECT_NE(host_.DefaultButton(), IDC_CLOSE);
+    EXPECT_TRUE(box_.Shown().empty());
+}
+
+// A ROM that cannot be opened leaves the loaded one and its unsaved work as they were, and the
+// message names the file and the reason.
+TEST_F(DialogTest, AFailedOpenKeepsTheLoadedRomAndSaysWhy) {
+    Open();
+    const std::string rom = LoadBrowseReplace();
+    const Bytes work = WorkBytes();
+    const View before = Shown();
+    const std::string junk = Write("junk.rom", Bytes(4096, 0x00));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {Path("missing.rom"), "No such file or directory"},
+        {junk, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        box_.Clear();
+        box_.QueueAnswer(MessageResult::kDiscard);  // the unsaved question comes first
+        Load(c.path);
+        ASSERT_EQ(box_.Shown().size(), 2u);
+        const std::string text = box_.Shown()[1].request.text;
+        EXPECT_EQ(text.rfind(std::string(kMsgErrorOpeningRom) + "\n" + c.path + "\n", 0), 0u) << text;
+        if (!c.reason.empty()) {
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find(c.path + "\n"), std::string::npos);
+        EXPECT_GT(text.size(), std::string(kMsgErrorOpeningRom).size() + c.path.size() + 3);
+        ExpectView(before, "kept");
+        EXPECT_EQ(dlg_->m_strRomPath, rom);
+        EXPECT_EQ(WorkBytes(), work);
+        EXPECT_TRUE(dlg_->Unsaved());
+    }
+    // The kept work is what Save As writes.
+    files_.QueueAnswer(Path("kept.rom"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("kept.rom")), work);
 }
 
 TEST_F(DialogTest, TheCommandLineNamesAtMostOneRom) {
@@ -593,9 +746,12 @@ TEST_F(DialogTest, TheCommandLineNamesAtMostOneRom) {
                 EXPECT_EQ(h.EnabledButtons(), kNoRomButtons);
                 EXPECT_EQ(h.Text(IDC_LOGO_MODULES), "");
             } else if (c.romLoaded == 0) {
-                // An open that fails says nothing and shows the no-logo state.
+                // An open that fails shows the no-logo state and says which file and why.
                 EXPECT_EQ(h.Text(IDC_LOGO_MODULES), kTextNoLogoModules);
-                EXPECT_TRUE(box_.Shown().empty());
+                ASSERT_EQ(box_.Shown().size(), 1u);
+                EXPECT_EQ(box_.Shown()[0].request.text,
+                          std::string(kMsgErrorOpeningRom) + "\n" + c.opened + "\n" +
+                              "No such file or directory");
             }
             h.Click(IDC_CLOSE);
         });
@@ -694,7 +850,7 @@ TEST_F(DialogTest, QuilmarkLangEnStartsInEnglish) {
     setenv("QUILMARK_LANG", "en", 1);
     host_.SetModalScript([](platform::HeadlessDialogHost& h) {
         EXPECT_EQ(h.Text(IDC_BROWSE), "&Browse");
-        EXPECT_EQ(h.Title(), "QUILMARK v3.08");
+        EXPECT_EQ(h.Title(), std::string("QUILMARK v") + quilmark::kVersion);
         h.Close();
     });
     CChangeLogoApp app;
@@ -728,13 +884,14 @@ TEST_F(DialogTest, ADroppedRomLoadsAsLoadRomDoesAndADroppedPictureAsBrowse) {
     EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
 
     // A ROM without logos: no kind, so a picture is not taken.
+    box_.QueueAnswer(MessageResult::kDiscard);  // the replaced ROM was not saved
     ASSERT_TRUE(host_.DropFiles({Write("none.rom", LogoRom(std::nullopt, std::nullopt))}));
     box_.Clear();
     ASSERT_TRUE(host_.DropFiles({picture}));
     EXPECT_EQ(host_.EnabledButtons(), kNoRomButtons);
     // A file that cannot be read is a ROM that cannot be opened.
     ASSERT_TRUE(host_.DropFiles({Path("missing.rom")}));
-    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgErrorOpeningRom});
+    EXPECT_EQ(Messages(), std::vector<std::string>{OpenFailureText(Path("missing.rom"), 0)});
 }
 
 // ---- The preview --------------------------------------------------------------------------
@@ -801,6 +958,7 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
     // Browse cancelled shows the ROM's logo again; no logos, nothing.
     Browse("");
     EXPECT_EQ(host_.Preview().rgba, asStored);
+    box_.QueueAnswer(MessageResult::kDiscard);  // the replaced ROM was not saved
     Load(Write("none.rom", LogoRom(std::nullopt, std::nullopt)));
     EXPECT_EQ(host_.Preview().width, 0u);
 }
@@ -971,10 +1129,11 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
                           {"too large", 0x20000, "bmp8_640x480.bmp", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host_.Close();
+        CloseDiscarding();
         dlg_.reset();
         CclReleaseWorkImage();
         Open();
+        box_.Clear();
         const std::string rom = Write(std::string(c.name) + ".rom",
                                       LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody(), c.romSize));
         Load(rom);

@@ -14,15 +14,21 @@
 #include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextLayout>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
+#include "common/version.h"
 #include "logo/grfx.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
@@ -52,7 +58,11 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
+        // Settings (recent ROMs, last folders) go to a test location, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        auto* made = new QApplication(argc, argv);
+        QSettings().clear();
+        return made;
     }();
     return *app;
 }
@@ -113,7 +123,7 @@ protected:
 TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     const std::string rom = temp_.Write("in.rom", LogoRom());
     const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
-    EXPECT_EQ(window_->windowTitle().toStdString(), "QUILMARK v3.08");
+    EXPECT_EQ(window_->windowTitle().toStdString(), std::string("QUILMARK v") + quilmark::kVersion);
     EXPECT_FALSE(Button(IDC_BROWSE)->isEnabled());
     EXPECT_FALSE(window_->Control(IDC_OEM_RADIO)->isVisible());
 
@@ -146,14 +156,23 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
     ASSERT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
 
-    files_.QueueAnswer(temp_.File("OUT"));
+    // An existing BIOS.ROM: the overwrite question, and that very file is written.
+    const std::string target = temp_.Write("BIOS.ROM", Bytes(16, 0x22));
+    files_.QueueAnswer(target);
+    box_.QueueAnswer(platform::MessageResult::kYes);
     Click(IDC_SAVE_AS);
     EXPECT_EQ(Text(IDC_STATUS), kTextSuccess);
-    EXPECT_TRUE(box_.Shown().empty());
+    ASSERT_EQ(box_.Shown().size(), 1u);
+    EXPECT_EQ(box_.Shown()[0].request.text, kMsgOverwriteRom);
     ASSERT_EQ(files_.Shown().size(), 3u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(temp_.File("bios.rom"))));
+    // The opened ROM is first in the File menu's recent ROMs.
+    ASSERT_NE(window_->RecentMenu(), nullptr);
+    ASSERT_FALSE(window_->RecentMenu()->actions().isEmpty());
+    EXPECT_TRUE(window_->RecentMenu()->actions().front()->text().endsWith(QString::fromStdString(rom)));
 
     // The written ROM: every checksum holds, and it parses with the new logo in it.
-    const Bytes written = qmtest::ReadFileBytes(temp_.File("out.rom"));
+    const Bytes written = qmtest::ReadFileBytes(target);
     ASSERT_EQ(written.size(), 0x100000u);
     const RomCheckReport report = RomCheckSums(written);
     EXPECT_TRUE(report.Ok()) << (report.failures.empty() ? "" : report.failures[0]);
@@ -162,7 +181,7 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_EQ(g_pWorkImage, nullptr);
 
     CCL check;
-    ASSERT_TRUE(check.OpenRom(temp_.File("out.rom")));
+    ASSERT_TRUE(check.OpenRom(target));
     EXPECT_TRUE(check.HasOemLogo() && check.HasSmallLogo());
     ASSERT_TRUE(check.SelectLogo(LOGO_TYPE_OEM));
     EXPECT_EQ(check.GetCurrentFormat(), LOGO_GRFX);
@@ -333,14 +352,48 @@ TEST_F(QtDialogTest, DroppedRomAndPngConvertedThenReplace) {
     EXPECT_TRUE(window_->PreviewPane()->isVisible());
 }
 
-TEST_F(QtDialogTest, EscapeDoesNothingAndTheCloseButtonEnds) {
+// After Replace, the Close button, Escape and the window's close each ask before the unsaved
+// ROM is dropped; Cancel keeps the window, Discard closes it. Return in the read-only path field
+// presses the next step (Save As), never Close.
+TEST_F(QtDialogTest, EveryWayOutAsksAndReturnInAFieldNeverCloses) {
+    const std::string rom = temp_.Write("in.rom", LogoRom());
+    files_.QueueAnswer(rom);
+    Click(IDC_LOAD_ROM);
+    files_.QueueAnswer(temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp")));
+    Click(IDC_BROWSE);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(window_->Control(IDC_REPLACE))->isDefault());
+    auto* path = window_->Control(IDC_PICTURE_PATH);
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_Return);  // Replace, the default
+    QApplication::processEvents();
+    ASSERT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(window_->Control(IDC_SAVE_AS))->isDefault());
+    EXPECT_FALSE(qobject_cast<QPushButton*>(window_->Control(IDC_CLOSE))->isDefault());
+
+    const std::function<void()> ways[] = {
+        [&] { Click(IDC_CLOSE); },
+        [&] { QTest::keyClick(window_->Control(IDC_LOAD_ROM), Qt::Key_Escape); },
+        [&] { window_->close(); },
+    };
+    for (const auto& leave : ways) {
+        box_.Clear();
+        box_.QueueAnswer(platform::MessageResult::kCancel);
+        leave();
+        QApplication::processEvents();
+        EXPECT_TRUE(window_->isVisible());
+        ASSERT_EQ(box_.Shown().size(), 1u);
+        EXPECT_EQ(box_.Shown()[0].request.text, kMsgUnsavedWork);
+    }
+    // Return in the field: Save As (cancelled here), and the window stays.
+    files_.Clear();
+    path->setFocus();
+    QTest::keyClick(path, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(files_.Shown().size(), 1u);
+    EXPECT_TRUE(window_->isVisible());
+
+    box_.QueueAnswer(platform::MessageResult::kDiscard);
     QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(window_->isVisible());
-    QTest::keyClick(window_->Control(IDC_LOAD_ROM), Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(window_->isVisible());
-    Click(IDC_CLOSE);
     QApplication::processEvents();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(window_->result(), platform::kIdCancel);
