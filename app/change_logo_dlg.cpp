@@ -177,6 +177,7 @@ bool CChangeLogoDlg::OnInitDialog() {
         } else if (Window() != nullptr) {
             Window()->AddRecentFile(m_strRomPath);
         }
+        if (opened) m_openedRom = g_pRomCopy;
     }
     UpdateDefaultButton();
     return true;
@@ -318,6 +319,7 @@ void CChangeLogoDlg::SetLanguage(UiLanguage language) {
     RetextPane();
     // The preview's texts are made again in the new language.
     if (!m_bKindChosen) return;
+    PreviewOpenedLogo();
     if (!m_bPreviewIsPicture)
         PreviewCurrentLogo(m_nPreviewWhere);
     else if (!m_strConvertedPath.empty())
@@ -387,6 +389,7 @@ void CChangeLogoDlg::PrepareForPicture() {
     EnableControl(IDC_SAVE_IMAGE, true);
     EnableControl(IDC_BROWSE, true);
     UpdateData(false);
+    PreviewOpenedLogo();
     PreviewCurrentLogo(PreviewText::kInRom);
 }
 
@@ -429,7 +432,9 @@ void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
     m_pController = std::make_unique<CCL>();
     if (!m_pController->OpenRom(m_strRomPath)) {
         Warn(OpenFailureText(m_strRomPath, m_pController->OpenStatus()).c_str());
+        m_openedRom.clear();
     } else if (Window() != nullptr) {
+        m_openedRom = g_pRomCopy;
         Window()->AddRecentFile(m_strRomPath);
     }
     m_bRomLoaded = 1;
@@ -601,7 +606,23 @@ std::uint8_t CChangeLogoDlg::ChosenType() const {
 
 void CChangeLogoDlg::ClearPreview() {
     m_bPreviewIsPicture = false;
-    if (Window() != nullptr) Window()->SetPreview(platform::PreviewPicture{});
+    if (Window() == nullptr) return;
+    Window()->SetPreview(platform::PreviewPicture{});
+    Window()->SetRomPreview(platform::PreviewPicture{});
+}
+
+void CChangeLogoDlg::PreviewOpenedLogo() {
+    if (Window() == nullptr) return;
+    platform::PreviewPicture preview;
+    std::vector<std::uint8_t> body(kLogoMaxBodySize);
+    const std::uint32_t size =
+        m_openedRom.empty() ? 0 : RomReadModule(m_openedRom, body, 0, ChosenType(), 0);
+    if (size != 0 &&
+        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview, m_nLanguage))
+        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kInRom, preview.caption);
+    else
+        preview = platform::PreviewPicture{};
+    Window()->SetRomPreview(preview);
 }
 
 void CChangeLogoDlg::ShowPreview(platform::PreviewPicture preview) {

@@ -103,6 +103,8 @@ private:
     void EndConversion();
     void RemoveConvertedFile();
     void PreviewCurrentLogo(PreviewText where);
+    // The ROM's side of the preview: the chosen kind's logo as the opened ROM holds it.
+    void PreviewOpenedLogo();
     // Gives the pane's controls their texts in the dialog's language.
     void RetextPane();
     void PreviewChosenPicture();
@@ -134,6 +136,8 @@ private:
         std::optional<ReplaceTrial> trial;
     };
     SpaceFigures m_space;
+    // The ROM's bytes as they were opened, for the ROM's side of the preview.
+    std::vector<std::uint8_t> m_openedRom;
     bool m_bConverting = false;  // the chosen picture goes in converted (the controls shown)
     // The converted picture Replace puts in instead of the chosen one (a temporary file).
     std::string m_strConvertedPath;

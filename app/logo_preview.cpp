@@ -39,6 +39,29 @@ bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t
     return true;
 }
 
+// The palette of an indexed BMP (1, 4 or 8 bits a pixel) held whole in `bmp`, 0xRRGGBB each,
+// with `mask` applied to every channel; empty for any other file or a palette past its end.
+std::vector<std::uint32_t> BmpPalette(qm::ByteSpan bmp, std::uint8_t mask) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return {};
+    const std::uint32_t bits = u16(28);
+    if (bits != 1 && bits != 4 && bits != 8) return {};
+    std::uint32_t count = u32(46);
+    if (count == 0 || count > (1u << bits)) count = 1u << bits;
+    const std::uint32_t infoSize = u32(14);
+    if (infoSize < 40 || infoSize > 124) return {};
+    const std::size_t at = 14 + static_cast<std::size_t>(infoSize);
+    if (at + static_cast<std::size_t>(count) * 4 > bmp.size()) return {};
+    std::vector<std::uint32_t> colours;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t e = at + static_cast<std::size_t>(i) * 4;
+        colours.push_back(static_cast<std::uint32_t>(bmp[e + 2] & mask) << 16 |
+                          static_cast<std::uint32_t>(bmp[e + 1] & mask) << 8 | (bmp[e] & mask));
+    }
+    return colours;
+}
+
 }  // namespace
 
 bool ReadPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -60,10 +83,15 @@ bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPictur
         // As Save image writes it: the 16-colour BMP of the GRFX body.
         std::vector<std::uint8_t> bmp;
         if (!grfx::GrfxToBmp(body, bmp) || !picture::DecodePicture(bmp, image, error)) return false;
+        Fill(image, picture::FormatName(format), type, language, out);
+        out.palette = BmpPalette(bmp, 0xFF);
+        return true;
     } else if (format == picture::Format::kUnknown || !picture::DecodePicture(body, image, error)) {
         return false;
     }
-    return Fill(image, picture::FormatName(format), type, language, out);
+    Fill(image, picture::FormatName(format), type, language, out);
+    if (format == picture::Format::kBmp) out.palette = BmpPalette(body, 0xFF);
+    return true;
 }
 
 bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
@@ -87,5 +115,7 @@ bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
                 image.pixels[i + c] = static_cast<std::uint8_t>(image.pixels[i + c] & 0xFC);
         name = "GRFX";
     }
-    return Fill(image, name, type, language, out);
+    Fill(image, name, type, language, out);
+    if (format == picture::Format::kBmp) out.palette = BmpPalette(bytes, fourBit && toGrfx ? 0xFC : 0xFF);
+    return true;
 }

@@ -42,6 +42,9 @@ struct PreviewPicture {
     std::uint32_t screenHeight = 0;
     std::string caption;
     std::string note;
+    // The palette of an indexed logo (a GRFX logo's sixteen colours), 0xRRGGBB each; empty
+    // for other pictures.
+    std::vector<std::uint32_t> palette;
 };
 
 // What OnPaint draws with.
@@ -86,8 +89,11 @@ public:
     virtual void RetextControls(const DialogTemplate& texts) = 0;
     // Files dropped on the window go to OnDropFiles while this is on.
     virtual void AcceptFiles(bool accept) = 0;
-    // Shows `preview` in the pane beside the controls (an empty one clears the pane).
+    // Shows `preview` in the pane beside the controls (an empty one clears the pane): the logo
+    // the commands are about (the new picture once one is chosen).
     virtual void SetPreview(const PreviewPicture& preview) = 0;
+    // Shows, beside it, the chosen kind's logo as the opened ROM holds it.
+    virtual void SetRomPreview(const PreviewPicture& preview) = 0;
     // Adds the controls of `pane` (their rectangles in dialog units inside the pane, which is
     // pane.rect wide and as high as the dialog) to the preview pane. They are reached by ID and
     // send their clicks to OnCommand like the template's own; their radio groups are their own.

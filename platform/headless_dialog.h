@@ -115,6 +115,8 @@ public:
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { acceptFiles_ = accept; }
     void SetPreview(const PreviewPicture& preview) override { preview_ = preview; }
+    void SetRomPreview(const PreviewPicture& preview) override { romPreview_ = preview; }
+    const PreviewPicture& RomPreview() const { return romPreview_; }
     void AddPaneControls(const DialogTemplate& pane) override;
     const PreviewPicture& Preview() const { return preview_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
@@ -144,6 +146,7 @@ private:
     bool aboutChoice_ = false;
     bool acceptFiles_ = false;
     PreviewPicture preview_;
+    PreviewPicture romPreview_;
     const DialogTemplate* pane_ = nullptr;
     int defaultButton_ = 0;
     std::vector<std::string> recent_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,7 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -30,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace platform::qt {
 namespace {
@@ -40,19 +47,46 @@ QString FromUtf8(std::string_view text) {
 
 std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// A left-aligned static text as the dialog manager draws one: words wrap at the control's
-// width, tabs stop every eight average characters, a line feed starts a new line.
+// A left-aligned static text: words wrap at the widget's width, tabs stop every eight average
+// characters, a line feed starts a new line. Its height follows its width.
 class StaticText : public QWidget {
 public:
-    StaticText(const QString& text, int tabStop, QWidget* parent)
-        : QWidget(parent), text_(text), tabStop_(tabStop) {
+    StaticText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     QString Text() const { return text_; }
     void SetText(const QString& text) {
         text_ = text;
         setAccessibleName(text);
+        updateGeometry();
         update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QTextLayout layout(Shown(), font());
+        layout.setTextOption(Option());
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+        return std::max(fontMetrics().height(), static_cast<int>(std::ceil(height)));
+    }
+    QSize sizeHint() const override {
+        // As wide as the longest line, up to 40 characters; as high as that width needs.
+        int widest = 0;
+        for (const QString& line : Shown().split(QLatin1Char('\n')))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+        const int width = std::min(widest, 40 * fontMetrics().averageCharWidth()) + 2;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        return {4 * fontMetrics().averageCharWidth(), fontMetrics().height()};
     }
 
 protected:
@@ -60,15 +94,24 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::WindowText));
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTabStopDistance(tabStop_);
-        painter.drawText(QRectF(rect()), text_, option);
+        painter.drawText(QRectF(rect()), Shown(), Option());
     }
 
 private:
+    // A closing line feed adds an empty line that shows nothing.
+    QString Shown() const {
+        QString shown = text_;
+        while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+        return shown;
+    }
+    QTextOption Option() const {
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(8 * fontMetrics().averageCharWidth());
+        return option;
+    }
+
     QString text_;
-    int tabStop_;
 };
 
 // The key code of a key event as PreTranslateMessage sees it.
@@ -81,74 +124,269 @@ int KeyCode(const QKeyEvent* event) {
     }
 }
 
-// The preview pane: the firmware's screen to scale with the picture on it at its top left,
-// then the caption and the note, each wrapped to the pane's width.
-class PreviewWidget : public QWidget {
+// One picture of the preview: the firmware's screen with the picture on it at its top left,
+// fitted to the widget or at a fixed zoom (1 = one screen pixel per picture pixel).
+class PictureView : public QWidget {
 public:
-    PreviewWidget(const PreviewPicture& preview, QSize size, QWidget* parent)
-        : QWidget(parent), preview_(preview) {
-        setFixedSize(size);
+    explicit PictureView(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    void Refresh() { update(); }
+    void Set(const PreviewPicture& preview) {
+        preview_ = preview;
+        image_ = QImage();
+        if (preview_.width != 0 &&
+            preview_.rgba.size() >= static_cast<std::size_t>(preview_.width) * preview_.height * 4)
+            image_ = QImage(preview_.rgba.data(), static_cast<int>(preview_.width),
+                            static_cast<int>(preview_.height),
+                            static_cast<int>(preview_.width) * 4, QImage::Format_RGBA8888)
+                         .copy();
+        Resize();
+    }
+    // 0: fitted to the widget; 1, 2, 4: that many screen pixels for each picture pixel.
+    void SetZoom(int zoom) {
+        zoom_ = zoom;
+        Resize();
+    }
+    int Zoom() const { return zoom_; }
+    QSize Box() const {
+        return {static_cast<int>(std::max(preview_.screenWidth, preview_.width)),
+                static_cast<int>(std::max(preview_.screenHeight, preview_.height))};
+    }
+    // Screen pixels for each picture pixel as drawn now.
+    double Scale() const {
+        const QSize box = Box();
+        if (zoom_ > 0) return zoom_;
+        if (box.isEmpty()) return 0;
+        return std::min(width() / static_cast<double>(box.width()),
+                        height() / static_cast<double>(box.height()));
+    }
+    QSize sizeHint() const override { return {240, 180}; }
+    QSize minimumSizeHint() const override { return {80, 60}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const int margin = fontMetrics().averageCharWidth();
-        const QRect area = rect().adjusted(margin, margin, -margin, -margin);
-        painter.setPen(palette().color(QPalette::Mid));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        // The texts end above the pane's controls that are shown.
-        QRect textArea = area;
-        for (const QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->isVisible() && child->y() - margin < textArea.bottom())
-                textArea.setBottom(child->y() - margin);
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const QString text = QString::fromUtf8(preview_.caption.c_str()) + QLatin1Char('\n') +
-                             QString::fromUtf8(preview_.note.c_str());
-        painter.setPen(palette().color(QPalette::WindowText));
-        if (preview_.width == 0 || preview_.rgba.size() <
-                                       static_cast<std::size_t>(preview_.width) * preview_.height * 4) {
-            // No picture: only the texts, at the top.
-            painter.drawText(QRectF(textArea), text.trimmed(), option);
-            return;
-        }
-        // The screen and the picture share one scale; a picture larger than the screen (a
-        // 1024*768 JPEG) sets it.
-        const double boxW = std::max(preview_.screenWidth, preview_.width);
-        const double boxH = std::max(preview_.screenHeight, preview_.height);
-        const double scale = std::min(area.width() / boxW, area.height() * 0.5 / boxH);
-        const QRect screen(area.left(), area.top(),
-                           static_cast<int>(preview_.screenWidth * scale + 0.5),
+        if (image_.isNull()) return;
+        const double scale = Scale();
+        const QRect screen(0, 0, static_cast<int>(preview_.screenWidth * scale + 0.5),
                            static_cast<int>(preview_.screenHeight * scale + 0.5));
         painter.fillRect(screen, Qt::black);
-        const QImage image(preview_.rgba.data(), static_cast<int>(preview_.width),
-                           static_cast<int>(preview_.height), static_cast<int>(preview_.width) * 4,
-                           QImage::Format_RGBA8888);
-        const QRect picture(area.left(), area.top(),
-                            static_cast<int>(preview_.width * scale + 0.5),
+        const QRect picture(0, 0, static_cast<int>(preview_.width * scale + 0.5),
                             static_cast<int>(preview_.height * scale + 0.5));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(picture, image);
+        // Zoomed in, each picture pixel is a square of screen pixels.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
+        painter.drawImage(picture, image_);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(screen.adjusted(0, 0, -1, -1));
-        painter.setPen(palette().color(QPalette::WindowText));
-        const int textTop = std::max(screen.bottom(), picture.bottom()) + margin;
-        painter.drawText(QRectF(area.left(), textTop, area.width(), textArea.bottom() - textTop),
-                         text, option);
     }
 
 private:
-    const PreviewPicture& preview_;
+    void Resize() {
+        if (zoom_ > 0 && !image_.isNull()) {
+            setFixedSize(Box() * zoom_);
+        } else {
+            setMinimumSize(minimumSizeHint());
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        update();
+    }
+
+    PreviewPicture preview_;
+    QImage image_;
+    int zoom_ = 0;
 };
+
+// The colours of a palette (a GRFX logo's sixteen) as a row of swatches, named in the tool tip.
+class PaletteStrip : public QWidget {
+public:
+    explicit PaletteStrip(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void Set(const std::vector<std::uint32_t>& colours) {
+        colours_ = colours;
+        setVisible(!colours_.empty());
+        QStringList names;
+        for (const std::uint32_t c : colours_)
+            names << QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+        setToolTip(names.join(QLatin1Char(' ')));
+        update();
+    }
+    const std::vector<std::uint32_t>& Colours() const { return colours_; }
+    QSize sizeHint() const override { return {16 * Side(), Side()}; }
+    QSize minimumSizeHint() const override { return {16 * 4, Side()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (colours_.empty()) return;
+        QPainter painter(this);
+        const int side = std::min(Side(), width() / static_cast<int>(colours_.size()));
+        for (std::size_t i = 0; i < colours_.size(); ++i) {
+            const QRect swatch(static_cast<int>(i) * side, 0, side - 1, Side() - 1);
+            painter.fillRect(swatch, QColor::fromRgb(colours_[i]));
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(swatch);
+        }
+    }
+
+private:
+    int Side() const { return fontMetrics().height(); }
+
+    std::vector<std::uint32_t> colours_;
+};
+
+// One side of the preview: its caption, the picture in a scroll area, the palette and the note.
+class PreviewSide : public QWidget {
+public:
+    explicit PreviewSide(QWidget* parent) : QWidget(parent) {
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        caption_ = new QLabel(this);
+        caption_->setWordWrap(true);
+        caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        scroll_ = new QScrollArea(this);
+        scroll_->setWidgetResizable(true);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        view_ = new PictureView(scroll_);
+        scroll_->setWidget(view_);
+        palette_ = new PaletteStrip(this);
+        palette_->setVisible(false);
+        note_ = new QLabel(this);
+        note_->setWordWrap(true);
+        note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        note_->setVisible(false);
+        box->addWidget(caption_);
+        box->addWidget(scroll_, 1);
+        box->addWidget(palette_);
+        box->addWidget(note_);
+    }
+    void Set(const PreviewPicture& preview) {
+        caption_->setText(QString::fromUtf8(preview.caption.c_str()));
+        note_->setText(QString::fromUtf8(preview.note.c_str()));
+        note_->setVisible(!preview.note.empty());
+        view_->Set(preview);
+        palette_->Set(preview.palette);
+    }
+    void SetZoom(int zoom) {
+        // Fitted, the picture takes the scroll area's size; zoomed, its own.
+        scroll_->setWidgetResizable(zoom == 0);
+        view_->SetZoom(zoom);
+    }
+    PictureView* View() const { return view_; }
+    PaletteStrip* Palette() const { return palette_; }
+
+private:
+    QLabel* caption_;
+    QScrollArea* scroll_;
+    PictureView* view_;
+    PaletteStrip* palette_;
+    QLabel* note_;
+};
+
+// The template's controls laid out by their places: controls whose rectangles share rows form
+// a row, those that share columns within it a column (the two radios), and the controls at the
+// template's right edge (the command buttons) a column of their own. Statics and fields take
+// the room a row has to spare.
+// `order` receives the widgets row by row, left to right: the order Tab follows.
+QLayout* LayOut(const DialogTemplate& t, const QMap<int, QWidget*>& byIndex, bool rightColumn,
+                std::vector<QWidget*>& order) {
+    struct Item {
+        const ControlTemplate* c;
+        QWidget* w;
+    };
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < t.controls.size(); ++i)
+        if (QWidget* w = byIndex.value(static_cast<int>(i), nullptr)) items.push_back({&t.controls[i], w});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.c->rect.y < b.c->rect.y; });
+    std::vector<std::vector<Item>> rows;
+    int rowBottom = 0;
+    for (const Item& item : items) {
+        if (rows.empty() || item.c->rect.y >= rowBottom) {
+            rows.emplace_back();
+            rowBottom = 0;
+        }
+        rows.back().push_back(item);
+        rowBottom = std::max(rowBottom, item.c->rect.y + item.c->rect.height);
+    }
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    const int rightEdge = t.rect.width * 4 / 5;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<Item> row = rows[r];
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Item& a, const Item& b) { return a.c->rect.x < b.c->rect.x; });
+        auto* line = new QHBoxLayout;
+        bool stretched = false;
+        std::vector<std::vector<Item>> columns;
+        QWidget* rightItem = nullptr;
+        for (const Item& item : row) {
+            const bool right = rightColumn && item.c->rect.x >= rightEdge;
+            if (right) {
+                grid->addWidget(item.w, static_cast<int>(r), 1, Qt::AlignTop);
+                rightItem = item.w;
+                continue;
+            }
+            // A control joins the column before when they overlap by half the narrower one.
+            if (!columns.empty()) {
+                const ControlTemplate& last = *columns.back().back().c;
+                const int overlap = std::min(last.rect.x + last.rect.width, item.c->rect.x + item.c->rect.width) -
+                                    std::max(last.rect.x, item.c->rect.x);
+                if (overlap * 2 > std::min(last.rect.width, item.c->rect.width)) {
+                    columns.back().push_back(item);
+                    continue;
+                }
+            }
+            columns.push_back({item});
+        }
+        for (const std::vector<Item>& column : columns) {
+            auto* stack = new QVBoxLayout;
+            stack->setSpacing(0);
+            bool grows = false;
+            for (const Item& item : column) {
+                stack->addWidget(item.w);
+                order.push_back(item.w);
+                grows = grows || item.c->kind == ControlKind::kStatic || item.c->kind == ControlKind::kEdit;
+            }
+            line->addLayout(stack, grows ? 1 : 0);
+            stretched = stretched || grows;
+        }
+        if (!stretched) line->addStretch(1);
+        grid->addLayout(line, static_cast<int>(r), 0);
+        if (rightItem != nullptr) order.push_back(rightItem);
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(static_cast<int>(rows.size()), 1);
+    return grid;
+}
 
 }  // namespace
 
 void QtDialogWindow::SetPreview(const PreviewPicture& preview) {
     preview_ = preview;
-    EnsurePane(client_->height() * 4 / 3);
-    static_cast<PreviewWidget*>(pane_)->Refresh();
+    static_cast<PreviewSide*>(newSide_)->Set(preview);
+}
+
+void QtDialogWindow::SetRomPreview(const PreviewPicture& preview) {
+    romPreview_ = preview;
+    static_cast<PreviewSide*>(romSide_)->Set(preview);
+}
+
+void QtDialogWindow::SetZoom(int zoom) {
+    static_cast<PreviewSide*>(romSide_)->SetZoom(zoom);
+    static_cast<PreviewSide*>(newSide_)->SetZoom(zoom);
+    if (zoom_ != nullptr) zoom_->setCurrentIndex(std::max(0, zoom_->findData(zoom)));
+}
+
+QWidget* QtDialogWindow::PreviewView(bool rom) const {
+    return static_cast<PreviewSide*>(rom ? romSide_ : newSide_)->View();
+}
+
+std::vector<std::uint32_t> QtDialogWindow::PreviewPalette(bool rom) const {
+    return static_cast<PreviewSide*>(rom ? romSide_ : newSide_)->Palette()->Colours();
+}
+
+double QtDialogWindow::PreviewScale(bool rom) const {
+    return static_cast<const PictureView*>(PreviewView(rom))->Scale();
 }
 
 QtDialogWindow::QtDialogWindow(Dialog& dialog, QWidget* parent)
@@ -160,14 +398,17 @@ QtDialogWindow::~QtDialogWindow() {
     if (dialog_ != nullptr && dialog_->Attached()) dialog_->Detach();
 }
 
+QSize QtDialogWindow::TemplateSize() const {
+    // The template's size in dialog units, one unit a quarter of the font's average character
+    // wide and an eighth of its height high.
+    const QFontMetrics metrics(font());
+    const DialogRect rect = dialog_->Template().rect;
+    return {rect.width * metrics.averageCharWidth() / 4, rect.height * metrics.height() / 8};
+}
+
 void QtDialogWindow::Build() {
     const DialogTemplate& t = dialog_->Template();
-    // The desktop's UI font at its normal size stands in for the template's font.
     setFont(QApplication::font());
-    const QFontMetrics metrics(font());
-    units_.x = AverageCharWidth(
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
-    units_.y = metrics.height();
     setWindowTitle(FromUtf8(t.caption));
 
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -176,38 +417,68 @@ void QtDialogWindow::Build() {
     if (t.styles & dialog_style::kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
     if (t.styles & dialog_style::kAppWindow) flags = (flags & ~Qt::Dialog) | Qt::Window;
     setWindowFlags(flags);
+    setSizeGripEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     // The File menu: the recent ROMs. The Help menu follows once the dialog adds its items.
     menuBar_ = new QMenuBar(this);
     layout->setMenuBar(menuBar_);
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     recentMenu_ = file->addMenu(QStringLiteral("&Recent ROMs"));
     FillRecentMenu();
-    client_ = new QWidget(this);
-    const DialogRect area = MapDialogRect(DialogRect{0, 0, t.rect.width, t.rect.height}, units_);
-    client_->setFixedSize(area.width, area.height);
-    layout->addWidget(client_);
 
-    for (const ControlTemplate& c : t.controls) MakeControl(c, client_);
+    // The template's controls on the left; the preview takes the room the window has to spare.
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row, 1);
+    client_ = new QWidget(this);
+    QMap<int, QWidget*> byIndex;
+    for (std::size_t i = 0; i < t.controls.size(); ++i)
+        byIndex.insert(static_cast<int>(i), MakeControl(t.controls[i], client_));
+    client_->setLayout(LayOut(t, byIndex, true, layoutOrder_));
+    client_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(client_, 0);
+
+    pane_ = new QWidget(this);
+    auto* paneBox = new QVBoxLayout(pane_);
+    paneBox->setContentsMargins(0, 0, 0, 0);
+    auto* sides = new QHBoxLayout;
+    romSide_ = new PreviewSide(pane_);
+    newSide_ = new PreviewSide(pane_);
+    sides->addWidget(romSide_, 1);
+    sides->addWidget(newSide_, 1);
+    paneBox->addLayout(sides, 1);
+    auto* zoomRow = new QHBoxLayout;
+    auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), pane_);
+    zoom_ = new QComboBox(pane_);
+    zoom_->addItem(QStringLiteral("Fit"), 0);
+    zoom_->addItem(QStringLiteral("1:1"), 1);
+    zoom_->addItem(QStringLiteral("2:1"), 2);
+    zoom_->addItem(QStringLiteral("4:1"), 4);
+    zoomLabel->setBuddy(zoom_);
+    connect(zoom_, &QComboBox::activated, this, [this](int index) {
+        SetZoom(zoom_->itemData(index).toInt());
+    });
+    zoomRow->addWidget(zoomLabel);
+    zoomRow->addWidget(zoom_);
+    zoomRow->addStretch(1);
+    paneBox->addLayout(zoomRow);
+    pane_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(pane_, 1);
 }
 
 QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) {
-    const int tabStop = 8 * units_.x;
     const QString text = FromUtf8(c.text);
     QWidget* widget = nullptr;
     switch (c.kind) {
         case ControlKind::kStatic:
-            widget = new StaticText(text, tabStop, parent);
+            widget = new StaticText(text, parent);
             break;
         case ControlKind::kPushButton:
         case ControlKind::kDefPushButton: {
             auto* button = new QPushButton(text, parent);
+            // Return presses the default button the dialog names (the next step), also from
+            // a focused button.
             button->setAutoDefault(false);
-            button->setDefault(c.kind == ControlKind::kDefPushButton);
             widget = button;
             break;
         }
@@ -230,12 +501,14 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) 
             widget = new QCheckBox(text, parent);
             break;
     }
-    const DialogRect r = MapDialogRect(c.rect, units_);
-    widget->setGeometry(r.x, r.y, r.width, r.height);
     widget->setVisible((c.styles & style::kVisible) != 0);
+    // Hidden controls keep their place, so the layout does not jump as they come and go.
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
     if (c.kind == ControlKind::kStatic)
         widget->setFocusPolicy(Qt::NoFocus);
-    else if ((c.styles & style::kTabStop) == 0)
+    else if ((c.styles & style::kTabStop) == 0 && c.kind != ControlKind::kAutoRadio)
         widget->setFocusPolicy(Qt::ClickFocus);
     widget->installEventFilter(this);
     if (parent == client_) ordered_.append(widget);
@@ -252,46 +525,58 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) 
     return widget;
 }
 
-void QtDialogWindow::EnsurePane(int width) {
-    if (pane_ != nullptr) return;
-    // Beside the template's client area and as high as it.
-    pane_ = new PreviewWidget(preview_, QSize(width, client_->height()), this);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    box->removeWidget(client_);
-    row->addWidget(client_);
-    row->addWidget(pane_);
-    box->addLayout(row);
+void QtDialogWindow::AddPaneControls(const DialogTemplate& pane) {
+    paneTemplate_ = &pane;
+    auto* controls = new QWidget(pane_);
+    QMap<int, QWidget*> byIndex;
+    for (std::size_t i = 0; i < pane.controls.size(); ++i)
+        byIndex.insert(static_cast<int>(i), MakeControl(pane.controls[i], controls));
+    controls->setLayout(LayOut(pane, byIndex, false, layoutOrder_));
+    static_cast<QVBoxLayout*>(pane_->layout())->addWidget(controls);
 }
 
-void QtDialogWindow::AddPaneControls(const DialogTemplate& pane) {
-    EnsurePane(MapDialogRect(pane.rect, units_).width);
-    paneTemplate_ = &pane;
-    for (const ControlTemplate& c : pane.controls) MakeControl(c, pane_);
+void QtDialogWindow::SetTabOrderByLayout() {
+    // Tab goes through the controls as they are laid out: by rows, left to right in each; the
+    // pane's controls and the zoom after the template's.
+    std::vector<QWidget*> widgets;
+    for (QWidget* w : layoutOrder_)
+        if (w->focusPolicy() & Qt::TabFocus) widgets.push_back(w);
+    widgets.push_back(zoom_);
+    for (std::size_t i = 1; i < widgets.size(); ++i) setTabOrder(widgets[i - 1], widgets[i]);
+    tabOrder_ = widgets;
 }
 
 void QtDialogWindow::Open() {
     if (dialog_ == nullptr) return;
     dialog_->Attach(this);
     const bool focusFirst = dialog_->OnInitDialog();
-    adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Resizable, never smaller than the template; opened at its preferred size within the
+    // available area of its screen, whatever the scale.
+    layout()->activate();
+    setMinimumSize(minimumSizeHint().expandedTo(TemplateSize()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QSize size = sizeHint().expandedTo(minimumSize());
+    if (screen != nullptr) {
+        // The frame and title bar the desktop adds are not known before the window is shown:
+        // a tenth of the area is left for them.
         const QRect available = screen->availableGeometry();
-        move(available.center() - rect().center());
+        size = size.boundedTo(available.size() * 9 / 10).expandedTo(minimumSize());
+        resize(size);
+        const QPoint centre = available.center() - QPoint(size.width() / 2, size.height() / 2);
+        move(std::max(available.left(), centre.x()), std::max(available.top(), centre.y()));
+    } else {
+        resize(size);
     }
+    SetTabOrderByLayout();
     if (focusFirst) {
-        for (QWidget* w : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        for (QWidget* w : tabOrder_) {
+            if (w->isVisibleTo(this) && w->isEnabled()) {
                 w->setFocus();
                 break;
             }
         }
     }
 }
-
-QSize QtDialogWindow::ClientSize() const { return client_->size(); }
 
 void QtDialogWindow::Clicked(int id) {
     if (ending_ || !Live()) return;

@@ -1,10 +1,11 @@
-// The Qt 6 Widgets implementation of the dialog framework: a window built from a dialog
-// template, with each control ID mapped to its widget and each click to the dialog's handler;
-// the message box, the file dialogs and the host that runs a dialog modally.
+// The Qt 6 Widgets view of the dialog: a window with the template's controls in Qt layouts
+// (rows and columns as the template places them, in its order), each control ID mapped to its
+// widget and each click to the dialog's handler, and the preview pane beside them; the message
+// box, the file dialogs and the host that runs a dialog modally.
 //
-// Dialog units come from the window's font as the Windows dialog manager takes them: the
-// average width of the 52 letters and the character height. The font is the desktop's own UI
-// font at its normal size, so the layout keeps the template's proportions whatever the font.
+// The window is resizable: never smaller than the template (its dialog units taken from the
+// window's font), and the preview takes the room to spare. It opens within its screen's
+// available area.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
+class QComboBox;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -31,14 +33,16 @@ public:
     explicit QtDialogWindow(Dialog& dialog, QWidget* parent = nullptr);
     ~QtDialogWindow() override;
 
-    // Attaches the dialog, runs OnInitDialog and centres the window on the screen (not shown).
+    // Attaches the dialog, runs OnInitDialog, and sizes and places the window within the
+    // screen's available area (not shown).
     void Open();
     // The widget of control `id`, or null.
     QWidget* Control(int id) const { return controls_.value(id, nullptr); }
-    // Dialog units of this window, and the client area's size in pixels.
-    DialogBaseUnits BaseUnits() const { return units_; }
-    QSize ClientSize() const;
+    // The template's size in pixels of the window's font: the window's least size.
+    QSize TemplateSize() const;
     QMenuBar* MenuBar() const { return menuBar_; }
+    // The widgets Tab goes through, in order.
+    const std::vector<QWidget*>& TabOrder() const { return tabOrder_; }
 
     // ---- DialogWindow -------------------------------------------------------------------
     void EnableControl(int id, bool enable) override;
@@ -58,9 +62,19 @@ public:
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
     void SetPreview(const PreviewPicture& preview) override;
+    void SetRomPreview(const PreviewPicture& preview) override;
     void AddPaneControls(const DialogTemplate& pane) override;
     const PreviewPicture& Preview() const { return preview_; }
+    const PreviewPicture& RomPreview() const { return romPreview_; }
     QWidget* PreviewPane() const { return pane_; }
+    // The preview's zoom: 0 fitted to the pane, else screen pixels for each picture pixel.
+    void SetZoom(int zoom);
+    QComboBox* ZoomBox() const { return zoom_; }
+    // The picture of one side (the ROM's logo, or the new one), the palette it shows, and the
+    // scale it is drawn at.
+    QWidget* PreviewView(bool rom) const;
+    std::vector<std::uint32_t> PreviewPalette(bool rom) const;
+    double PreviewScale(bool rom) const;
     void DialogDestroyed() override { dialog_ = nullptr; }
     void SetDefaultButton(int id) override;
     void AddRecentFile(const std::string& path) override;
@@ -85,22 +99,27 @@ protected:
 private:
     void Build();
     QWidget* MakeControl(const ControlTemplate& control, QWidget* parent);
-    void EnsurePane(int width);
+    void SetTabOrderByLayout();
     void Clicked(int id);
     void FillRecentMenu();
     bool Live() const { return dialog_ != nullptr && dialog_->Attached(); }
 
     Dialog* dialog_;
-    DialogBaseUnits units_;
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QMap<int, QWidget*> controls_;
     QList<QWidget*> ordered_;  // every control in template order
-    QWidget* pane_ = nullptr;    // the preview, made on the first SetPreview or pane control
+    QWidget* pane_ = nullptr;  // the preview: the two sides, the zoom, the pane's controls
+    QWidget* romSide_ = nullptr;
+    QWidget* newSide_ = nullptr;
+    QComboBox* zoom_ = nullptr;
     const DialogTemplate* paneTemplate_ = nullptr;
     PreviewPicture preview_;
+    PreviewPicture romPreview_;
+    std::vector<QWidget*> layoutOrder_;
+    std::vector<QWidget*> tabOrder_;
     bool ending_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -57,7 +58,7 @@ QApplication& App() {
     static char name[] = "quilmark";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
         // Settings (recent ROMs, last folders) go to a test location, not the user's.
         QStandardPaths::setTestModeEnabled(true);
         auto* made = new QApplication(argc, argv);
@@ -193,20 +194,78 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_EQ(bmp.size(), source.size());
 }
 
-TEST_F(QtDialogTest, TheWindowFollowsTheTemplateInDialogUnits) {
-    const platform::DialogBaseUnits units = window_->BaseUnits();
-    ASSERT_GT(units.x, 0);
-    ASSERT_GT(units.y, 0);
-    const platform::DialogRect client = platform::MapDialogRect({0, 0, 355, 154}, units);
-    EXPECT_EQ(window_->ClientSize(), QSize(client.width, client.height));
+// The window opens within its screen's available area (also at QT_SCALE_FACTOR=2 on a
+// 1600x1000 screen, a run of its own), is resizable down to the template's size and no
+// further, and the preview takes the room a larger window has.
+TEST_F(QtDialogTest, OpensWithinTheScreenAndResizesWithThePreview) {
+    const QRect available = window_->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window_->frameGeometry())) << available.width() << "x"
+        << available.height() << " vs " << window_->frameGeometry().width() << "x"
+        << window_->frameGeometry().height() << "+" << window_->x() << "+" << window_->y();
+    const QSize least = window_->minimumSize();
+    EXPECT_GE(least.width(), window_->TemplateSize().width());
+    EXPECT_GE(least.height(), window_->TemplateSize().height());
+    EXPECT_LT(least.width(), window_->maximumSize().width());
+    EXPECT_TRUE(available.width() >= least.width() && available.height() >= least.height());
+
+    files_.QueueAnswer(temp_.Write("in.rom", LogoRom()));
+    Click(IDC_LOAD_ROM);
+    window_->resize(least);
+    QApplication::processEvents();
+    const QSize small = window_->PreviewView(true)->size();
+    // Every control of the template lies inside the window at its least size.
     for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls) {
-        if (c.id == -1) continue;
-        const platform::DialogRect r = platform::MapDialogRect(c.rect, units);
-        EXPECT_EQ(window_->Control(c.id)->geometry(), QRect(r.x, r.y, r.width, r.height)) << c.id;
+        if (c.id == -1 || !window_->Control(c.id)->isVisible()) continue;
+        const QRect r(window_->Control(c.id)->mapTo(window_.get(), QPoint(0, 0)),
+                      window_->Control(c.id)->size());
+        EXPECT_TRUE(window_->rect().contains(r)) << c.id;
     }
+    window_->resize(least + QSize(500, 300));
+    QApplication::processEvents();
+    const QSize large = window_->PreviewView(true)->size();
+    EXPECT_GT(large.width(), small.width() + 150);
+    EXPECT_GT(large.height(), small.height() + 150);
+    EXPECT_GT(window_->PreviewScale(true), 0.0);
     // The about item sits in the Help menu.
     ASSERT_NE(window_->MenuBar(), nullptr);
     EXPECT_FALSE(window_->windowIcon().isNull());
+}
+
+// The preview: the ROM's logo and the new one side by side, 1:1 and zoomed, and the palette of
+// a GRFX logo.
+TEST_F(QtDialogTest, PreviewSideBySideWithZoomAndPalette) {
+    files_.QueueAnswer(temp_.Write("in.rom", LogoRom()));
+    Click(IDC_LOAD_ROM);
+    Click(IDC_SMALL_RADIO);  // the small logo is GRFX
+    EXPECT_EQ(window_->RomPreview().width, 640u);
+    EXPECT_EQ(window_->RomPreview().caption.rfind(
+                  PreviewCaption(UiLanguage::kChinese, PreviewText::kInRom, ""), 0), 0u);
+    const std::vector<std::uint32_t> colours = window_->PreviewPalette(true);
+    ASSERT_FALSE(colours.empty());
+    EXPECT_LE(colours.size(), 16u);
+    files_.QueueAnswer(temp_.Write("new.bmp", logotest::Picture("bmp4_640x80.bmp")));
+    Click(IDC_BROWSE);
+    EXPECT_EQ(window_->Preview().caption.rfind(
+                  PreviewCaption(UiLanguage::kChinese, PreviewText::kNewAsStored, ""), 0), 0u);
+    EXPECT_EQ(window_->RomPreview().width, 640u);  // the ROM's side stays
+    EXPECT_FALSE(window_->PreviewPalette(false).empty());
+
+    for (const int zoom : {1, 2}) {
+        window_->SetZoom(zoom);
+        QApplication::processEvents();
+        EXPECT_EQ(window_->PreviewScale(true), zoom);
+        EXPECT_EQ(window_->PreviewView(true)->size(), QSize(640, 80) * zoom);
+        EXPECT_EQ(window_->PreviewView(false)->size(), QSize(640, 80) * zoom);
+    }
+    // The pane's zoom box does the same.
+    auto* box = window_->ZoomBox();
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(box->findData(4));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(window_->PreviewView(true)->size(), QSize(2560, 320));
+    window_->SetZoom(0);
+    QApplication::processEvents();
+    EXPECT_LT(window_->PreviewView(true)->width(), 2560);
 }
 
 // Every text the dialog shows fits its control in the window's font: buttons, radios and the
@@ -220,19 +279,18 @@ TEST_F(QtDialogTest, EveryTextFitsItsControl) {
 }
 
 void QtDialogTest::ExpectTextsFit(UiLanguage language) {
+    QApplication::processEvents();
     const QFontMetrics metrics(window_->font());
-    auto fitsOneLine = [&](int id, const std::string& text, int indicator) {
-        QString shown = QString::fromStdString(text);
+    // Buttons, radios and the check box get at least the width their text needs on one line.
+    for (int id : {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE, IDC_REPLACE, IDC_SAVE_AS, IDC_CLOSE,
+                   IDC_OEM_RADIO, IDC_SMALL_RADIO, IDC_NO_CONVERT}) {
+        QString shown = QString::fromStdString(Text(id));
         shown.remove(QLatin1Char('&'));
-        const int need = metrics.horizontalAdvance(shown) + indicator;
-        EXPECT_LE(need, window_->Control(id)->width()) << id << " " << text;
-    };
-    for (int id : {IDC_LOAD_ROM, IDC_SAVE_IMAGE, IDC_BROWSE, IDC_REPLACE, IDC_SAVE_AS, IDC_CLOSE})
-        fitsOneLine(id, Text(id), 8);
-    for (int id : {IDC_OEM_RADIO, IDC_SMALL_RADIO, IDC_NO_CONVERT})
-        fitsOneLine(id, Text(id), Button(id)->iconSize().width() + 12);
+        EXPECT_LE(metrics.horizontalAdvance(shown), window_->Control(id)->width()) << id;
+        EXPECT_GE(window_->Control(id)->width(), window_->Control(id)->sizeHint().width()) << id;
+    }
 
-    const int tabStop = 8 * window_->BaseUnits().x;
+    const int tabStop = 8 * QFontMetrics(window_->font()).averageCharWidth();
     auto wrappedHeight = [&](const std::string& text, int width) {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -263,12 +321,12 @@ void QtDialogTest::ExpectTextsFit(UiLanguage language) {
         QWidget* w = window_->Control(s.id);
         // The closing line feed of the OEM hint adds an empty line that shows nothing.
         std::string text = s.text;
+        window_->SetControlText(s.id, text);
+        QApplication::processEvents();
         while (!text.empty() && text.back() == '\n') text.pop_back();
         EXPECT_LE(wrappedHeight(text, w->width()), w->height() + 1) << s.id << " " << s.text;
     }
-    const platform::ControlTemplate& first = ChangeLogoTemplate(language).controls[0];
-    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(first.text)),
-              platform::MapDialogRect(first.rect, window_->BaseUnits()).width);
+
 }
 
 // Files dropped on the window: a ROM loads, a picture is taken as Browse takes it. A PNG is
