@@ -26,6 +26,7 @@
 #include "rebuild/rebuild_space.h"
 #include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
+#include "romlib/rom_temp_names.h"
 
 namespace {
 
@@ -43,17 +44,11 @@ std::size_t FileNameStart(const std::string& path) {
 }
 
 // Creates `path` as a new file (failing when it exists) with write access, and closes it.
-bool CreateNewFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-bool WriteWorkImage(const std::string& path) {
-    if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return false;
-    return RomWriteFile(path.c_str(), g_pWorkImage->romData, g_pWorkImage->romSize) ==
-           rom_status::kOk;
+// Writes the working image to `path` through a temporary file (romlib); an existing file is
+// replaced only with `replace` (else kFileExists, and it stays as it was).
+RomStatus WriteWorkImage(const std::string& path, bool replace) {
+    if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return rom_status::kNoRom;
+    return RomWriteFile(path.c_str(), g_pWorkImage->romData, g_pWorkImage->romSize, replace);
 }
 
 }  // namespace
@@ -513,8 +508,11 @@ bool PassesAsItIs(const std::string& path) {
 
 void CChangeLogoDlg::RemoveConvertedFile() {
     if (!m_strConvertedPath.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(m_strConvertedPath, ec);
+        RomWithoutInterruption([&] {
+            std::error_code ec;
+            std::filesystem::remove(m_strConvertedPath, ec);
+            RomKeepOnSignal(m_strConvertedPath);
+        });
         m_strConvertedPath.clear();
     }
 }
@@ -572,12 +570,20 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
         }
         return false;
     }
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quilmark-" + std::to_string(::getpid()) + "-converted" +
-                               converted.extension))
-                                 .string();
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        EndConversion();
+        return false;
+    }
+    const std::string path =
+        (folder / ("quilmark-" + std::to_string(::getpid()) + "-converted" + converted.extension))
+            .string();
+    // The picture is handed to the replace by name; an interrupting signal takes it away.
+    RomRemoveOnSignal(path);
     if (RomWriteFile(path.c_str(), converted.bytes.data(),
                      static_cast<std::uint32_t>(converted.bytes.size())) != rom_status::kOk) {
+        RomKeepOnSignal(path);
         EndConversion();
         return false;
     }
@@ -767,13 +773,15 @@ void CChangeLogoDlg::OnSaveAs() {
 }
 
 bool CChangeLogoDlg::WriteRom(const std::string& path) {
-    if (CreateNewFile(path)) {
-        if (WriteWorkImage(path)) return true;
-        // The file made just now holds nothing: take it away again.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0)
-            std::filesystem::remove(path, ec);
-        Warn(kMsgCannotCreate);
+    // A new name gets the ROM whole or not at all, with no empty file made first: the
+    // finished file takes the name only while no file has it (the kernel checks), so one that
+    // exists is asked about instead.
+    const RomStatus fresh = WriteWorkImage(path, false);
+    if (fresh == rom_status::kOk) return true;
+    std::error_code ec;
+    if (fresh != rom_status::kFileExists &&
+        !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        Warn(kMsgCannotCreate);  // nothing there to overwrite: the folder refused the file
         return false;
     }
     switch (platform::ShowMessage(kMsgOverwriteRom, platform::MessageButtons::kYesNoCancel,
@@ -781,7 +789,7 @@ bool CChangeLogoDlg::WriteRom(const std::string& path) {
         case platform::MessageResult::kYes:
             // The new bytes go to a temporary file that then replaces the old one, so the
             // existing ROM is never left truncated.
-            if (WriteWorkImage(path)) return true;
+            if (WriteWorkImage(path, true) == rom_status::kOk) return true;
             Warn(kMsgCannotCreate);
             return false;
         case platform::MessageResult::kNo:

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "romlib/romlib.h"
+#include "romlib/rom_temp_names.h"
 
 namespace cli {
 namespace {
@@ -38,8 +38,11 @@ struct PrivateFolderHolder {
     std::string path;
     ~PrivateFolderHolder() {
         if (path.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        RomWithoutInterruption([&] {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+            RomKeepOnSignal(path);
+        });
     }
 };
 
@@ -55,9 +58,23 @@ const std::string& PrivateFolder() {
     if (holder.path.empty()) {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "quilmark-cli.XXXXXX").string();
-        if (!ec && ::mkdtemp(pattern.data()) != nullptr) holder.path = pattern;
+        if (!ec) {
+            RomWithoutInterruption([&] {
+                if (::mkdtemp(pattern.data()) == nullptr) return;
+                holder.path = pattern;
+                RomRemoveOnSignal(holder.path);
+            });
+        }
     }
     return holder.path;
+}
+
+std::string PrivateFile(const std::string& name) {
+    const std::string& folder = PrivateFolder();
+    if (folder.empty()) return {};
+    std::string path = folder + "/" + name;
+    RomRemoveOnSignal(path);
+    return path;
 }
 
 namespace {
@@ -232,73 +249,22 @@ std::string WriteTarget(const std::string& path) {
     return RomWritePath(path.c_str()).value_or(path);
 }
 
-std::string TemporaryPathBeside(const std::string& path) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    for (;;) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".qmcli-%016llx.tmp",
-                      static_cast<unsigned long long>(rng()));
-        std::string candidate = path + suffix;
-        if (!PathExists(candidate)) return candidate;
-    }
-}
-
-bool PublishFile(const std::string& temp, const std::string& path, bool replace,
-                 std::string* error) {
-    std::error_code ec;
-    if (replace) {
-        std::filesystem::rename(temp, path, ec);
-        if (!ec) return true;
-        *error = path + ": " + ec.message();
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    // Publish without replacing, atomically: the kernel refuses when the target exists, so a
-    // file that appears between any check and the move is still never overwritten.
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    int code = errno;
-    if (code == EINVAL || code == ENOSYS) {
-        // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
-        if (::link(temp.c_str(), path.c_str()) == 0) {
-            std::filesystem::remove(temp, ec);
-            return true;
-        }
-        code = errno;
-    }
-    *error = code == EEXIST ? path + ": file exists (use --force to replace it)"
-                            : path + ": " + ErrnoText(code);
-    std::filesystem::remove(temp, ec);
-    return false;
-}
-
 namespace {
 
 // WriteOutputFile with the bytes put into a file by `write` (a ROM library writer that goes
-// through a temporary file of its own and keeps the permissions of a file it replaces).
+// through a temporary file of its own, unnamed where the file system allows, and keeps the
+// permissions of a file it replaces).
 bool WriteOutputWith(const std::string& path, std::uint64_t size, bool replace,
-                     const std::function<RomStatus(const char*)>& write, std::string* error) {
+                     const std::function<RomStatus(const char*, bool)>& write, std::string* error) {
     if (size > std::numeric_limits<std::uint32_t>::max()) {
         *error = path + ": output larger than 4 GiB";
         return false;
     }
-    if (replace) {
-        if (write(path.c_str()) == rom_status::kOk) return true;
-        *error = WriteFailure(path);
-        return false;
-    }
-    if (PathExists(path)) {
-        *error = path + ": file exists (use --force to replace it)";
-        return false;
-    }
-    const std::string temp = TemporaryPathBeside(path);
-    if (write(temp.c_str()) != rom_status::kOk) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        *error = WriteFailure(path);
-        return false;
-    }
-    return PublishFile(temp, path, false, error);
+    const RomStatus status = write(path.c_str(), replace);
+    if (status == rom_status::kOk) return true;
+    *error = status == rom_status::kFileExists ? path + ": file exists (use --force to replace it)"
+                                               : WriteFailure(path);
+    return false;
 }
 
 }  // namespace
@@ -307,8 +273,9 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
                      std::string* error) {
     return WriteOutputWith(
         path, bytes.size(), replace,
-        [&](const char* file) {
-            return RomWriteFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        [&](const char* file, bool replacing) {
+            return RomWriteFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                                replacing);
         },
         error);
 }
@@ -318,7 +285,10 @@ bool WriteOutputFileInPieces(const std::string& path, std::uint32_t size, bool r
                              std::string* error) {
     return WriteOutputWith(
         path, size, replace,
-        [&](const char* file) { return RomWriteFileInPieces(file, size, produce); }, error);
+        [&](const char* file, bool replacing) {
+            return RomWriteFileInPieces(file, size, produce, replacing);
+        },
+        error);
 }
 
 bool WriteStandardOutput(std::span<const std::uint8_t> bytes, std::string* error) {

@@ -1,6 +1,7 @@
-// File input and output of quilmark-cli. Every output is written to a temporary file beside its
-// target and then renamed into place, so a failure never leaves a half-written or truncated
-// file; an existing target is replaced only when the caller allows it.
+// File input and output of quilmark-cli. Every output is written to a temporary file in its
+// target's folder (unnamed where the file system allows, else named and removed by an
+// interrupting signal) and then given the target's name, so a failure or a kill never leaves a
+// half-written or truncated file; an existing target is replaced only when the caller allows it.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +31,6 @@ std::optional<std::string> FolderProblem(const std::string& path);
 // otherwise `path` itself.
 std::string WriteTarget(const std::string& path);
 
-// A fresh name in the folder of `path` that no file has yet (the file is not created).
-std::string TemporaryPathBeside(const std::string& path);
-
-// Moves the finished file `temp` to `path`. Without `replace` an existing `path` is left alone
-// and the move fails. `temp` is removed whenever the move fails.
-bool PublishFile(const std::string& temp, const std::string& path, bool replace,
-                 std::string* error);
-
 // Writes `bytes` to `path` atomically, replacing an existing file only with `replace`.
 bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> bytes, bool replace,
                      std::string* error);
@@ -62,9 +55,12 @@ std::string ShownName(const std::string& file);
 // file"), or nothing when it can; never waits on a pipe or device.
 std::string OpenProblem(const std::string& path);
 
-// A private folder for the program's temporary files, removed with everything in it when the
-// program ends. Empty when none can be made.
+// A private folder for the few temporary files the controller must be given by name, removed
+// with everything in it when the program ends. Empty when none can be made.
 const std::string& PrivateFolder();
+// The name `name` in the private folder, listed with the folder for removal by an interrupting
+// signal (romlib/rom_temp_names.h); empty when there is no private folder.
+std::string PrivateFile(const std::string& name);
 
 // Writes a file of `size` bytes to `path` as WriteOutputFile does, the bytes handed by
 // `produce` in pieces to the writer it gets (RomWriteFileInPieces), so they are never held

@@ -108,27 +108,13 @@ bool ConvertPictureAt(const std::string& path, const picture::ConvertOptions& op
 }
 
 std::string WriteTemporaryPicture(const picture::ConvertedPicture& converted, std::string& error) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) {
+    const std::string name = PrivateFile("converted" + converted.extension);
+    if (name.empty()) {
         error = "no temporary folder for the converted picture";
         return {};
     }
-    std::string name = (folder / ("quilmark-convert-XXXXXX" + converted.extension)).string();
-    const int fd = ::mkstemps(name.data(), static_cast<int>(converted.extension.size()));
-    if (fd < 0) {
-        error = name + ": cannot create the converted picture";
-        return {};
-    }
-    std::size_t done = 0;
-    while (done < converted.bytes.size()) {
-        const ssize_t n = ::write(fd, converted.bytes.data() + done, converted.bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (done != converted.bytes.size() || !closed) {
-        std::filesystem::remove(name, ec);
+    if (RomWriteFile(name.c_str(), converted.bytes.data(),
+                     static_cast<std::uint32_t>(converted.bytes.size())) != rom_status::kOk) {
         error = name + ": cannot write the converted picture";
         return {};
     }

@@ -39,7 +39,7 @@ std::optional<std::string> ParseConvertWords(const ConvertWords& words, std::uin
 bool ConvertPictureAt(const std::string& path, const picture::ConvertOptions& options,
                       picture::ConvertedPicture& out, std::string& error);
 
-// Writes `converted` to a new file in the system's temporary folder, named with its extension
+// Writes `converted` to a file in the private temporary folder, named with its extension
 // (the controller tells a picture's type by its name). Empty on failure, with `error` set.
 std::string WriteTemporaryPicture(const picture::ConvertedPicture& converted, std::string& error);
 

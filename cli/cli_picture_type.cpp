@@ -10,6 +10,7 @@
 #include "cli/cli_files.h"
 #include "logo/rom_info.h"
 #include "picture/picture_format.h"
+#include "romlib/rom_temp_names.h"
 
 namespace cli {
 namespace {
@@ -73,12 +74,15 @@ std::optional<std::string> PictureForController(const std::string& picture) {
     if (ending == nullptr) return picture;
     if (LowerTail(picture, 3) == ending) return picture;
     // The controller knows the type by the name's last three letters: give it a name with them.
-    const std::string& folder = PrivateFolder();
-    if (folder.empty()) return picture;
-    const std::string link = folder + "/picture." + ending;
+    const std::string link = PrivateFile(std::string("picture.") + ending);
+    if (link.empty()) return picture;
     std::error_code ec;
-    std::filesystem::remove(link, ec);
-    std::filesystem::create_symlink(std::filesystem::absolute(picture, ec), link, ec);
+    const std::filesystem::path target = std::filesystem::absolute(picture, ec);
+    if (ec) return picture;
+    RomWithoutInterruption([&] {
+        std::filesystem::remove(link, ec);
+        std::filesystem::create_symlink(target, link, ec);
+    });
     if (ec) return picture;
     Detail(ShownName(picture) + ": read as " + std::string(picture::FormatName(format)) + " from its content");
     return link;

@@ -1,5 +1,7 @@
 // quilmark-cli save-logo ROM --kind oem|small -o FILE
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "cli/cli_commands.h"
@@ -8,6 +10,7 @@
 #include "cli/cli_parse.h"
 #include "cli/cli_picture.h"
 #include "cli/cli_picture_type.h"
+#include "logo/grfx.h"
 #include "logo/rom_info.h"
 #include "romlib/romlib.h"
 
@@ -56,34 +59,29 @@ int RunSaveLogo(const SaveLogoOptions& options) {
             Error(*problem);
             return kExitFailed;
         }
-        if (IsStdStream(options.out)) {
-            // To standard output: the logo layer writes a file, which is then copied out.
-            const std::string& folder = PrivateFolder();
-            const std::string temp = folder.empty() ? std::string() : folder + "/logo";
-            std::vector<std::uint8_t> bytes;
-            std::string error;
-            if (!temp.empty()) controller.SaveLogo(temp);
-            if (temp.empty() || !PathExists(temp) || !ReadFileBytes(temp, &bytes, &error)) {
-                Error("standard output: no picture was written");
-                return kExitFailed;
+        // The picture is made in memory and written as any output is: nothing of it goes to a
+        // temporary folder, and a file appears whole or not at all.
+        const LogoBody* logo = controller.RomInfo().m_pLogo.get();
+        std::vector<std::uint8_t> bmp;
+        std::span<const std::uint8_t> bytes;
+        if (logo != nullptr && logo->body != nullptr) bytes = {logo->body, logo->size};
+        if (logo != nullptr && logo->body != nullptr && logo->format != LOGO_BMP &&
+            logo->format != LOGO_JPEG && logo->format != LOGO_PCX) {
+            // A GRFX body goes out as the 16-colour BMP it was made from.
+            bool built = false;
+            try {
+                built = grfx::GrfxToBmp(bytes, bmp);
+            } catch (const std::bad_alloc&) {
+                built = false;
             }
-            return WriteOutput(options.out, bytes, false) ? kExitOk : kExitFailed;
+            bytes = bmp;
+            if (!built) bytes = {};
         }
-        // The logo layer writes the picture; it goes to a temporary name first so that the
-        // output appears whole or not at all, and never over a file without --force.
-        const std::string target = options.force ? WriteTarget(options.out) : options.out;
-        const std::string temp = TemporaryPathBeside(target);
-        controller.SaveLogo(temp);
-        if (!PathExists(temp)) {
+        if (bytes.empty()) {
             Error(options.out + ": no picture was written");
             return kExitFailed;
         }
-        std::string error;
-        if (!PublishFile(temp, target, options.force, &error)) {
-            Error(error);
-            return kExitFailed;
-        }
-        return kExitOk;
+        return WriteOutput(options.out, bytes, options.force) ? kExitOk : kExitFailed;
     });
 }
 

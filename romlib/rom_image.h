@@ -17,6 +17,7 @@ inline constexpr RomStatus kOk = 0;
 inline constexpr RomStatus kNoMemory = 1;
 inline constexpr RomStatus kFileOpen = 4;        // cannot open / empty file; cannot create file
 inline constexpr RomStatus kFileShortWrite = 5;  // fewer bytes written than asked
+inline constexpr RomStatus kFileExists = 6;      // the file to write exists and may not be replaced
 inline constexpr RomStatus kFileRead = 7;        // file not read whole
 
 inline constexpr RomStatus kBadRomSize = 0x100000;          // not a multiple of 32 KiB

@@ -1,6 +1,7 @@
 // Memory and file helpers of the ROM library. Every buffer the library owns comes from
-// RomMemAlloc; files are read whole and written through a temporary file that is renamed over
-// the target, so a failed write never leaves a truncated or half-written file behind.
+// RomMemAlloc; files are read whole and written through a temporary file that then takes the
+// target's name, so a failed or interrupted write never leaves a truncated or half-written file
+// behind.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "romlib/romlib.h"
+#include "romlib/rom_temp_names.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ std::FILE* OpenForReading(const char* path) {
 }
 
 // A name beside `target` that no file has yet; the file is created exclusively ("x"), open for
-// reading too, so that it can be mapped.
+// reading too, so that it can be mapped. The name is listed for removal by an interrupting
+// signal from before the file exists (romlib/rom_temp_names.h).
 std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::string* tempPath) {
     static std::mt19937_64 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -68,7 +71,12 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::strin
                       static_cast<unsigned long long>(rng()));
         std::filesystem::path candidate = target;
         candidate += suffix;
-        std::FILE* file = std::fopen(candidate.c_str(), "w+bx");
+        std::FILE* file = nullptr;
+        RomWithoutInterruption([&] {
+            RomRemoveOnSignal(candidate.string());
+            file = std::fopen(candidate.c_str(), "w+bx");
+            if (file == nullptr) RomKeepOnSignal(candidate.string());
+        });
         if (file != nullptr) {
             *tempPath = candidate.string();
             return file;
@@ -251,17 +259,37 @@ std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fi
 
 namespace {
 
-// A write in progress: the file it replaces (a link's destination) and the temporary file beside
-// it that gets the bytes.
+// A write in progress: the file it ends as (a link's destination) and the temporary file that
+// gets the bytes: an unnamed one in the target's folder where the file system gives one
+// (O_TMPFILE; a kill then leaves nothing), else a named one beside the target, listed for
+// removal by an interrupting signal.
 struct PendingWrite {
     std::filesystem::path target;
-    std::string tempPath;
+    bool replace = true;
+    bool unnamed = false;
+    std::string tempPath;  // the named temporary file (empty for an unnamed one)
     std::FILE* file = nullptr;
 };
 
-RomStatus BeginWrite(const char* path, PendingWrite* write) {
+// A named temporary file beside the target, listed for removal by a signal.
+bool OpenNamedTemporary(PendingWrite* write) {
+    write->file = CreateTemporaryBeside(write->target, &write->tempPath);
+    return write->file != nullptr;
+}
+
+void RemoveNamedTemporary(PendingWrite& write) {
+    if (write.tempPath.empty()) return;
+    RomWithoutInterruption([&] {
+        ::unlink(write.tempPath.c_str());
+        RomKeepOnSignal(write.tempPath);
+    });
+    write.tempPath.clear();
+}
+
+RomStatus BeginWrite(const char* path, bool replace, PendingWrite* write) {
     if (path == nullptr || *path == '\0') return rom_status::kFileOpen;
     write->target = path;
+    write->replace = replace;
     std::error_code ec;
     // Only a regular file is replaced: a folder, device or pipe would be renamed over. A link
     // to a file is written through, so the link stays and its file gets the bytes.
@@ -274,51 +302,124 @@ RomStatus BeginWrite(const char* path, PendingWrite* write) {
         if (!resolved) return rom_status::kFileOpen;
         write->target = *resolved;
     }
-    write->file = CreateTemporaryBeside(write->target, &write->tempPath);
-    return write->file != nullptr ? rom_status::kOk : rom_status::kFileOpen;
+    if (!replace && std::filesystem::exists(std::filesystem::symlink_status(write->target, ec)))
+        return rom_status::kFileExists;
+    std::filesystem::path folder = write->target.parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        write->file = ::fdopen(fd, "w+b");
+        if (write->file == nullptr) {
+            ::close(fd);
+            return rom_status::kFileOpen;
+        }
+        write->unnamed = true;
+        return rom_status::kOk;
+    }
+    return OpenNamedTemporary(write) ? rom_status::kOk : rom_status::kFileOpen;
 }
 
-// Closes the temporary file and, when every byte went in (`complete`), renames it over the
-// target with the permissions of the file it replaces; otherwise removes it.
+// Gives the finished temporary file the target's name: moved over it with `replace`, otherwise
+// only when no file has that name (the kernel checks, so one that appears meanwhile is never
+// overwritten). False with errno set when it did not happen.
+bool Publish(PendingWrite& write) {
+    const char* target = write.target.c_str();
+    if (write.unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(::fileno(write.file));
+        if (!write.replace)
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0;
+        // A file is replaced by a rename only: the unnamed file gets a name beside the target
+        // for the instant between the link and the rename.
+        static std::mt19937_64 rng{std::random_device{}()};
+        for (int attempt = 0; attempt < 16 && write.tempPath.empty(); ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".qmtmp-%016llx",
+                          static_cast<unsigned long long>(rng()));
+            std::string candidate = write.target.string() + suffix;
+            RomRemoveOnSignal(candidate);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                write.tempPath = candidate;
+                break;
+            }
+            const int code = errno;
+            RomKeepOnSignal(candidate);
+            if (code != EEXIST) {
+                errno = code;
+                return false;
+            }
+        }
+        if (write.tempPath.empty()) return false;
+    }
+    bool moved = false;
+    if (write.replace) {
+        moved = ::rename(write.tempPath.c_str(), target) == 0;
+    } else {
+        moved = ::renameat2(AT_FDCWD, write.tempPath.c_str(), AT_FDCWD, target, RENAME_NOREPLACE) == 0;
+        if (!moved && (errno == EINVAL || errno == ENOSYS)) {
+            // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
+            moved = ::link(write.tempPath.c_str(), target) == 0;
+            if (moved) ::unlink(write.tempPath.c_str());
+        }
+    }
+    const int code = errno;
+    if (moved) {
+        RomKeepOnSignal(write.tempPath);
+        write.tempPath.clear();
+    }
+    errno = code;
+    return moved;
+}
+
+// Publishes the temporary file when every byte went in (`complete`), with the permissions of
+// the file it replaces; otherwise (and when that fails) removes it.
 RomStatus FinishWrite(PendingWrite& write, bool complete) {
-    std::error_code ec;
-    // A failed flush or close means bytes did not reach the file: a short write.
-    const bool closedClean = std::fflush(write.file) == 0 && !std::ferror(write.file);
+    // A failed flush means bytes did not reach the file: a short write.
+    const bool flushed = std::fflush(write.file) == 0 && !std::ferror(write.file);
+    RomStatus status = rom_status::kOk;
+    if (!complete || !flushed) {
+        status = rom_status::kFileShortWrite;
+    } else {
+        // Keep the permissions of a file that is being replaced.
+        struct stat old {};
+        if (write.replace && ::stat(write.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(::fileno(write.file), old.st_mode & 07777);
+        // The temporary file's names come and go with signals held back, so that one arriving
+        // on any thread finds every name it must remove.
+        bool published = false;
+        int code = 0;
+        // The file being replaced is held open across the rename, so that freeing its blocks
+        // happens at the close below, after the temporary name is gone, not inside the rename.
+        const int replaced = write.replace ? ::open(write.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        RomWithoutInterruption([&] {
+            published = Publish(write);
+            code = errno;
+        });
+        if (replaced >= 0) ::close(replaced);
+        if (!published) status = code == EEXIST ? rom_status::kFileExists : rom_status::kFileOpen;
+    }
     const bool closed = std::fclose(write.file) == 0;
     write.file = nullptr;
-    if (!complete || !closedClean || !closed) {
-        std::filesystem::remove(write.tempPath, ec);
-        return rom_status::kFileShortWrite;
-    }
-
-    // Keep the permissions of a file that is being replaced.
-    const auto status = std::filesystem::status(write.target, ec);
-    if (!ec && std::filesystem::is_regular_file(status))
-        std::filesystem::permissions(write.tempPath, status.permissions(), ec);
-
-    std::filesystem::rename(write.tempPath, write.target, ec);
-    if (ec) {
-        std::filesystem::remove(write.tempPath, ec);
-        return rom_status::kFileOpen;
-    }
-    return rom_status::kOk;
+    RemoveNamedTemporary(write);
+    if (status == rom_status::kOk && !closed) return rom_status::kFileShortWrite;
+    return status;
 }
 
 }  // namespace
 
-RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size) {
+RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size,
+                       bool replace) {
     if (data == nullptr && size != 0) return rom_status::kFileShortWrite;
-    PendingWrite write;
-    const RomStatus begun = BeginWrite(path, &write);
-    if (begun != rom_status::kOk) return begun;
-    const std::size_t written = size != 0 ? std::fwrite(data, 1, size, write.file) : 0;
-    return FinishWrite(write, written == size);
+    // One piece: the file's blocks reserved first, as for any file written in pieces.
+    return RomWriteFileInPieces(
+        path, size,
+        [&](const RomPieceWriter& write) { return size == 0 || write({data, size}); }, replace);
 }
 
 RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
-                               const std::function<bool(const RomPieceWriter&)>& produce) {
+                               const std::function<bool(const RomPieceWriter&)>& produce,
+                               bool replace) {
     PendingWrite write;
-    const RomStatus begun = BeginWrite(path, &write);
+    const RomStatus begun = BeginWrite(path, replace, &write);
     if (begun != rom_status::kOk) return begun;
     const int fd = ::fileno(write.file);
     // The file's blocks are reserved before the bytes come (where the file system can; else

@@ -9,6 +9,7 @@ constexpr RomStatusEntry kTexts[] = {
     {kNoMemory, "out of memory"},
     {kFileOpen, "cannot open the file, or it is empty"},
     {kFileShortWrite, "fewer bytes written than asked"},
+    {kFileExists, "the file exists"},
     {kFileRead, "cannot read the file"},
     {kBadRomSize, "size is not a multiple of 32 KiB"},
     {kNoCurrentImage, "no current image"},

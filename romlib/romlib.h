@@ -74,9 +74,12 @@ std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fi
 // The name a write to `path` ends at: `path` itself, or where its chain of links leads (the last
 // name need not exist yet). Nothing for a chain of links that loops or cannot be read.
 std::optional<std::string> RomWritePath(const char* path);
-// Writes through a temporary file in the same folder, then renames it over `path` (over the
-// file a link leads to, when `path` is a link, dangling or not).
-RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size);
+// Writes through a temporary file in the same folder (unnamed where the file system allows, so
+// an interrupted write leaves nothing), then gives it the name `path` (of the file a link leads
+// to, when `path` is a link, dangling or not). An existing file is replaced only with `replace`;
+// without it kFileExists, and the existing file stays as it was.
+RomStatus RomWriteFile(const char* path, const std::uint8_t* data, std::uint32_t size,
+                       bool replace = true);
 // Takes the next bytes of a file being written; false when they did not reach it.
 using RomPieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
 // The same for a file of `size` bytes that `produce` hands, in order and in pieces of any size,
@@ -84,7 +87,8 @@ using RomPieceWriter = std::function<bool(std::span<const std::uint8_t>)>;
 // unless `produce` returns true and exactly `size` bytes reached the file; a writer given
 // bytes past `size` refuses them.
 RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
-                               const std::function<bool(const RomPieceWriter&)>& produce);
+                               const std::function<bool(const RomPieceWriter&)>& produce,
+                               bool replace = true);
 // Packs decimal digits two to a byte into out (out must hold (text.size() + 1) / 2 bytes).
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
 

@@ -533,11 +533,11 @@ TEST_F(DialogTest, AFailedWriteSaysSoAndLeavesTheExistingFileWhole) {
     EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
     box_.Clear();
 
-    // A folder that does not exist: the new file cannot be made, nor the old one replaced.
+    // A folder that does not exist: the new file cannot be made, and there is nothing to ask
+    // about overwriting.
     files_.QueueAnswer(Path("nowhere/x.rom"));
-    box_.QueueAnswer(MessageResult::kYes);
     ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{kMsgOverwriteRom, kMsgCannotCreate}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kMsgCannotCreate}));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
 

@@ -136,6 +136,33 @@ TEST_F(CliHostile, OutOfMemoryEndsInOneLine) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"big.png", "tmp"}));
 }
 
+// Outputs go through temporary files in their own folder that a kill cannot leave behind (see
+// bench/kill_replace.sh for the kill itself), and standard output through memory alone: a
+// reader that stops early (SIGPIPE) leaves nothing in $TMPDIR, nor does a picture converted for
+// the replace or given a name for its type.
+TEST_F(CliHostile, NothingIsLeftInTheTemporaryFolder) {
+    const std::string rom = Quote(Sample("sample.rom"));
+    const std::string tmp = "TMPDIR=" + Quote(tmp_.string()) + " " + Quote(QUILMARK_CLI);
+    for (const std::string& command :
+         {tmp + " save-logo " + rom + " --kind oem -o - | head -c 10 >/dev/null",
+          "cat " + rom + " | " + tmp + " save-logo - --kind oem -o - | head -c 10 >/dev/null",
+          tmp + " save-logo " + rom + " --kind oem -o - >/dev/full"}) {
+        SCOPED_TRACE(command);
+        std::system(("bash -c " + Quote(command) + " 2>/dev/null").c_str());
+        EXPECT_TRUE(TmpEmpty());
+    }
+    fs::copy_file(Sample("logo_640x480.bmp"), In("logo.picture"));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"replace", Sample("sample.rom"), "--kind", "oem", In("logo.picture"), "-o", In("a.rom")},
+             {"replace", Sample("sample.rom"), "--kind", "oem", "--convert", In("logo.picture"), "-o", In("b.rom")},
+             {"save-logo", Sample("sample.rom"), "--kind", "oem", "-o", In("logo.bmp")}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(TmpEmpty());
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.rom", "b.rom", "logo.bmp", "logo.picture", "tmp"}));
+}
+
 TEST_F(CliHostile, LzhCompressRefusesMoreThanAModuleHolds) {
     ASSERT_TRUE(qmtest::MakeSparseFile(In("big.bin"), (16u << 20) + 1));
     const Result r = Run({"lzh", "compress", In("big.bin"), In("out.lzs")});

@@ -10,6 +10,7 @@ namespace {
 TEST(StatusText, EveryCodeHasItsOwnText) {
     std::vector<RomStatus> codes = {
         rom_status::kOk, rom_status::kNoMemory, rom_status::kFileOpen, rom_status::kFileShortWrite,
+        rom_status::kFileExists,
         rom_status::kFileRead, rom_status::kBadRomSize, rom_status::kNoCurrentImage,
         rom_status::kNotParsed, rom_status::kNoSignature, rom_status::kNoRecordModule,
         rom_status::kPathTooLong, rom_status::kOutsideRom, rom_status::kChainCycle,
