@@ -20,6 +20,7 @@ struct ExtractOptions {
     std::string index;
     std::string out;
     bool force = false;
+    bool forceDamaged = false;
 };
 
 int RunExtract(const ExtractOptions& options) {
@@ -53,10 +54,18 @@ int RunExtract(const ExtractOptions& options) {
         } else {
             if (m.partState == 1)
                 Warning(name + " is a non-final part of a split module; its piece is written as stored");
-            if (!damage.empty())
-                Warning(name + ": the stream is damaged (" + damage + "); the bytes written may be wrong");
-            body = std::move(*read);
-            result = kExitOk;
+            if (!damage.empty() && !options.forceDamaged) {
+                // What a damaged stream expands to is not the module: nothing of it is written
+                // unless asked for.
+                Error(name + ": the stream is damaged (" + damage +
+                      "); nothing written (--force-damaged writes what it expands to)");
+            } else {
+                if (!damage.empty())
+                    Warning(name + ": the stream is damaged (" + damage +
+                            "); the bytes written may be wrong (--force-damaged)");
+                body = std::move(*read);
+                result = kExitOk;
+            }
         }
     }
     RomClose();
@@ -71,16 +80,19 @@ int RunExtract(const ExtractOptions& options) {
 Command AddExtractCommand(CLI::App& parent) {
     auto options = std::make_shared<ExtractOptions>();
     CLI::App* app = parent.add_subcommand("extract", "write one module's body to a file");
-    SetSynopsis(app, "ROM --index N -o FILE [--force]");
+    SetSynopsis(app, "ROM --index N -o FILE [--force] [--force-damaged]");
     app->footer(
         "Writes the body of module N (its index in the module table that 'info' lists) to FILE,\n"
-        "expanded when the module is stored compressed. -o - writes to standard output.");
+        "expanded when the module is stored compressed. -o - writes to standard output. A module\n"
+        "whose stream is damaged is not written unless --force-damaged is given.");
     app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
     app->add_option("--index", options->index, "module table index")
         ->option_text("N")
         ->check(NonEmpty());
     AddOutputOption(app, &options->out, "file to write (- for standard output)");
     AddForceOption(app, &options->force);
+    app->add_flag("--force-damaged", options->forceDamaged,
+                  "write a damaged stream's expansion all the same (with a warning)");
     return {app, [options] { return RunExtract(*options); }};
 }
 

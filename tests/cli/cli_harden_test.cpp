@@ -89,10 +89,10 @@ TEST_F(CliHarden, ExtractAndLzhTellADamagedStream) {
     const Case cases[] = {
         {"claims 256 MiB", Claiming(256u << 20), 1, "more than the 16 MiB", "not plausible"},
         {"claims 16 MiB + 1", Claiming((16u << 20) + 1), 1, "more than the 16 MiB", "not plausible"},
-        {"claims 12 MiB from 4 KB", Claiming(12u << 20), 0, "the stream is damaged (the stream ends",
+        {"claims 12 MiB from 4 KB", Claiming(12u << 20), 1, "the stream is damaged (the stream ends",
          "damaged LZH stream (the stream ends"},
-        {"cut to half", cut, 0, "the stream is damaged (the stream ends", "damaged LZH stream (the stream ends"},
-        {"random bits", noise, 0, "the stream is damaged", "damaged LZH stream"},
+        {"cut to half", cut, 1, "the stream is damaged (the stream ends", "damaged LZH stream (the stream ends"},
+        {"random bits", noise, 1, "the stream is damaged", "damaged LZH stream"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +100,14 @@ TEST_F(CliHarden, ExtractAndLzhTellADamagedStream) {
         Result r = Run({"extract", In("in.rom"), "--index", "0", "-o", In("body")});
         EXPECT_EQ(r.status, c.extractStatus) << r.err;
         EXPECT_TRUE(Has(r.err, c.extractSays)) << r.err;
-        EXPECT_EQ(fs::exists(In("body")), c.extractStatus == 0);
+        EXPECT_FALSE(fs::exists(In("body")));
+        // Asked for, a damaged stream's expansion is written, with the warning; a claim beyond
+        // any module is still refused.
+        const bool expands = !Has(c.extractSays, "more than the 16 MiB");
+        r = Run({"extract", In("in.rom"), "--index", "0", "-o", In("body"), "--force-damaged"});
+        EXPECT_EQ(r.status, expands ? 0 : 1) << r.err;
+        EXPECT_EQ(Has(r.err, "the bytes written may be wrong (--force-damaged)"), expands) << r.err;
+        EXPECT_EQ(fs::exists(In("body")), expands);
         fs::remove(In("body"));
 
         WriteAll(In("in.lzs"), c.stream);
