@@ -23,6 +23,8 @@ namespace {
 Verbosity g_verbosity = Verbosity::kNormal;
 // Set once a file has gone to standard output: from then on it holds that file's bytes alone.
 bool g_stdoutCarriesFile = false;
+// The text of the last failure reported.
+std::string g_lastFailure;
 
 // ", No such file or directory": why the system does not let `path` be read, or nothing when it
 // does (a pipe or device is not opened to find out).
@@ -33,7 +35,19 @@ std::string OsReason(const std::string& path) { return OpenProblem(path); }
 void SetVerbosity(Verbosity verbosity) { g_verbosity = verbosity; }
 Verbosity CurrentVerbosity() { return g_verbosity; }
 
-void Error(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str()); }
+void Error(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    g_lastFailure = text;
+}
+
+void NoteFailure(const std::string& text) { g_lastFailure = text; }
+const std::string& LastFailure() { return g_lastFailure; }
+
+void Fail(const std::string& file, const std::string& text, std::string* message) {
+    Error(file + ": " + text);
+    g_lastFailure = text;
+    if (message != nullptr) *message = text;
+}
 
 void Warning(const std::string& text) {
     if (g_verbosity != Verbosity::kQuiet)
@@ -64,10 +78,6 @@ std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%Xh", value);
     return text;
-}
-
-std::string StatusText(RomStatus status) {
-    return "status " + Hex(status) + ": " + RomStatusText(status);
 }
 
 std::optional<std::uint8_t> KindType(const std::string& kind) {
@@ -115,10 +125,14 @@ bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, b
     return written;
 }
 
-std::optional<std::string> Input(const std::string& path, std::uint64_t limit) {
+std::optional<std::string> Input(const std::string& path, std::uint64_t limit,
+                                 std::string* message) {
     std::string error;
     auto file = InputFile(path, limit, &error);
-    if (!file) Error(error);
+    if (!file) {
+        Error(error);
+        if (message != nullptr) *message = error;
+    }
     return file;
 }
 
@@ -147,11 +161,22 @@ bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force
     return written;
 }
 
-bool OpenImage(const std::string& path) {
-    const RomStatus status = RomOpen(path.c_str());
+std::string OpenFailureText(RomStatus status, const std::string& file) {
+    std::string facts = RomStatusText(status);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (const std::string os = OsReason(file); !os.empty())
+        facts += "; " + os.substr(os.starts_with(", ") ? 2 : 0);
+    else if (!ec)
+        facts += "; the file has " + std::to_string(size) + " bytes";
+    return "Error opening ROM file (" + facts + ")";
+}
+
+bool OpenImage(const std::string& file, const std::string& name, std::string* message) {
+    const RomStatus status = RomOpen(file.c_str());
     if (status == rom_status::kOk) return true;
     if (RomGetCurrent() != nullptr) RomClose();
-    Error("Error opening ROM file: " + ShownName(path) + " (" + StatusText(status) + OsReason(path) + ")");
+    Fail(name, OpenFailureText(status, file), message);
     return false;
 }
 
@@ -246,13 +271,15 @@ std::optional<std::string> ModuleDamage(const ModuleRecord& m) {
     return std::nullopt;
 }
 
-bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type) {
+bool OpenForController(CCL& controller, const std::string& rom, const std::string& name,
+                       std::uint8_t type) {
     g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
     if (!controller.OpenRom(rom)) {
-        platform::ShowMessage("Error opening ROM file");
-        // The box names neither the file nor the reason; the dialog's user has just picked it.
-        if (controller.OpenStatus() != rom_status::kOk)
-            Error(ShownName(rom) + " (" + StatusText(controller.OpenStatus()) + OsReason(rom) + ")");
+        // The dialog's box names neither the file nor the reason (its user has just picked the
+        // file); here the line says both.
+        Fail(name, controller.OpenStatus() != rom_status::kOk
+                       ? OpenFailureText(controller.OpenStatus(), rom)
+                       : std::string("Error opening ROM file"));
         return false;
     }
     return controller.SelectLogo(type);

@@ -12,8 +12,8 @@
 
 #include "app/ccl.h"
 #include "cli/cli_info.h"
+#include "cli/cli_message.h"
 #include "platform/headless_message_box.h"
-#include "platform/terminal_message_box.h"
 #include "romlib/rom_image.h"
 #include "romlib/romlib.h"  // RomPieceWriter
 
@@ -33,6 +33,13 @@ Verbosity CurrentVerbosity();
 
 // "quilmark-cli: TEXT" on stderr, always.
 void Error(const std::string& text);
+// The one style of a failure, "quilmark-cli: FILE: TEXT" on stderr (TEXT ends with its facts
+// and the option that helps in brackets). TEXT goes to `message` too when it is given (the
+// "error" of a JSON record).
+void Fail(const std::string& file, const std::string& text, std::string* message = nullptr);
+// The text of the last failure reported (by Error, Fail or a box), for a JSON record's "error".
+void NoteFailure(const std::string& text);
+const std::string& LastFailure();
 // "quilmark-cli: warning: TEXT" on stderr, unless -q.
 void Warning(const std::string& text);
 // A line on stdout, unless -q (the result of a command that writes a file). Once a file has been
@@ -47,8 +54,6 @@ int Usage(const std::string& text, std::string_view command);
 
 // "1A2Bh": upper-case hexadecimal without leading zeros and the letter h.
 std::string Hex(std::uint32_t value);
-// "status 4h: cannot open the file, or it is empty".
-std::string StatusText(RomStatus status);
 
 // --kind: "oem" (also "full-screen") or "small" as the logo's module type.
 std::optional<std::uint8_t> KindType(const std::string& kind);
@@ -70,8 +75,10 @@ bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force
                          const std::function<bool(const RomPieceWriter&)>& produce);
 
 // The file to read for an input name; "-" is standard input, of which at most `limit` bytes
-// are taken (a ROM's or a module's largest size unless told). Reports a failure.
-std::optional<std::string> Input(const std::string& path, std::uint64_t limit = kRomMaxFileSize);
+// are taken (a ROM's or a module's largest size unless told). Reports a failure (into
+// `message` too when given).
+std::optional<std::string> Input(const std::string& path, std::uint64_t limit = kRomMaxFileSize,
+                                 std::string* message = nullptr);
 // The body of a module as it is meant to be read: a compressed one expanded. Nothing, with the
 // reason in *problem, when the stream claims more than any module can expand to (nothing is
 // allocated then) or the record holds no body. A body whose stream the decoder saw damage in is
@@ -81,19 +88,23 @@ std::optional<std::vector<std::uint8_t>> ModuleBody(const ModuleRecord& m, std::
 // Why module `m` cannot be read as it should be, or nothing when it reads cleanly.
 std::optional<std::string> ModuleDamage(const ModuleRecord& m);
 
-// Opens `path` as the library's current image; reports and closes on failure.
-bool OpenImage(const std::string& path);
+// Opens `file` (the input named `name`) as the library's current image; reports and closes on
+// failure (into `message` too when given).
+bool OpenImage(const std::string& file, const std::string& name, std::string* message = nullptr);
+// Why a ROM did not open, in words with its facts: "Error opening ROM file (size is not a
+// multiple of 32 KiB; the file has 1000 bytes)".
+std::string OpenFailureText(RomStatus status, const std::string& file);
 // What info reports about the current image beside its tables: which logos it holds and what
 // they are, its stamp and checksum state, and (with `withSpace`, which runs trial rebuilds) the
 // free space as the rebuild sees it. Shows no box; the current image stays current.
 RomFacts GatherFacts(bool withSpace);
 
-// Runs `work(controller, box)` with the terminal message box current and releases the
+// Runs `work(controller, box)` with the program's message box current and releases the
 // controller's image after.
 template <typename Work>
 int WithController(bool assumeYes, const Work& work) {
     platform::SetApplicationName(kProgram);
-    platform::TerminalMessageBox box = platform::TerminalMessageBox::ForProcess(kProgram, assumeYes);
+    CliMessageBox box(assumeYes);
     platform::ScopedMessageBox scope(box);
     int result;
     {
@@ -108,8 +119,9 @@ int WithController(bool assumeYes, const Work& work) {
 // own sum, or a block's sum over it).
 void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::size_t index);
 
-// Opens `rom` with the controller and selects the logo of module type `type`; reports a failed
-// open with the file and the reason.
-bool OpenForController(CCL& controller, const std::string& rom, std::uint8_t type);
+// Opens `rom` (the input named `name`) with the controller and selects the logo of module type
+// `type`; reports a failed open with the file and the reason.
+bool OpenForController(CCL& controller, const std::string& rom, const std::string& name,
+                       std::uint8_t type);
 
 }  // namespace cli

@@ -258,7 +258,7 @@ std::string InfoText(const RomImage& image, const RomFacts& facts) {
     return out;
 }
 
-std::string InfoJson(const RomImage& image, const RomFacts& facts) {
+nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts) {
     using Json = nlohmann::ordered_json;
     // Names come from ROM bytes: each byte is the character of that code point (Latin-1), so
     // the text is valid UTF-8 whatever the ROM holds; control characters come out escaped.
@@ -276,7 +276,6 @@ std::string InfoJson(const RomImage& image, const RomFacts& facts) {
         return out;
     };
     Json out;
-    out["schema"] = kInfoSchema;
     out["rom_size"] = image.romSize;
     out["address_bias"] = image.addressBias;
     out["flat_links"] = image.flatLinks != 0;
@@ -356,7 +355,7 @@ std::string InfoJson(const RomImage& image, const RomFacts& facts) {
         return entry;
     };
     out["logos"] = {{"oem", logo(facts.logos.oem)}, {"small", logo(facts.logos.small)}};
-    return out.dump() + "\n";
+    return out;
 }
 
 }  // namespace cli

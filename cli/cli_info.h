@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "rebuild/rebuild_space.h"
 #include "romlib/rom_image.h"
 
 namespace cli {
-
-// The "schema" number of info --json: raised whenever fields are added (none is ever removed or
-// renamed).
-// 2: modules[].damaged.
-inline constexpr int kInfoSchema = 2;
 
 // What a picture's header says about it; a field is empty when the header does not say.
 struct PictureFacts {
@@ -53,7 +50,8 @@ struct RomFacts {
 };
 
 std::string InfoText(const RomImage& image, const RomFacts& facts);
-std::string InfoJson(const RomImage& image, const RomFacts& facts);
+// The fields of the info --json record (without "schema" and "file").
+nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts);
 
 // "full-screen logo", "small logo", ... for the module types with a known meaning; null else.
 const char* ModuleTypeName(std::uint8_t type);

@@ -53,16 +53,21 @@ void AddConvertOptions(CLI::App* app, ConvertWords* words) {
                     "bmp256: a 256-colour BMP of 640x480; jpeg: a baseline JPEG of 640x480,\n"
                     "800x600 or 1024x768 (both for the full-screen logo only)")
         ->option_text("grfx|bmp256|jpeg")
-        ->check(CLI::IsMember({"grfx", "bmp256", "jpeg"}));
+        ->check(CLI::IsMember({kAsWords[0], kAsWords[1], kAsWords[2]}));
     app->add_option("--fit", words->fit,
                     "letterbox: all of the picture, bars of background (the default);\n"
                     "crop: fill the logo, cut what sticks out; stretch: fill it, distorted")
         ->option_text("letterbox|crop|stretch")
-        ->check(CLI::IsMember({"letterbox", "crop", "stretch"}));
+        ->check(CLI::IsMember({kFitWords[0], kFitWords[1], kFitWords[2]}));
     app->add_option("--background", words->background,
                     "colour of the bars and behind transparency: #RRGGBB, #RGB, or black\n"
                     "(the default), white, grey, red, green, blue")
         ->option_text("COLOR");
+    app->add_option("--size", words->size,
+                    "the size of an --as jpeg picture: 640x480, 800x600 or 1024x768 (by default\n"
+                    "the largest the picture fills without being enlarged)")
+        ->option_text("WxH")
+        ->check(CLI::IsMember({kSizeWords[0], kSizeWords[1], kSizeWords[2]}));
     app->add_flag("--no-dither", words->noDither,
                   "no error diffusion: clean edges for flat artwork");
 }
@@ -89,6 +94,14 @@ std::optional<std::string> ParseConvertWords(const ConvertWords& words, std::uin
             return "--background takes #RRGGBB, #RGB or black, white, grey, red, green, blue, not '" +
                    words.background + "'";
         options.background = *colour;
+    }
+    if (!words.size.empty()) {
+        if (options.as != picture::Target::kJpeg)
+            return "--size goes with --as jpeg (the other pictures are always " +
+                   std::string(options.kind == picture::LogoKind::kSmall ? "640x80" : "640x480") +
+                   ")";
+        if (!picture::ParseJpegSize(words.size, options.jpegWidth, options.jpegHeight))
+            return "--size takes 640x480, 800x600 or 1024x768, not '" + words.size + "'";
     }
     options.dither = !words.noDither;
     out = options;
@@ -134,33 +147,6 @@ std::optional<std::string> OutputNameProblem(const std::string& out,
     if (jpeg ? endsWith(".jpg") || endsWith(".jpeg") : endsWith(".bmp")) return std::nullopt;
     return std::string("-o takes a name ending in ") + (jpeg ? ".jpg" : ".bmp") +
            " for this picture, not '" + out + "'";
-}
-
-bool PictureRefused(const CCL& controller, const std::string& picture, std::uint8_t type,
-                    bool assumeYes) {
-    const auto format = controller.NewFormat();
-    if (!format) return true;  // no picture type the checks know
-    platform::HeadlessMessageBox quiet;
-    for (int i = 0; i < 4; ++i)
-        quiet.QueueAnswer(assumeYes ? platform::MessageResult::kOk : platform::MessageResult::kCancel);
-    platform::ScopedMessageBox scope(quiet);
-    const int kind = g_nLogoKind;
-    g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
-    CLogo logo;
-    const bool passes = logo.CheckPicture(picture.c_str(), *format);
-    g_nLogoKind = kind;
-    return !passes;
-}
-
-bool ConvertWouldTake(const std::string& path) {
-    // Only the first bytes: decoding the picture for a hint would cost what converting it
-    // does (a small file can hold a picture of a gigabyte of pixels).
-    return picture::SniffFormat(ReadFileHead(path, 64)) != picture::Format::kUnknown;
-}
-
-std::string ConvertHint(const std::string& path) {
-    return "replace --convert would take " + path +
-           ": it converts the picture to the logo's size and colours";
 }
 
 bool WantsPng(const std::string& path) {

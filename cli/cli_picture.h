@@ -21,12 +21,21 @@ inline constexpr std::uint64_t kMaxPictureFileSize = 64ull << 20;
 
 // The words of the convert options as given on the command line (empty: not given).
 struct ConvertWords {
-    std::string as, fit, background;
+    std::string as, fit, background, size;
     bool noDither = false;
-    bool Given() const { return !as.empty() || !fit.empty() || !background.empty() || noDither; }
+    bool Given() const {
+        return !as.empty() || !fit.empty() || !background.empty() || !size.empty() || noDither;
+    }
 };
 
-// Declares --as, --fit, --background and --no-dither on `app` (convert, replace --convert).
+// The words --as, --fit, --background and --size take (completion and the nearest-word hint).
+inline constexpr const char* kAsWords[] = {"grfx", "bmp256", "jpeg"};
+inline constexpr const char* kFitWords[] = {"letterbox", "crop", "stretch"};
+inline constexpr const char* kBackgroundWords[] = {"black", "white", "grey", "red", "green", "blue"};
+inline constexpr const char* kSizeWords[] = {"640x480", "800x600", "1024x768"};
+
+// Declares --as, --fit, --background, --size and --no-dither on `app` (convert, replace
+// --convert).
 void AddConvertOptions(CLI::App* app, ConvertWords* words);
 
 // Turns the option words into options for the logo of module type `type`. Nothing on success,
@@ -47,19 +56,6 @@ std::string WriteTemporaryPicture(const picture::ConvertedPicture& converted, st
 // picture's type by its name: .bmp, or .jpg/.jpeg for JPEG); "-" (standard output) is fine.
 std::optional<std::string> OutputNameProblem(const std::string& out,
                                              const picture::ConvertOptions& options);
-
-// After a failed replace: true when it was the new picture that the checks refused (its type,
-// its fields, or a size warning not answered OK), not the ROM or the rebuild. The checks run
-// again without showing anything; a warning is answered as the command answered it.
-bool PictureRefused(const CCL& controller, const std::string& picture, std::uint8_t type,
-                    bool assumeYes);
-
-// True when the picture at `path` is of a kind --convert reads, told from its first bytes alone
-// (nothing is decoded, so the hint costs no memory whatever the picture's size).
-bool ConvertWouldTake(const std::string& path);
-
-// The line that says so.
-std::string ConvertHint(const std::string& path);
 
 // True when `path` ends in ".png" (any case): save-logo writes a PNG then.
 bool WantsPng(const std::string& path);

@@ -55,16 +55,16 @@ std::string LowerTail(const std::string& path, std::size_t count) {
 
 }  // namespace
 
-std::optional<std::string> PictureForController(const std::string& picture) {
+std::optional<std::string> PictureForController(const std::string& picture, const std::string& name) {
     const std::vector<std::uint8_t> head = ReadFileHead(picture, 64);
     // A file that cannot be read goes on as it is: the controller reports it.
     const picture::Format content = picture::SniffFormat(head);
-    const picture::Format named = FormatOfExtension(Extension(picture));
+    const picture::Format named = FormatOfExtension(Extension(name));
     if (content != picture::Format::kUnknown && named != picture::Format::kUnknown &&
         content != named) {
-        Error(ShownName(picture) + ": the name says " + std::string(picture::FormatName(named)) +
-              " but the content is " + std::string(picture::FormatName(content)) +
-              "; nothing written");
+        Fail(name, "the name says " + std::string(picture::FormatName(named)) +
+                       " but the content is " + std::string(picture::FormatName(content)) +
+                       "; nothing written (rename it, or --convert reads it as it is)");
         return std::nullopt;
     }
     const picture::Format format = content != picture::Format::kUnknown ? content : named;
@@ -84,7 +84,7 @@ std::optional<std::string> PictureForController(const std::string& picture) {
         std::filesystem::create_symlink(target, link, ec);
     });
     if (ec) return picture;
-    Detail(ShownName(picture) + ": read as " + std::string(picture::FormatName(format)) + " from its content");
+    Detail(name + ": read as " + std::string(picture::FormatName(format)) + " from its content");
     return link;
 }
 

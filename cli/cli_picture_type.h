@@ -13,7 +13,8 @@ namespace cli {
 // would not know (.jpeg, none) gets a link in a private folder with the name it knows. Reports
 // and gives nothing on a refusal. A picture of no logo kind is passed on for the controller to
 // refuse.
-std::optional<std::string> PictureForController(const std::string& picture);
+// `name` is the picture as the user named it ("-" for standard input, whose copy `picture` is).
+std::optional<std::string> PictureForController(const std::string& picture, const std::string& name);
 
 // Why `out` is a wrong name for a saved logo of LogoFormat `format` (a JPEG logo into x.bmp),
 // naming the right extension; nothing when its extension fits or is none of the picture ones.

@@ -31,7 +31,7 @@ int RunExtract(const ExtractOptions& options) {
         return Usage("--index takes a module table index, not '" + options.index + "'", "extract");
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
     const auto file = Input(options.rom);
-    if (!file || !OpenImage(*file)) return kExitFailed;
+    if (!file || !OpenImage(*file, options.rom)) return kExitFailed;
 
     const RomImage& image = *RomGetCurrent();
     const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);

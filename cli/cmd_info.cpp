@@ -5,6 +5,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
 #include "cli/cli_info.h"
+#include "cli/cli_json.h"
 #include "cli/cli_parse.h"
 #include "romlib/romlib.h"
 
@@ -19,33 +20,29 @@ struct InfoOptions {
 int RunInfo(const InfoOptions& options) {
     int result = kExitOk;
     const bool several = options.roms.size() > 1;
-    // With --json and several ROMs, one array of their objects.
-    std::string array;
+    JsonRecords records(kInfoSchema, options.roms.size());
     for (std::size_t i = 0; i < options.roms.size(); ++i) {
         const std::string& rom = options.roms[i];
-        const auto file = Input(rom);
-        if (!file || !OpenImage(*file)) {
+        std::string error;
+        const auto file = Input(rom, kRomMaxFileSize, &error);
+        if (!file || !OpenImage(*file, rom, &error)) {
             result = kExitFailed;
+            if (options.json) records.AddFailure(rom, error);
             continue;
         }
         const RomImage& image = *RomGetCurrent();
         const RomFacts facts = GatherFacts(true);
-        std::string text;
         if (options.json) {
-            text = InfoJson(image, facts);
-            if (several) {
-                text.pop_back();  // the line's end
-                array += (array.empty() ? "[" : ",") + text;
-                text.clear();
-            }
+            records.Add(rom, InfoJson(image, facts));
         } else {
+            std::string text;
             if (several) text = (i != 0 ? "\n" : "") + std::string("==> ") + rom + " <==\n";
             text += InfoText(image, facts);
+            std::fputs(text.c_str(), stdout);
         }
-        std::fputs(text.c_str(), stdout);
         RomClose();
     }
-    if (options.json && several) std::fputs((array.empty() ? "[]\n" : array + "]\n").c_str(), stdout);
+    if (options.json) records.Print();
     return result;
 }
 
@@ -60,7 +57,8 @@ Command AddInfoCommand(CLI::App& parent) {
         "Opens and parses each ROM and lists its module table, boot blocks, fixed data areas\n"
         "and which logos it holds (a missing logo is listed, not an error).");
     app->add_option("ROM", options->roms, "ROM image file")->required()->check(NonEmpty());
-    app->add_flag("--json", options->json, "print one JSON object instead of the table (an array of them for several ROMs)");
+    app->add_flag("--json", options->json, "print one JSON record instead of the table (an array of them, one per ROM in\n"
+                  "order, for several ROMs)");
     return {app, [options] { return RunInfo(*options); }};
 }
 

@@ -1,4 +1,4 @@
-// quilmark-cli replace ROM PICTURE --kind oem|small -o FILE
+// quilmark-cli replace ROM... PICTURE --kind oem|small -o FILE | --output-dir FOLDER
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,9 +9,11 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_json.h"
 #include "cli/cli_parse.h"
 #include "cli/cli_picture.h"
 #include "cli/cli_picture_type.h"
+#include "cli/cli_sha256.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/clock.h"
@@ -23,10 +25,11 @@ namespace cli {
 namespace {
 
 struct ReplaceOptions {
-    std::string rom;
-    std::string picture;
+    std::vector<std::string> words;  // ROM... PICTURE
     std::string kind;
     std::string out;
+    std::string outDir;
+    bool json = false;
     std::string stampTime;
     bool noConvert = false;
     bool yes = false;
@@ -49,22 +52,23 @@ struct RemoveAtEnd {
 
 // Refuses an input whose checksums fail, so that a damaged download is never sealed with fresh
 // checksums; --ignore-checksums goes on with a warning.
-bool InputChecksumsHold(const ReplaceOptions& options) {
+bool InputChecksumsHold(const ReplaceOptions& options, const std::string& rom) {
     const RomCheckReport report = RomCheckSums(g_pRomCopy);
     if (report.Ok()) {
-        Detail(options.rom + ": all " + std::to_string(report.sumsChecked) + " checksums hold");
+        Detail(rom + ": all " + std::to_string(report.sumsChecked) + " checksums hold");
         return true;
     }
     if (options.ignoreChecksums) {
-        Warning(options.rom + ": " + std::to_string(report.failures.size()) + " of " +
+        Warning(rom + ": " + std::to_string(report.failures.size()) + " of " +
                 std::to_string(report.sumsChecked) +
                 " checksums fail; going on (--ignore-checksums)");
         return true;
     }
-    for (const std::string& failure : report.failures) Error(options.rom + ": " + failure);
-    Error(options.rom + ": " + std::to_string(report.failures.size()) + " of " +
-          std::to_string(report.sumsChecked) +
-          " checksums fail: the ROM looks damaged; nothing written (--ignore-checksums goes on)");
+    for (const std::string& failure : report.failures) Fail(rom, failure);
+    Fail(rom, "the ROM looks damaged: nothing written (" +
+                  std::to_string(report.failures.size()) + " of " +
+                  std::to_string(report.sumsChecked) +
+                  " checksums fail; --ignore-checksums goes on)");
     return false;
 }
 
@@ -88,9 +92,161 @@ std::string StampText(const platform::LocalDateTime& t) {
     return text;
 }
 
+// The picture as the controller is to get it, made once for every ROM of the command.
+struct PreparedPicture {
+    std::string name;  // as the user gave it
+    std::string file;  // the file read ("-": a copy of standard input)
+    std::string path;  // the path handed to the controller
+};
+
+// Puts the picture into `rom` and writes the result to `out` (none with --dry-run and no -o).
+// One record in `records` with --json.
+// `checked`: the output was checked already.
+int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::string& rom,
+               const std::string& out, bool checked, const PreparedPicture& picture,
+               JsonRecords& records) {
+    const auto failed = [&] {
+        if (options.json) records.AddFailure(rom, LastFailure());
+        return kExitFailed;
+    };
+    if (!checked && !out.empty() && !OutputAllowed(out, options.force)) return failed();
+    const auto romFile = Input(rom);
+    if (!romFile) return failed();
+    const int result = WithController(options.yes, [&](CCL& controller, CliMessageBox& box) {
+        box.SetFile(rom);
+        if (!OpenForController(controller, *romFile, rom, type)) {
+            // As in the dialog, a logo module whose body could not be read is still replaced;
+            // only a missing one (or a failed open) ends the command.
+            const bool present =
+                type == LOGO_TYPE_OEM ? controller.HasOemLogo() : controller.HasSmallLogo();
+            if (!present) return kExitFailed;
+        }
+        Detail("opened " + rom + " (" + std::to_string(controller.RomSize()) + " bytes)");
+        if (!InputChecksumsHold(options, rom)) return kExitFailed;
+        // A file of two identical halves was read as its first half; it is written back the
+        // same way, both halves the new image, so a flasher for that chip gets what it expects.
+        std::error_code ec;
+        const auto fileSize = std::filesystem::file_size(*romFile, ec);
+        const bool doubled = !ec && controller.RomSize() != 0 && fileSize == 2ull * controller.RomSize();
+        if (options.keepStamp) {
+            const auto stamp = g_pWorkImage != nullptr ? RebuildReadStamp(*g_pWorkImage) : std::nullopt;
+            if (!stamp) {
+                Fail(rom, "no readable build stamp to keep; nothing written (--stamp-time sets one)");
+                return kExitFailed;
+            }
+            platform::SetFixedClock(stamp->time);
+            Detail("keeping the build stamp " + StampText(stamp->time));
+        }
+        box.SetFile(picture.name);
+        box.SetPicture(picture.file, type);
+        const int shownBefore = box.ShownCount();
+        if (!controller.ReplaceLogo(picture.path)) {
+            // A JPEG without a frame header is refused without a box; say so rather than fail
+            // in silence.
+            if (box.ShownCount() == shownBefore)
+                Fail(picture.name,
+                     controller.NewFormat() == LOGO_JPEG
+                         ? "no JPEG frame header (the picture's size) before its image data; "
+                           "nothing written (--convert makes a JPEG that has one)"
+                         : "the picture was refused; nothing written");
+            return kExitFailed;
+        }
+        box.SetFile(rom);
+        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
+        // The ROM as it was is not needed any more; its megabyte serves the free-space trials.
+        CclReleaseRomCopy();
+        // The rebuilt bytes are written from the working image; only a doubled ROM needs a
+        // buffer of its own.
+        std::span<const std::uint8_t> bytes(g_pWorkImage->romData, g_pWorkImage->romSize);
+        std::vector<std::uint8_t> twice;
+        Detail("rebuilt the ROM and parsed it again; its checksums hold");
+        if (doubled) {
+            twice.reserve(2 * bytes.size());
+            twice.insert(twice.end(), bytes.begin(), bytes.end());
+            twice.insert(twice.end(), bytes.begin(), bytes.end());
+            bytes = twice;
+        }
+        const std::string sha256 = Sha256Hex(bytes);
+        const auto free = RebuildFreeBytes(*g_pWorkImage, type);
+        const auto stamp = RebuildReadStamp(*g_pWorkImage);
+
+        // What was made, in one line: where, the new logo's stored form, the space left, the
+        // stamp and the digest of the bytes written.
+        std::string line =
+            !options.dryRun ? "New logo is created: " + out + " ("
+            : out.empty()   ? std::string("Dry run, nothing written: the ROM would get ")
+                            : "Dry run, nothing written: " + out + " would get ";
+        line += std::to_string(bytes.size()) + " bytes";
+        if (doubled) line += ", two identical halves as the input";
+        line += options.dryRun ? "; " : "); ";
+        line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
+                StoredForm(type, controller.NewFormat());
+        if (free) line += "; " + std::to_string(*free) + " bytes free";
+        if (stamp) line += "; stamp " + StampText(stamp->time);
+        line += "; sha256 " + sha256;
+        if (!options.dryRun && !WriteOutput(out, bytes, options.force)) return kExitFailed;
+        if (!options.dryRun) Detail("wrote " + out + " through a temporary file");
+        if (!options.json) {
+            Say(line);
+            return kExitOk;
+        }
+        nlohmann::ordered_json record;
+        record["output"] = out.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(out);
+        record["dry_run"] = options.dryRun;
+        record["size"] = bytes.size();
+        record["doubled"] = doubled;
+        record["sha256"] = sha256;
+        record["kind"] = type == LOGO_TYPE_OEM ? "oem" : "small";
+        const char* format = LogoFormatName(controller.NewFormat());
+        record["format"] = format != nullptr ? nlohmann::ordered_json(format) : nlohmann::ordered_json(nullptr);
+        const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
+        if (index < std::min<std::uint16_t>(g_pWorkImage->moduleCount, kRomMaxModules)) {
+            const ModuleRecord& m = g_pWorkImage->modules[index];
+            record["stored_size"] = m.header.size;
+            record["unpacked_size"] = m.isCompressed ? m.unpackedSize : m.header.size;
+            record["compressed"] = m.isCompressed != 0;
+        }
+        record["free_bytes"] = free ? nlohmann::ordered_json(*free) : nlohmann::ordered_json(nullptr);
+        record["stamp"] = stamp ? nlohmann::ordered_json(StampText(stamp->time)) : nlohmann::ordered_json(nullptr);
+        records.Add(rom, record);
+        return kExitOk;
+    });
+    if (result != kExitOk && options.json) records.AddFailure(rom, LastFailure());
+    return result;
+}
+
 int RunReplace(const ReplaceOptions& options) {
-    if (options.kind.empty() || (options.out.empty() && !options.dryRun))
-        return Usage("replace needs --kind oem|small and -o FILE", "replace");
+    if (options.words.size() < 2) return Usage("replace needs a ROM and a PICTURE", "replace");
+    const std::vector<std::string> roms(options.words.begin(), options.words.end() - 1);
+    const std::string& pictureName = options.words.back();
+    if (options.kind.empty() || (options.out.empty() && options.outDir.empty() && !options.dryRun))
+        return Usage("replace needs --kind oem|small and -o FILE (--output-dir FOLDER for several ROMs)",
+                     "replace");
+    if (!options.out.empty() && !options.outDir.empty())
+        return Usage("-o FILE and --output-dir FOLDER do not go together", "replace");
+    if (roms.size() > 1 && !options.out.empty())
+        return Usage("-o FILE takes one ROM; give --output-dir FOLDER to write " +
+                         std::to_string(roms.size()) + " ROMs, each under its own name",
+                     "replace");
+    if (std::count(options.words.begin(), options.words.end(), "-") > 1)
+        return Usage("standard input (-) can be only one of the inputs", "replace");
+    // Each ROM's output: -o FILE, or its own name in --output-dir.
+    std::vector<std::string> outs;
+    for (const std::string& rom : roms) {
+        if (options.outDir.empty()) {
+            outs.push_back(options.out);
+            continue;
+        }
+        if (IsStdStream(rom))
+            return Usage("standard input has no name to write under in --output-dir; give -o FILE",
+                         "replace");
+        const std::string out =
+            (std::filesystem::path(options.outDir) / std::filesystem::path(rom).filename()).string();
+        if (std::find(outs.begin(), outs.end(), out) != outs.end())
+            return Usage("two ROMs would be written to " + out + "; give each a name of its own",
+                         "replace");
+        outs.push_back(out);
+    }
     const std::uint8_t type = *KindType(options.kind);
     if (!options.stampTime.empty()) {
         const auto time = ParseStampTime(options.stampTime);
@@ -100,112 +256,68 @@ int RunReplace(const ReplaceOptions& options) {
                          "replace");
         platform::SetFixedClock(*time);
     }
+    if (options.convert && options.noConvert)
+        return Usage("--convert and --keep-bmp do not go together: --keep-bmp keeps a 16-colour "
+                     "BMP as it is, --convert makes a new picture",
+                     "replace");
     picture::ConvertOptions convert;
     if (!options.convert && options.convertWords.Given())
-        return Usage("--as, --fit, --background and --no-dither go with --convert", "replace");
+        return Usage("--as, --fit, --background, --size and --no-dither go with --convert", "replace");
     if (options.convert) {
         if (const auto error = ParseConvertWords(options.convertWords, type, convert))
             return Usage(*error, "replace");
     }
-    if (!options.dryRun && !OutputAllowed(options.out, options.force)) return kExitFailed;
     g_bNoConvert = options.noConvert ? 1 : 0;
+
+    JsonRecords records(kReplaceSchema, roms.size());
+    const auto pictureFailed = [&] {
+        if (options.json) {
+            for (const std::string& rom : roms) records.AddFailure(rom, LastFailure());
+            records.Print();
+        }
+        return kExitFailed;
+    };
+    // With one ROM its output is checked before the picture is read or converted.
+    if (roms.size() == 1 && !outs[0].empty() && !OutputAllowed(outs[0], options.force)) {
+        if (options.json) {
+            records.AddFailure(roms[0], LastFailure());
+            records.Print();
+        }
+        return kExitFailed;
+    }
+    PreparedPicture picture;
+    picture.name = pictureName;
+    const auto pictureFile = Input(pictureName, kMaxPictureFileSize);
+    if (!pictureFile) return pictureFailed();
+    picture.file = *pictureFile;
     // With --convert the controller is given the converted picture, in a temporary file named
     // for its type.
-    const auto romFile = Input(options.rom);
-    if (!romFile) return kExitFailed;
-    const auto pictureFile = Input(options.picture, kMaxPictureFileSize);
-    if (!pictureFile) return kExitFailed;
     RemoveAtEnd converted;
     if (options.convert) {
-        picture::ConvertedPicture picture;
+        picture::ConvertedPicture made;
         std::string error;
-        if (!ConvertPictureAt(*pictureFile, convert, picture, error) ||
-            (converted.path = WriteTemporaryPicture(picture, error)).empty()) {
+        if (!ConvertPictureAt(*pictureFile, convert, made, error) ||
+            (converted.path = WriteTemporaryPicture(made, error)).empty()) {
             Error(error + "; nothing written");
-            return kExitFailed;
+            return pictureFailed();
         }
-        Detail("converted " + options.picture + " to " + converted.path);
+        Detail("converted " + pictureName + " to " + converted.path);
+        picture.path = converted.path;
+    } else {
+        // Without --convert the picture's type comes from its content.
+        const auto path = PictureForController(*pictureFile, pictureName);
+        if (!path) return pictureFailed();
+        picture.path = *path;
     }
-
-    // Without --convert the picture's type comes from its content.
-    const auto picture = options.convert ? std::optional<std::string>(converted.path)
-                                         : PictureForController(*pictureFile);
-    if (!picture) return kExitFailed;
-    return WithController(options.yes, [&](CCL& controller,
-                                           const platform::TerminalMessageBox& box) {
-        if (!OpenForController(controller, *romFile, type)) {
-            // As in the dialog, a logo module whose body could not be read is still replaced;
-            // only a missing one (or a failed open) ends the command.
-            const bool present =
-                type == LOGO_TYPE_OEM ? controller.HasOemLogo() : controller.HasSmallLogo();
-            if (!present) return kExitFailed;
-        }
-        Detail("opened " + options.rom + " (" + std::to_string(controller.RomSize()) + " bytes)");
-        if (!InputChecksumsHold(options)) return kExitFailed;
-        // A file of two identical halves was read as its first half; it is written back the
-        // same way, both halves the new image, so a flasher for that chip gets what it expects.
-        std::error_code ec;
-        const auto fileSize = std::filesystem::file_size(*romFile, ec);
-        const bool doubled = !ec && controller.RomSize() != 0 && fileSize == 2ull * controller.RomSize();
-        if (options.keepStamp) {
-            const auto stamp = g_pWorkImage != nullptr ? RebuildReadStamp(*g_pWorkImage) : std::nullopt;
-            if (!stamp) {
-                Error(options.rom + ": no readable build stamp to keep; nothing written");
-                return kExitFailed;
-            }
-            platform::SetFixedClock(stamp->time);
-            Detail("keeping the build stamp " + StampText(stamp->time));
-        }
-        const int shownBefore = box.ShownCount();
-        if (!controller.ReplaceLogo(*picture)) {
-            if (!options.convert && PictureRefused(controller, *pictureFile, type, options.yes) &&
-                ConvertWouldTake(*pictureFile))
-                Error(ConvertHint(options.picture));
-            // A JPEG without a frame header is refused without a box; say so rather than fail
-            // in silence.
-            if (box.ShownCount() == shownBefore)
-                Error(options.picture +
-                      (controller.NewFormat() == LOGO_JPEG
-                           ? ": no JPEG frame header (the picture's size) before its image data"
-                           : ": the picture was refused") +
-                      "; nothing written");
-            return kExitFailed;
-        }
-        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
-        // The ROM as it was is not needed any more; its megabyte serves the free-space trials.
-        CclReleaseRomCopy();
-        // The rebuilt bytes are written from the working image; only a doubled ROM needs a
-        // buffer of its own.
-        std::span<const std::uint8_t> rom(g_pWorkImage->romData, g_pWorkImage->romSize);
-        std::vector<std::uint8_t> twice;
-        Detail("rebuilt the ROM and parsed it again; its checksums hold");
-        if (doubled) {
-            twice.reserve(2 * rom.size());
-            twice.insert(twice.end(), rom.begin(), rom.end());
-            twice.insert(twice.end(), rom.begin(), rom.end());
-            rom = twice;
-        }
-
-        // What was made, in one line: where, the new logo's stored form, the space left and
-        // the stamp.
-        std::string line =
-            !options.dryRun ? "New logo is created: " + options.out + " ("
-            : options.out.empty() ? std::string("Dry run, nothing written: the ROM would get ")
-                                  : "Dry run, nothing written: " + options.out + " would get ";
-        line += std::to_string(rom.size()) + " bytes";
-        if (doubled) line += ", two identical halves as the input";
-        line += options.dryRun ? "; " : "); ";
-        line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
-                StoredForm(type, controller.NewFormat());
-        if (const auto free = RebuildFreeBytes(*g_pWorkImage, type))
-            line += "; " + std::to_string(*free) + " bytes free";
-        if (const auto stamp = RebuildReadStamp(*g_pWorkImage))
-            line += "; stamp " + StampText(stamp->time);
-        if (!options.dryRun && !WriteOutput(options.out, rom, options.force)) return kExitFailed;
-        if (!options.dryRun) Detail("wrote " + options.out + " through a temporary file");
-        Say(line);
-        return kExitOk;
-    });
+    int result = kExitOk;
+    for (std::size_t i = 0; i < roms.size(); ++i) {
+        // With one ROM the output was checked above.
+        if (ReplaceOne(options, type, roms[i], outs[i], roms.size() == 1, picture, records) !=
+            kExitOk)
+            result = kExitFailed;
+    }
+    if (options.json) records.Print();
+    return result;
 }
 
 }  // namespace
@@ -214,7 +326,8 @@ Command AddReplaceCommand(CLI::App& parent) {
     auto options = std::make_shared<ReplaceOptions>();
     CLI::App* app = parent.add_subcommand("replace", "put a new logo in and write the rebuilt ROM");
     SetSynopsis(app,
-                "ROM PICTURE --kind oem|small -o FILE [--no-convert] [--yes] [--force]\n"
+                "ROM... PICTURE --kind oem|small (-o FILE | --output-dir FOLDER) [--json]\n"
+                "       [--keep-bmp] [--yes] [--force]\n"
                 "       [--stamp-time \"YYYY-MM-DD HH:MM:SS\" | --keep-stamp] [--ignore-checksums]\n"
                 "       [--dry-run] [--convert [--as grfx|bmp256|jpeg]\n"
                 "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither]]");
@@ -226,9 +339,9 @@ Command AddReplaceCommand(CLI::App& parent) {
         "\n"
         "Picture rules (a warning is asked OK/Cancel; --yes answers OK):\n"
         "  logo         picture                 stored as     warned          refused\n"
-        "  oem          16-colour BMP           GRFX (BMP     --no-convert:   over 640x480, odd\n"
+        "  oem          16-colour BMP           GRFX (BMP     --keep-bmp:     over 640x480, odd\n"
         "                                       with          neither 640     width, >16 colours,\n"
-        "                                       --no-convert) wide nor 480    file over 150K\n"
+        "                                       --keep-bmp)   wide nor 480    file over 150K\n"
         "                                                     high\n"
         "  oem          256-colour BMP          BMP           not 640x480     other depths,\n"
         "                                                                     compressed\n"
@@ -242,12 +355,25 @@ Command AddReplaceCommand(CLI::App& parent) {
         "Every kind: the stored logo must fit the ROM's free space ('info' shows how large it\n"
         "may be). With --convert, PICTURE may be any PNG, JPEG, BMP or PCX: it is converted\n"
         "first, as 'convert' does.");
-    app->add_option("ROM", options->rom, "ROM image file")->required()->check(NonEmpty());
-    app->add_option("PICTURE", options->picture, "the new logo")->required()->check(NonEmpty());
+    app->add_option("ROM", options->words,
+                    "ROM image files, then the new logo (PICTURE); several ROMs need\n"
+                    "--output-dir")
+        ->required()
+        ->check(NonEmpty());
     AddKindOption(app, &options->kind);
-    AddOutputOption(app, &options->out, "ROM file to write");
-    app->add_flag("--no-convert", options->noConvert,
+    AddOutputOption(app, &options->out, "ROM file to write (- for standard output)");
+    app->add_option("--output-dir", options->outDir,
+                    "folder to write each ROM into, under its own name (one picture into\n"
+                    "several ROMs)")
+        ->option_text("FOLDER")
+        ->check(NonEmpty());
+    app->add_flag("--json", options->json,
+                  "print one JSON record per ROM (the output, its size and SHA-256, the logo's\n"
+                  "stored form, the space left, the stamp) instead of the line");
+    app->add_flag("--keep-bmp", options->noConvert,
                   "keep a 16-colour BMP for the full-screen logo a BMP (no GRFX)");
+    // The older name of --keep-bmp, kept for scripts that use it.
+    app->add_flag("--no-convert", options->noConvert)->group("");
     app->add_flag("--yes", options->yes,
                   "answer OK to size warnings; without it they are asked on a terminal and\n"
                   "answered Cancel when input is not a terminal");

@@ -32,8 +32,9 @@ int RunSaveLogo(const SaveLogoOptions& options) {
 
     const auto file = Input(options.rom);
     if (!file) return kExitFailed;
-    return WithController(false, [&](CCL& controller, const platform::TerminalMessageBox&) {
-        const bool selected = OpenForController(controller, *file, type);
+    return WithController(false, [&](CCL& controller, CliMessageBox& box) {
+        box.SetFile(options.rom);
+        const bool selected = OpenForController(controller, *file, options.rom, type);
         if (g_pWorkImage != nullptr)
             WarnIfModuleDamaged(options.rom, *g_pWorkImage,
                                 RomFindModuleIndex(g_pWorkImage, type, 0, 0));

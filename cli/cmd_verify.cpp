@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+#include "cli/cli_json.h"
 #include "cli/cli_parse.h"
 #include "rebuild/rom_check.h"
 #include "romlib/rom_layout.h"
@@ -36,9 +37,13 @@ std::string Place(const RomImage& image, const RomCheckItem& item) {
     return index ? "module " + std::to_string(*index) + ", " + item.place : item.place;
 }
 
-int VerifyOne(const std::string& rom, bool several, nlohmann::ordered_json* json) {
-    const auto file = Input(rom);
-    if (!file || !OpenImage(*file)) return kExitFailed;
+int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
+    std::string error;
+    const auto file = Input(rom, kRomMaxFileSize, &error);
+    if (!file || !OpenImage(*file, rom, &error)) {
+        if (json != nullptr) json->AddFailure(rom, error);
+        return kExitFailed;
+    }
     const RomImage& image = *RomGetCurrent();
     const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
     const std::size_t failed = report.failures.size();
@@ -52,12 +57,10 @@ int VerifyOne(const std::string& rom, bool several, nlohmann::ordered_json* json
             entry["problem"] = item.held ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(item.problem);
             items.push_back(std::move(entry));
         }
-        *json = {{"schema", 1},
-                 {"file", rom},
-                 {"ok", report.Ok()},
-                 {"checked", report.sumsChecked},
-                 {"failed", failed},
-                 {"items", std::move(items)}};
+        json->Add(rom, {{"ok", report.Ok()},
+                        {"checked", report.sumsChecked},
+                        {"failed", failed},
+                        {"items", std::move(items)}});
     } else {
         for (const RomCheckItem& item : report.items) {
             if (!item.held) {
@@ -80,25 +83,19 @@ int VerifyOne(const std::string& rom, bool several, nlohmann::ordered_json* json
     RomClose();
     // A failure is an error of the command: on standard error too, in one line.
     if (failed != 0)
-        Error(rom + ": " + std::to_string(failed) + " of " + std::to_string(report.sumsChecked) +
-              " checksums fail (first: " + report.failures.front() + ")");
+        Fail(rom, std::to_string(failed) + " of " + std::to_string(report.sumsChecked) +
+                      " checksums fail (first: " + report.failures.front() +
+                      "; replace refuses this ROM unless --ignore-checksums)");
     return report.Ok() ? kExitOk : kExitFailed;
 }
 
 int RunVerify(const VerifyOptions& options) {
     int result = kExitOk;
-    nlohmann::ordered_json reports = nlohmann::ordered_json::array();
-    for (const std::string& rom : options.roms) {
-        nlohmann::ordered_json report;
-        if (VerifyOne(rom, options.roms.size() > 1, options.json ? &report : nullptr) != kExitOk)
+    JsonRecords records(kVerifySchema, options.roms.size());
+    for (const std::string& rom : options.roms)
+        if (VerifyOne(rom, options.roms.size() > 1, options.json ? &records : nullptr) != kExitOk)
             result = kExitFailed;
-        if (options.json && !report.is_null()) reports.push_back(std::move(report));
-    }
-    if (options.json) {
-        const std::string text =
-            (options.roms.size() == 1 && reports.size() == 1 ? reports[0] : reports).dump();
-        std::printf("%s\n", text.c_str());
-    }
+    if (options.json) records.Print();
     return result;
 }
 
@@ -113,9 +110,10 @@ Command AddVerifyCommand(CLI::App& parent) {
         "boot block, signature slot, block headers and blocks). Prints one line per failure and\n"
         "a summary; -v lists every checksum checked with its place. Modules are numbered as\n"
         "'info' numbers them. Exit status 0 when all hold in every ROM.\n"
-        "With --json: one object per ROM (an array for several) with \"ok\", \"checked\",\n"
-        "\"failed\" and \"items\" (each with \"place\", \"held\", \"module\", \"header_offset\",\n"
-        "\"problem\").");
+        "With --json: one record per ROM (an array, in input order, for several) with\n"
+        "\"schema\", \"file\", \"ok\", \"checked\", \"failed\" and \"items\" (each with \"place\",\n"
+        "\"held\", \"module\", \"header_offset\", \"problem\"); a ROM that cannot be read is a\n"
+        "record with \"schema\", \"file\" and \"error\". See JSON FIELDS in quilmark-cli(1).");
     app->add_option("ROM", options->roms, "ROM image file")->required()->check(NonEmpty());
     app->add_flag("--json", options->json, "print the result as JSON");
     return {app, [options] { return RunVerify(*options); }};

@@ -21,11 +21,27 @@ std::optional<Target> ParseTarget(std::string_view text) {
     return std::nullopt;
 }
 
+bool ParseJpegSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
+    for (const Size& s : kJpegSizes) {
+        if (text == std::to_string(s.width) + "x" + std::to_string(s.height)) {
+            width = s.width;
+            height = s.height;
+            return true;
+        }
+    }
+    return false;
+}
+
 void TargetSize(const ConvertOptions& options, std::uint32_t sourceWidth,
                 std::uint32_t sourceHeight, std::uint32_t& width, std::uint32_t& height) {
     width = 640;
     height = options.kind == LogoKind::kSmall ? 80 : 480;
     if (options.kind == LogoKind::kSmall || options.as != Target::kJpeg) return;
+    if (options.jpegWidth != 0) {
+        width = options.jpegWidth;
+        height = options.jpegHeight;
+        return;
+    }
     for (const Size& s : kJpegSizes) {
         // Letterbox and stretch fill the frame along one side at least, crop along both.
         const bool fills = options.fit == Fit::kCrop

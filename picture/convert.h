@@ -5,7 +5,8 @@
 //              it goes in): 640x480 for the full-screen logo, 640x80 for the small one
 //   as bmp256  an 8-bit BMP of 640x480 with at most 256 colours (full-screen logo only)
 //   as jpeg    a baseline JPEG of 640x480, 800x600 or 1024x768 (full-screen logo only): the
-//              largest of these the source fills without being enlarged
+//              size asked for, or else the largest of these the source fills without being
+//              enlarged
 //
 // Palettes are found at the firmware's 6-bit precision (picture/quantise.h).
 #pragma once
@@ -32,7 +33,12 @@ struct ConvertOptions {
     Fit fit = Fit::kLetterbox;
     Rgb background{0, 0, 0};
     bool dither = true;
+    // The JPEG's size (0 x 0: chosen from the source); one of the three the checks take.
+    std::uint32_t jpegWidth = 0, jpegHeight = 0;
 };
+
+// "640x480", "800x600" or "1024x768": the sizes a JPEG logo may have. False for any other text.
+bool ParseJpegSize(std::string_view text, std::uint32_t& width, std::uint32_t& height);
 
 struct ConvertedPicture {
     std::vector<std::uint8_t> bytes;  // the picture file replace puts in

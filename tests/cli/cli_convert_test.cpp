@@ -171,22 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "not a picture this program reads"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
-// Without --convert a picture the checks refuse gets their message and one line more when
-// --convert would take it; a file that is no picture gets no such line.
+// Without --convert a picture the checks refuse gets their message, ending with --convert when
+// it would take the picture; a file that is no picture is not sent to --convert.
 TEST_F(CliTest, RefusedPictureGetsTheConvertHint) {
     Result r = Run({"replace", Sample("sample.rom"), Data("convert/photo_640x480.png"), "--kind", "oem",
                     "-o", In("out.rom")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error: Only BMP, JPG and PCX image files are supported"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("replace --convert would take " + Data("convert/photo_640x480.png")),
-              std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_EQ(r.err, "quilmark-cli: " + Data("convert/photo_640x480.png") +
+                         ": Error: Only BMP, JPG and PCX image files are supported (the content "
+                         "is PNG; --convert takes it)\n");
 
     r = Run({"replace", Sample("sample.rom"), Data("pictures/bmp24_100x80.bmp"), "--kind", "small", "-o",
              In("out.rom")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("--convert would take"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("Error: Not a valid BMP file (the BMP has 24 bits per pixel; the small "
+                         "logo takes a 16-colour (4-bit) BMP; --convert makes one that fits)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 
     WriteAll(In("notes.png"), Bytes{'h', 'i', '\n'});
     r = Run({"replace", Sample("sample.rom"), In("notes.png"), "--kind", "oem", "-o", In("out.rom")});

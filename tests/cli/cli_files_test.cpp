@@ -128,7 +128,9 @@ TEST_F(CliTest, FailuresGiveTheSystemsReason) {
     EXPECT_EQ(r.err, "quilmark-cli: " + In("missing") + ": No such file or directory\n");
     const Result info = Run({"info", In("missing.rom")});
     EXPECT_EQ(info.status, 1);
-    EXPECT_NE(info.err.find(In("missing.rom") + " (status 4h"), std::string::npos) << info.err;
+    EXPECT_NE(info.err.find(In("missing.rom") + ": Error opening ROM file (cannot open"),
+              std::string::npos)
+        << info.err;
     EXPECT_NE(info.err.find("No such file or directory)"), std::string::npos) << info.err;
 }
 

@@ -54,7 +54,7 @@ TEST_F(CliHarden, ALogoStreamClaimingGigabytesIsDamagedNotDecoded) {
     EXPECT_TRUE(Has(r.out, "full-screen (0Eh)  unknown format")) << r.out;
     r = Run({"info", "--json", In("bomb.rom")});
     EXPECT_TRUE(Has(r.out, "\"damaged\":true")) << r.out;
-    EXPECT_TRUE(Has(r.out, "\"schema\":2")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"schema\":3")) << r.out;
 
     r = Run({"extract", In("bomb.rom"), "--index", "0", "-o", In("body")});
     EXPECT_EQ(r.status, 1);

@@ -101,7 +101,7 @@ TEST_F(CliHostile, StandardInputIsBoundedAndNamedDash) {
     WriteAll(In("junk"), Bytes(1000, 0x55));
     Result r = Run({"info", "-"}, In("junk"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.err, "Error opening ROM file: - (")) << r.err;
+    EXPECT_TRUE(Has(r.err, "quilmark-cli: -: Error opening ROM file (")) << r.err;
     r = Run({"info", "-"}, Sample("sample.rom"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(TmpEmpty());

@@ -71,7 +71,7 @@ TEST_F(CliTest, DamagedRomIsRefusedUnlessChecksumsAreIgnored) {
         Result r = Run({"replace", In("bad.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o",
                         In("out.rom")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("the ROM looks damaged; nothing written"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the ROM looks damaged: nothing written ("), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(In("out.rom")));
         r = Run({"verify", In("bad.rom")});
         EXPECT_EQ(r.status, 1);
@@ -166,7 +166,7 @@ TEST_F(CliTest, DryRunWritesNothing) {
         EXPECT_EQ(r.out.rfind("Dry run, nothing written: ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("1048576 bytes; full-screen logo GRFX, compressed "), std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("; stamp 2026-05-06 07:08:09\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("; stamp 2026-05-06 07:08:09; sha256 "), std::string::npos) << r.out;
     }
     EXPECT_TRUE(Files().empty());
 }

@@ -60,8 +60,10 @@ TEST_F(CliTest, SizeWarningWithoutYesIsCancelledAndWritesNothing) {
     const std::string picture = std::string(QUILMARK_TEST_DATA) + "/data/pictures/bmp8_100x80.bmp";
     Result r = Run({"replace", Sample("sample.rom"), "--kind", "oem", picture, "-o", In("out.rom")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("quilmark-cli: Warning: It may be generated unexpected error because the "
-                         "image Size not be 640x480 .\n"),
+    EXPECT_NE(r.err.find("quilmark-cli: " + picture +
+                         ": Warning: It may be generated unexpected error because the "
+                         "image Size not be 640x480 . (the picture is 100x80; --yes goes on; "
+                         "--convert makes a 640x480 one)\n"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(Files().empty());
@@ -84,7 +86,7 @@ TEST_F(CliTest, ReplaceTakesThePlaceOfAnUnreadableLogo) {
     const Result r = Run({"replace", In("odd.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
                           "-o", In("new.rom"), "--ignore-checksums"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("quilmark-cli: This Rom file doesn't contain valid Logo module\n"),
+    EXPECT_NE(r.err.find(In("odd.rom") + ": This Rom file doesn't contain valid Logo module\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(Run({"verify", In("new.rom")}).status, 0);
@@ -136,14 +138,16 @@ TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
         {{"extract", rom, "--index", "1", "-o", underFile}, {notFolder}},
         {{"lzh", "compress", pic, noFolder}, {"does not exist"}},
         {{"replace", missing, "--kind", "oem", pic, "-o", In("x.rom")},
-         {"quilmark-cli: Error opening ROM file\n", "quilmark-cli: " + missing + " (status 4h"}},
+         {"quilmark-cli: " + missing + ": Error opening ROM file (cannot open the file, or it is "
+          "empty; No such file or directory)\n"}},
         {{"save-logo", pic, "--kind", "oem", "-o", In("x.bmp")},
-         {"quilmark-cli: Error opening ROM file\n", pic + " (status 100000h"}},
+         {"quilmark-cli: " + pic + ": Error opening ROM file (size is not a multiple of 32 KiB; "
+          "the file has 153718 bytes)\n"}},
         {{"replace", rom, "--kind", "oem", pictures + "jpeg_sos_first.jpg", "-o", In("x.rom")},
          {"jpeg_sos_first.jpg: no JPEG frame header"}},
         {{"replace", rom, "--kind", "oem", pictures + "bmp8_100x80.bmp", "-o", In("x.rom")},
-         {"quilmark-cli: Warning: It may be generated unexpected error",
-          "\nquilmark-cli: answered Cancel: standard input is not a terminal (--yes answers OK)\n"}},
+         {"bmp8_100x80.bmp: Warning: It may be generated unexpected error",
+          "bmp8_100x80.bmp: answered Cancel: standard input is not a terminal (--yes answers OK)\n"}},
     };
     for (const auto& c : cases) {
         const Result r = Run(c.args);

@@ -1,0 +1,194 @@
+#include "cli/cli_message.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "app/ccl.h"
+#include "cli/cli_common.h"
+#include "cli/cli_info.h"
+#include "common/bytes.h"
+#include "logo/logo_check.h"
+#include "logo/logo_globals.h"
+#include "picture/picture_format.h"
+#include "platform/terminal_message_box.h"
+#include "romlib/rom_status_text.h"
+#include "romlib/romlib.h"
+
+namespace cli {
+namespace {
+
+constexpr char kW1Start[] = "Warning: It may be generated unexpected error because the image Size not be 640x480 .";
+constexpr char kW2Start[] = "Warning: It may be generated unexpected error because the image Size not be 640x480,";
+
+// What the picture's header says, read from its first bytes.
+struct Header {
+    picture::Format format = picture::Format::kUnknown;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::uintmax_t> fileSize;
+    PictureFacts facts;
+    std::optional<std::uint16_t> bmpBits;
+    std::optional<std::uint32_t> bmpCompression;
+};
+
+Header ReadHeader(const std::string& path) {
+    Header h;
+    if (path.empty()) return h;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) h.fileSize = size;
+    // A JPEG's frame header may follow large segments: up to 1 MiB is read for it.
+    RomFileRead read = RomReadWholeFile(path.c_str(), h.bytes, 1u << 20);
+    if (read == RomFileRead::kTooLarge) {
+        h.bytes.clear();
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file != nullptr) {
+            h.bytes.resize(1u << 20);
+            h.bytes.resize(std::fread(h.bytes.data(), 1, h.bytes.size(), file));
+            std::fclose(file);
+        }
+    } else if (read != RomFileRead::kOk) {
+        h.bytes.clear();
+    }
+    h.format = picture::SniffFormat(h.bytes);
+    switch (h.format) {
+        case picture::Format::kBmp:
+            h.facts = ReadPictureFacts(h.bytes, LOGO_BMP);
+            h.bmpBits = qm::ReadLe16(h.bytes, 28);
+            h.bmpCompression = qm::ReadLe32(h.bytes, 30);
+            break;
+        case picture::Format::kJpeg: h.facts = ReadPictureFacts(h.bytes, LOGO_JPEG); break;
+        case picture::Format::kPcx: h.facts = ReadPictureFacts(h.bytes, LOGO_PCX); break;
+        default: break;
+    }
+    return h;
+}
+
+std::string Size(const Header& h) {
+    if (!h.facts.width || !h.facts.height) return {};
+    return std::to_string(*h.facts.width) + "x" + std::to_string(*h.facts.height);
+}
+
+bool StartsWith(const std::string& text, std::string_view start) { return text.starts_with(start); }
+
+// "0x231D9C" -> 2301340: the number of a text like "exceeded 231D9Ch Bytes".
+std::optional<std::uint32_t> HexBefore(const std::string& text, std::string_view tail) {
+    const auto end = text.find(tail);
+    if (end == std::string::npos) return std::nullopt;
+    auto start = end;
+    while (start > 0 && std::isxdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    if (start == end) return std::nullopt;
+    return static_cast<std::uint32_t>(std::strtoul(text.substr(start, end - start).c_str(), nullptr, 16));
+}
+
+std::string Joined(const std::string& facts, const std::string& help) {
+    if (facts.empty() && help.empty()) return {};
+    if (facts.empty()) return " (" + help + ")";
+    if (help.empty()) return " (" + facts + ")";
+    return " (" + facts + "; " + help + ")";
+}
+
+}  // namespace
+
+std::string MessageFacts(const std::string& text, const std::string& picture, std::uint8_t type) {
+    const bool small = type == LOGO_TYPE_SMALL;
+    const Header h = ReadHeader(picture);
+    const std::string size = Size(h);
+    const std::string convert = "--convert makes one that fits";
+    const std::string depth =
+        h.bmpBits ? "the BMP has " + std::to_string(*h.bmpBits) + " bits per pixel" : std::string();
+    const std::string content =
+        h.format == picture::Format::kUnknown
+            ? std::string("the content is no picture format known here")
+            : "the content is " + std::string(picture::FormatName(h.format));
+    const std::string fileBytes =
+        h.fileSize ? "the file has " + std::to_string(*h.fileSize) + " bytes" : std::string();
+
+    if (text == kMsgNotValidBmp || text == "Error: Not a valid bmp file") {
+        if (h.format == picture::Format::kBmp)
+            return Joined(depth + (small ? "; the small logo takes a 16-colour (4-bit) BMP"
+                                         : "; the full-screen logo takes a 4-bit or 8-bit BMP"),
+                          convert);
+        return Joined(content, h.format == picture::Format::kUnknown ? "" : "--convert takes it");
+    }
+    if (text == kMsgUnknownPictureType)
+        return Joined(content, h.format == picture::Format::kUnknown ? "" : "--convert takes it");
+    if (text == "Error: Only 256 color bitmaps are supported" ||
+        text == "Error: Only 16 color bitmaps are supported" ||
+        text == "Error: Only 640*80 16-color bitmaps are supported")
+        return Joined(h.format == picture::Format::kBmp ? depth : content, convert);
+    if (text == "Error: Only uncompressed bitmaps are supported")
+        return Joined(h.bmpCompression ? "compression " + std::to_string(*h.bmpCompression) +
+                                             ", 0 is none"
+                                       : std::string(),
+                      convert);
+    if (text == "Error: Only bitmaps with even width supported")
+        return Joined(h.facts.width ? "the picture is " + std::to_string(*h.facts.width) +
+                                          " pixels wide"
+                                    : std::string(),
+                      convert);
+    if (text == "Error: The image wouldn't fit on the screen" ||
+        text == "Error: Size of the image must be 640x480")
+        return Joined((size.empty() ? std::string() : "the picture is " + size + ", ") +
+                          (small ? "the small logo takes at most 640x80"
+                                 : "the full-screen logo at most 640x480"),
+                      convert);
+    if (text == "Error: Only 256 color images are supported")
+        return Joined(h.bytes.size() > 3 ? "the PCX has " + std::to_string(h.bytes[3]) +
+                                               " bits per pixel"
+                                         : std::string(),
+                      convert);
+    if (text == kMsgBmpOver150K)
+        return Joined(fileBytes + (fileBytes.empty() ? "" : ", ") + "the limit is 155648", convert);
+    if (text == kMsgPictureTooLarge)
+        return Joined(fileBytes + (fileBytes.empty() ? "" : ", ") + "the limit is " +
+                          std::to_string(kLogoMaxBodySize),
+                      convert);
+    if (text == kMsgErrorOpeningBmp || text == "Error opening image file")
+        return Joined("the file is empty", "");
+    if (text == kMsgUnableToOpenImage || text == kMsgErrorReadingBmp ||
+        text == "Error reading image file") {
+        std::FILE* file = std::fopen(picture.c_str(), "rb");
+        if (file != nullptr) {
+            std::fclose(file);
+            return {};
+        }
+        return Joined(std::strerror(errno), "");
+    }
+    if (StartsWith(text, kW1Start))
+        return Joined(size.empty() ? std::string() : "the picture is " + size,
+                      "--yes goes on; --convert makes a 640x480 one");
+    if (StartsWith(text, kW2Start))
+        return Joined(size.empty() ? std::string() : "the picture is " + size,
+                      "--yes goes on; --convert --as jpeg --size makes one of these sizes");
+    if (StartsWith(text, "Error !! ROM space isn't enough")) {
+        const auto over = HexBefore(text, "h Bytes");
+        return Joined(over ? "the stored logo needs " + std::to_string(*over) +
+                                 " bytes more than the ROM has free"
+                           : std::string(),
+                      "'quilmark-cli info' shows the free space; --convert makes a smaller picture");
+    }
+    if (StartsWith(text, "Error !! Rebuild of the ROM failed (status")) {
+        const auto status = HexBefore(text, "h).");
+        return Joined(status ? RomStatusText(*status) : std::string(), "");
+    }
+    if (text == kMsgPcxNotValid || text == kMsgPcxNotRle || text == kMsgPcxTruncated ||
+        text == kMsgPcxNoPalette || text == kMsgJpegNotJfif || text == kMsgJpegTruncated)
+        return Joined(fileBytes, convert);
+    return {};
+}
+
+platform::MessageResult CliMessageBox::Show(const platform::MessageRequest& request) {
+    ++shown_;
+    const std::string text = platform::TerminalMessageBox::OneLine(request.text);
+    platform::MessageRequest line = request;
+    line.text = text + MessageFacts(text, picture_, type_);
+    NoteFailure(line.text);
+    const std::string who = file_.empty() ? std::string(kProgram) : kProgram + (": " + file_);
+    platform::TerminalMessageBox box = platform::TerminalMessageBox::ForProcess(who, assumeYes_);
+    return box.Show(line);
+}
+
+}  // namespace cli
