@@ -57,36 +57,43 @@ public:
     }
 };
 
-// Edits (insert, delete, replace one character) that turn `a` into `b`.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 // The command name closest to `word`, when one is close enough to be a slip.
 std::optional<std::string> NearestCommand(const CLI::App& app, std::string_view word) {
-    std::optional<std::string> best;
-    std::size_t bestDistance = 0;
-    for (const CLI::App* sub : app.get_subcommands({})) {
-        const std::string& name = sub->get_name();
-        std::size_t distance = EditDistance(word, name);
-        if (word.size() >= 2 && name.starts_with(word)) distance = 1;  // an abbreviation
-        if (!best || distance < bestDistance) {
-            best = name;
-            bestDistance = distance;
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands({})) names.push_back(sub->get_name());
+    return Nearest(word, names);
+}
+
+// The options `app` and the program take, by every name: "--kind", "-o", ...
+std::vector<std::string> OptionNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* a = &app; a != nullptr; a = a->get_parent()) {
+        for (const CLI::Option* option : a->get_options({})) {
+            if (option->get_positional()) continue;
+            for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+            for (const std::string& name : option->get_snames()) names.push_back("-" + name);
         }
     }
-    if (best && bestDistance <= std::max<std::size_t>(2, word.size() / 3)) return best;
+    return names;
+}
+
+// "unknown option '--kin' (did you mean --kind?)" for the first word of `args` that looks like
+// an option of `command` but is none; nothing when every one is known.
+std::optional<std::string> UnknownOption(const CLI::App& command, std::span<const std::string> args) {
+    const std::vector<std::string> names = OptionNames(command);
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") continue;
+        // -oFILE and --output=FILE: the option's name alone.
+        const std::string name =
+            arg[1] == '-' ? arg.substr(0, arg.find('=')) : arg.substr(0, 2);
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        std::string text = "unknown option '" + name + "'";
+        // A one-letter option is a letter away from every other: no guess for it.
+        if (const auto nearest = name.size() > 2 ? Nearest(name, names) : std::nullopt)
+            text += " (did you mean " + *nearest + "?)";
+        return text;
+    }
     return std::nullopt;
 }
 
@@ -98,7 +105,7 @@ const CLI::App* FindCommand(const CLI::App& app, std::string_view name) {
 
 int UnknownCommand(const CLI::App& app, const std::string& word) {
     std::string text = "unknown command '" + word + "'";
-    if (const auto nearest = NearestCommand(app, word)) text += "; did you mean '" + *nearest + "'?";
+    if (const auto nearest = NearestCommand(app, word)) text += " (did you mean '" + *nearest + "'?)";
     return Usage(text, "");
 }
 
@@ -177,6 +184,12 @@ int RunCli(std::span<const std::string> args) {
     } catch (const CLI::CallForVersion& e) {
         std::printf("%s\n", e.what());
         return kExitOk;
+    } catch (const CLI::ExtrasError& e) {
+        // A mistyped option: named with the nearest one the command takes.
+        const CLI::App* command = word ? FindCommand(app, *word) : nullptr;
+        if (const auto unknown = UnknownOption(command != nullptr ? *command : app, args))
+            return Usage(*unknown, word ? *word : std::string());
+        return Usage(e.what(), word ? *word : std::string());
     } catch (const CLI::ParseError& e) {
         return Usage(e.what(), word ? *word : std::string());
     }

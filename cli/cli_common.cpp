@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "cli/cli_files.h"
 #include "common/bytes.h"
 #include "logo/logo_globals.h"
@@ -87,7 +89,15 @@ std::optional<std::uint8_t> KindType(const std::string& kind) {
 }
 
 bool OutputAllowed(const std::string& path, bool force) {
-    if (IsStdStream(path)) return true;
+    if (IsStdStream(path)) {
+        // As gzip does: a file's bytes are not sent to a terminal unless asked.
+        if (!force && ::isatty(STDOUT_FILENO) == 1) {
+            Fail(path, "standard output is a terminal; nothing written (redirect it to a file or "
+                       "a pipe, or --force writes it anyway)");
+            return false;
+        }
+        return true;
+    }
     if (!force && PathExists(path)) {
         Error(path + ": file exists (use --force to replace it)");
         return false;

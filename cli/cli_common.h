@@ -64,7 +64,8 @@ inline constexpr const char* kKindWords[] = {"oem", "full-screen", "small"};
 inline bool IsStdStream(const std::string& path) { return path == "-"; }
 
 // Fails early, before any work, when the output exists and may not be replaced, or when its
-// folder is missing or cannot take a new file. "-" (standard output) is always allowed.
+// folder is missing or cannot take a new file. "-" (standard output) is allowed unless it is a
+// terminal (binary data would garble it), and then with `force`.
 bool OutputAllowed(const std::string& path, bool force);
 // Writes `bytes` to `path` atomically ("-": standard output); reports a failure.
 bool WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool force);

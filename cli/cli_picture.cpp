@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_files.h"
+#include "cli/cli_parse.h"
 #include "logo/logo_check.h"
 #include "logo/logo_globals.h"
 #include "logo/rom_info.h"
@@ -53,12 +54,12 @@ void AddConvertOptions(CLI::App* app, ConvertWords* words) {
                     "bmp256: a 256-colour BMP of 640x480; jpeg: a baseline JPEG of 640x480,\n"
                     "800x600 or 1024x768 (both for the full-screen logo only)")
         ->option_text("grfx|bmp256|jpeg")
-        ->check(CLI::IsMember({kAsWords[0], kAsWords[1], kAsWords[2]}));
+        ->check(OneOf({kAsWords[0], kAsWords[1], kAsWords[2]}));
     app->add_option("--fit", words->fit,
                     "letterbox: all of the picture, bars of background (the default);\n"
                     "crop: fill the logo, cut what sticks out; stretch: fill it, distorted")
         ->option_text("letterbox|crop|stretch")
-        ->check(CLI::IsMember({kFitWords[0], kFitWords[1], kFitWords[2]}));
+        ->check(OneOf({kFitWords[0], kFitWords[1], kFitWords[2]}));
     app->add_option("--background", words->background,
                     "colour of the bars and behind transparency: #RRGGBB, #RGB, or black\n"
                     "(the default), white, grey, red, green, blue")
@@ -67,7 +68,7 @@ void AddConvertOptions(CLI::App* app, ConvertWords* words) {
                     "the size of an --as jpeg picture: 640x480, 800x600 or 1024x768 (by default\n"
                     "the largest the picture fills without being enlarged)")
         ->option_text("WxH")
-        ->check(CLI::IsMember({kSizeWords[0], kSizeWords[1], kSizeWords[2]}));
+        ->check(OneOf({kSizeWords[0], kSizeWords[1], kSizeWords[2]}));
     app->add_flag("--no-dither", words->noDither,
                   "no error diffusion: clean edges for flat artwork");
 }

@@ -132,7 +132,7 @@ Command AddLzhCommand(CLI::App& parent) {
     app->add_option("MODE", options->mode, "compress or decompress")
         ->required()
         ->option_text("compress|decompress")
-        ->check(CLI::IsMember({"compress", "decompress"}));
+        ->check(OneOf({"compress", "decompress"}));
     app->add_option("IN", options->in, "file to read")->required()->check(NonEmpty());
     app->add_option("OUT", options->outWord, "file to write")->check(NonEmpty());
     AddOutputOption(app, &options->out, "file to write (instead of OUT)");

@@ -2,6 +2,8 @@
 // picture into several ROMs, and the options that go together or not.
 #include <nlohmann/json.hpp>
 
+#include <pty.h>
+
 #include "picture/decode.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -127,6 +129,154 @@ TEST_F(CliTest, OptionsThatGoTogether) {
         ASSERT_TRUE(picture::DecodePicture(ReadAll(out), image, error)) << error;
         EXPECT_EQ(std::to_string(image.width) + "x" + std::to_string(image.height), size);
     }
+}
+
+}  // namespace
+}  // namespace qmcli
+
+namespace qmcli {
+namespace {
+
+// Every command that reads a file takes "-" for standard input, and does what it does with the
+// file named.
+TEST_F(CliTest, StandardInputInEveryCommand) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    ASSERT_EQ(Run({"lzh", "compress", pic, In("logo.lzs")}).status, 0);
+    const std::string stamp = "--stamp-time=2026-05-06 07:08:09";
+    const struct {
+        std::vector<std::string> named, dash;
+        std::string input;  // what standard input holds
+        std::string out;    // the file both write ("": standard output is compared)
+    } cases[] = {
+        {{"info", rom}, {"info", "-"}, rom, ""},
+        {{"verify", "--json", rom}, {"verify", "--json", "-"}, rom, ""},
+        {{"extract", rom, "--index", "1", "-o", "-"}, {"extract", "-", "--index", "1", "-o", "-"}, rom, ""},
+        {{"save-logo", rom, "--kind", "oem", "-o", "-"}, {"save-logo", "-", "--kind", "oem", "-o", "-"}, rom, ""},
+        {{"replace", rom, pic, "--kind", "oem", "-o", "-", stamp},
+         {"replace", "-", pic, "--kind", "oem", "-o", "-", stamp}, rom, ""},
+        {{"replace", rom, pic, "--kind", "oem", "-o", "-", stamp},
+         {"replace", rom, "-", "--kind", "oem", "-o", "-", stamp}, pic, ""},
+        {{"convert", pic, "--kind", "small", "-o", "-"}, {"convert", "-", "--kind", "small", "-o", "-"}, pic, ""},
+        {{"lzh", "compress", pic, "-o", "-"}, {"lzh", "compress", "-", "-o", "-"}, pic, ""},
+        {{"lzh", "decompress", In("logo.lzs"), "-o", "-"}, {"lzh", "decompress", "-", "-o", "-"},
+         In("logo.lzs"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dash[0] + " " + c.dash[1]);
+        const Result named = Run(c.named);
+        const Result dash = Run(c.dash, c.input);
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(dash.status, 0) << dash.err;
+        EXPECT_FALSE(dash.out.empty());
+        // info and verify name their input: "-" where the other says the path.
+        std::string expected;
+        for (std::size_t from = 0;;) {
+            const std::size_t at = named.out.find(c.input, from);
+            expected.append(named.out, from, at == std::string::npos ? std::string::npos : at - from);
+            if (at == std::string::npos) break;
+            expected.push_back('-');
+            from = at + c.input.size();
+        }
+        EXPECT_EQ(dash.out, expected);
+    }
+}
+
+// A file's bytes are not sent to a terminal unless --force asks for it.
+TEST_F(CliTest, BinaryOutputIsRefusedToATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    for (const std::string& args :
+         {" extract " + Quote(Sample("sample.rom")) + " --index 1 -o -",
+          " save-logo " + Quote(Sample("sample.rom")) + " --kind oem -o -",
+          " lzh compress " + Quote(Sample("logo_640x480.bmp")) + " -o -"}) {
+        const std::string command = Quote(QUILMARK_CLI) + args + " </dev/null >&" +
+                                    std::to_string(slave) + " 2>" + Quote(In("err"));
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << args;
+        EXPECT_EQ(ReadText(In("err")),
+                  "quilmark-cli: -: standard output is a terminal; nothing written (redirect it to "
+                  "a file or a pipe, or --force writes it anyway)\n");
+    }
+    ::close(master);
+    ::close(slave);
+}
+
+// --dry-run refuses what the real run would refuse, before any work.
+TEST_F(CliTest, DryRunRefusesWhatTheRunWould) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    std::ofstream(In("exists.rom")) << "keep";
+    fs::create_directories(In("locked"));
+    fs::permissions(In("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::string out;
+        std::string line;
+    };
+    std::vector<Case> cases = {
+        {In("exists.rom"), In("exists.rom") + ": file exists (use --force to replace it)"},
+        {In("nowhere/x.rom"), std::string("folder '").append(In("nowhere")).append("' does not exist")},
+        {In("exists.rom/x.rom"), std::string("'").append(In("exists.rom")).append("' is not a folder")},
+    };
+    // The superuser writes into any folder.
+    if (::geteuid() != 0) cases.push_back({In("locked/x.rom"), In("locked/x.rom") + ": "});
+    for (const auto& c : cases) {
+        for (const bool dry : {true, false}) {
+            std::vector<std::string> args = {"replace", rom, pic, "--kind", "oem", "-o", c.out};
+            if (dry) args.push_back("--dry-run");
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 1) << c.out << (dry ? " --dry-run" : "") << "\n" << r.err;
+            EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+    }
+    fs::permissions(In("locked"), fs::perms::owner_all);
+    EXPECT_EQ(ReadText(In("exists.rom")), "keep");
+}
+
+// A mistyped option, value or command is answered with the nearest one.
+TEST_F(CliTest, MistypedWordsGetTheNearest) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"replace", rom, pic, "--kin", "oem", "-o", In("x.rom")},
+         "quilmark-cli: unknown option '--kin' (did you mean --kind?)\n"},
+        {{"replace", rom, pic, "--kind", "oem", "-o", In("x.rom"), "--dryrun"},
+         "quilmark-cli: unknown option '--dryrun' (did you mean --dry-run?)\n"},
+        {{"replace", rom, pic, "--kind", "smal", "-o", In("x.rom")},
+         "quilmark-cli: --kind: takes oem, full-screen or small, not 'smal' (did you mean 'small'?)\n"},
+        {{"convert", pic, "--kind", "oem", "--fit", "crap", "-o", In("x.bmp")},
+         "quilmark-cli: --fit: takes letterbox, crop or stretch, not 'crap' (did you mean 'crop'?)\n"},
+        {{"convert", pic, "--kind", "oem", "--as", "jpeg", "--size", "800x601", "-o", In("x.jpg")},
+         "quilmark-cli: --size: takes 640x480, 800x600 or 1024x768, not '800x601' (did you mean "
+         "'800x600'?)\n"},
+        {{"verfy", rom}, "quilmark-cli: unknown command 'verfy' (did you mean 'verify'?)\n"},
+        {{"info", rom, "--frobnicate"}, "quilmark-cli: unknown option '--frobnicate'\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.line);
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+// -q leaves standard output to the data asked for.
+TEST_F(CliTest, QuietLeavesOnlyTheData) {
+    const std::string rom = Sample("sample.rom"), pic = Sample("logo_640x480.bmp");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-q", "replace", rom, pic, "--kind", "oem", "-o", In("a.rom")},
+             {"-q", "replace", rom, pic, "--kind", "oem", "--dry-run"},
+             {"-q", "convert", pic, "--kind", "oem", "-o", In("a.bmp")},
+             {"-q", "verify", rom},
+             {"-q", "lzh", "compress", pic, In("a.lzs")}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << args[1] << r.err;
+        EXPECT_EQ(r.out, "") << args[1];
+        EXPECT_EQ(r.err, "") << args[1];
+    }
+    EXPECT_NE(Run({"-q", "info", rom}).out.find("Modules"), std::string::npos);
+    EXPECT_EQ(Run({"-q", "verify", "--json", rom}).out.rfind("{\"schema\"", 0), 0u);
 }
 
 }  // namespace
