@@ -19,7 +19,7 @@ foreach(file bin/quilmark-sample share/bash-completion/completions/quilmark-cli
 endforeach()
 # The man page carries every command's help.
 file(READ "${PREFIX}/share/man/man1/quilmark-cli.1" man)
-foreach(word "quilmark-cli replace ROM PICTURE" ".SS verify" "--keep-stamp" "Exit status")
+foreach(word "quilmark-cli replace ROM... PICTURE" ".SS verify" "--keep-stamp" "Exit status")
   string(FIND "${man}" "${word}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the man page lacks '${word}'")
