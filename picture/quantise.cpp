@@ -17,10 +17,13 @@ struct ResultDeleter { void operator()(liq_result* p) const { liq_result_destroy
 // more than they give, and on a busy machine the waiting threads spin: quantising one 640x480
 // picture took 6 s instead of 0.1 s next to a parallel build. The library brings the OpenMP
 // runtime into the process; when it is there, this thread's parallel regions get one thread.
+// The browser page's build has no OpenMP runtime and no dynamic linking: nothing to do there.
 void QuantiseOnThisThread() {
+#ifndef __EMSCRIPTEN__
     using SetThreads = void (*)(int);
     static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     if (set != nullptr) set(1);
+#endif
 }
 
 }  // namespace

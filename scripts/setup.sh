@@ -11,6 +11,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev help2man dpkg-dev file
   clang libfuzzer-14-dev zstd
   zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark
+  emscripten chromium nodejs  # the browser page (scripts/build-web.sh), its test and benchmark
 )
 
 missing=()
@@ -19,6 +20,8 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm comes with Debian's npm package or inside another Node.js build: only its command counts.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "setup: installing ${missing[*]}"

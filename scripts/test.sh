@@ -50,6 +50,10 @@ run_tree() {
   fi
 }
 
+# The browser page and the npm packages of its test (cached under out/web); the Release tree's
+# web test says what is missing when this fails.
+QM_WEB_JOBS=$jobs scripts/build-web.sh || echo "test: scripts/build-web.sh failed (the web test will fail under CI)" >&2
+
 run_tree "release" build -DCMAKE_BUILD_TYPE=Release -DQUILMARK_BUILD_TESTS=ON -DQUILMARK_STRICT=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

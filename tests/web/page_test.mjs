@@ -1,0 +1,143 @@
+// The page in headless Chromium, as a user drives it: open the sample ROM, put in a 16-colour
+// BMP, then a PNG photo that the page converts, and download each new ROM; a damaged ROM is
+// refused. Each downloaded ROM must pass the native `quilmark-cli verify`, and its logo must be
+// the one the native `replace` (`replace --convert` for the photo) puts in for the same
+// picture. No request may leave the page, and no page error may occur. Screenshots of the page
+// in English and in Chinese go to SHOTS.
+//
+//   node page_test.mjs PAGE QUILMARK_CLI SAMPLE_DIR PHOTO WORK_DIR SHOTS_DIR
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { byTestId as T, findChromium, launch, openPage } from './browser.mjs';
+
+const [pagePath, cli, sampleDir, photo, work, shots] = process.argv.slice(2);
+const sampleRom = join(sampleDir, 'sample.rom');
+const bmp = join(sampleDir, 'logo_640x480.bmp');
+
+const run = (...args) => spawnSync(cli, args, { encoding: 'utf8' });
+function mustRun(...args) {
+  const r = run(...args);
+  assert.equal(r.status, 0, `quilmark-cli ${args.join(' ')}: ${r.stderr}`);
+  return r;
+}
+// The full-screen logo of `rom` as save-logo writes it.
+function logoOf(rom, name) {
+  const out = join(work, name);
+  mustRun('save-logo', rom, '--kind', 'oem', '-o', out, '--force');
+  return readFileSync(out);
+}
+
+async function replaceAndDownload(page, expectedName, file) {
+  await page.waitForSelector(`${T('replace')}:not([disabled])`);
+  await page.click(T('replace'));
+  await page.waitForSelector(`${T('download')}:not([hidden])`);
+  const href = await page.getAttribute(T('download'), 'href');
+  assert.ok(href && href.startsWith('blob:'), `download href ${href}`);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(T('download'))]);
+  assert.equal(download.suggestedFilename(), expectedName);
+  const path = join(work, file);
+  await download.saveAs(path);
+  return path;
+}
+
+// The downloaded ROM holds, and its logo is what the native replace makes of `nativeArgs`.
+function judge(webRom, nativeArgs, label) {
+  const verify = run('verify', webRom);
+  assert.equal(verify.status, 0, `${label}: verify: ${verify.stdout}${verify.stderr}`);
+  const nativeRom = join(work, `${label}-native.rom`);
+  mustRun('replace', sampleRom, '--kind', 'oem', ...nativeArgs, '-o', nativeRom, '--force');
+  const web = logoOf(webRom, `${label}-web-logo.bmp`);
+  const native = logoOf(nativeRom, `${label}-native-logo.bmp`);
+  assert.ok(web.equals(native), `${label}: the page's logo differs from the native replace's`);
+  assert.equal(readFileSync(webRom).length, readFileSync(sampleRom).length);
+}
+
+const chromiumPath = findChromium();
+assert.ok(chromiumPath, 'no chromium on PATH (or QM_CHROMIUM)');
+const trouble = [];
+const browser = await launch(chromiumPath);
+try {
+  const { page } = await openPage(browser, pagePath, 'en-US', trouble);
+  assert.equal(await page.getAttribute('html', 'lang'), 'en');
+
+  // The sample ROM and a 16-colour BMP: taken as it is, stored as GRFX.
+  await page.setInputFiles(T('rom-input'), sampleRom);
+  await page.waitForSelector(`${T('facts')}:not([hidden])`);
+  const facts = await page.textContent(T('facts'));
+  for (const part of ['1048576 bytes', 'all 12 hold', 'GRFX, 640*480', 'can grow by 859380 bytes'])
+    assert.ok(facts.includes(part), `facts lack "${part}": ${facts}`);
+  assert.ok(await page.isChecked(T('kind-oem')));
+  assert.ok(await page.isHidden(T('damage')));
+  await page.setInputFiles(T('picture-input'), bmp);
+  await page.waitForFunction(() => document.getElementById('space').textContent.includes('fits'));
+  assert.match(await page.textContent(T('caption')), /as it will be stored: GRFX, 640\*480/);
+  const rom1 = await replaceAndDownload(page, 'sample_new.rom', 'bmp-web.rom');
+  assert.equal(await page.textContent(T('status')), 'New logo is created');
+  assert.match(await page.textContent(T('caption')), /In the new ROM: GRFX/);
+  judge(rom1, [bmp], 'bmp');
+
+  // A PNG photo: converted in the page with the default fit, background and dither.
+  await page.setInputFiles(T('rom-input'), sampleRom);
+  await page.waitForSelector(`${T('download')}[hidden]`, { state: 'attached' });
+  await page.setInputFiles(T('picture-input'), photo);
+  await page.waitForFunction(() => document.getElementById('caption').textContent.includes('converted'));
+  const preview = await page.$eval(T('preview'), (c) => [c.width, c.height]);
+  assert.deepEqual(preview, [640, 480]);
+  await page.screenshot({ path: join(shots, 'web-en.png'), fullPage: true });
+  const rom2 = await replaceAndDownload(page, 'sample_new.rom', 'photo-web.rom');
+  judge(rom2, [photo, '--convert'], 'photo');
+
+  // A damaged ROM: refused with the command line's words, and nothing to download.
+  const damaged = readFileSync(sampleRom);
+  const chain = execFileSync(cli, ['info', '--json', sampleRom], { encoding: 'utf8' });
+  const stored = JSON.parse(chain).modules.find((m) => !m.compressed && m.type === 2);
+  assert.ok(stored, 'the sample has no stored module of type 2 to damage');
+  damaged[stored.rom_offset + 0x200] ^= 0x5A;
+  const damagedPath = join(work, 'damaged.rom');
+  writeFileSync(damagedPath, damaged);
+  const cliRefusal = run('replace', damagedPath, bmp, '--kind', 'oem', '-o', join(work, 'never.rom'));
+  assert.equal(cliRefusal.status, 1);
+  await page.setInputFiles(T('rom-input'), damagedPath);
+  await page.waitForSelector(`${T('damage')}:not([hidden])`);
+  const status = await page.textContent(T('status'));
+  assert.match(status, /^damaged\.rom: 2 of 12 checksums fail: the ROM looks damaged; nothing written/);
+  // Each line is the command line's, word for word (but the option it names).
+  const lines = (await page.textContent('#damage-lines')).split('\n');
+  assert.equal(lines.length, 3);
+  for (const line of lines) {
+    const words = line.replace(/^damaged\.rom: /, '').replace(/ \("go on anyway" goes on\)$/, '');
+    assert.ok(cliRefusal.stderr.includes(`quilmark-cli: ${damagedPath}: ${words}`),
+              `not the command line's words: ${line}\n${cliRefusal.stderr}`);
+  }
+  await page.setInputFiles(T('picture-input'), bmp);
+  await page.waitForFunction(() => document.getElementById('space').textContent.includes('fits'));
+  assert.ok(await page.isDisabled(T('replace')), 'Replace is offered for a damaged ROM');
+  assert.ok(await page.isHidden(T('download')), 'a download is offered for a damaged ROM');
+  // Going on anyway is the user's explicit choice, and the damage stays on show.
+  await page.check(T('go-on'));
+  assert.ok(await page.isEnabled(T('replace')));
+  assert.ok(await page.isVisible(T('damage')));
+
+  // The same page in Chinese, as a browser set to Chinese opens it.
+  const zh = await openPage(browser, pagePath, 'zh-CN', trouble);
+  assert.equal(await zh.page.getAttribute('html', 'lang'), 'zh-CN');
+  await zh.page.setInputFiles(T('rom-input'), sampleRom);
+  await zh.page.waitForSelector(`${T('facts')}:not([hidden])`);
+  await zh.page.setInputFiles(T('picture-input'), bmp);
+  await zh.page.waitForFunction(() => document.getElementById('space').textContent.includes('放得下'));
+  assert.match(await zh.page.textContent(T('replace')), /替换图像/);
+  await zh.page.screenshot({ path: join(shots, 'web-zh.png'), fullPage: true });
+  // The switch turns it to English.
+  await zh.page.click(T('language'));
+  assert.match(await zh.page.textContent(T('replace')), /Replace/);
+
+  assert.deepEqual(trouble, [], 'requests or errors in the page');
+  console.log('page test: 2 ROMs made and judged, a damaged ROM refused, screenshots in ' + shots);
+} catch (e) {
+  if (trouble.length) console.error(trouble.join('\n'));
+  throw e;
+} finally {
+  await browser.close();
+}
