@@ -53,6 +53,7 @@
     picture: null,      // the chosen picture's path in the module's file system
     replaced: false,
     damaged: false,
+    forceConvert: false, // the user's "Convert the picture", beside the conversions that must be
     downloadUrl: null,
   };
   const words = () => WORDS[state.chinese ? 'zh' : 'en'];
@@ -162,10 +163,21 @@
   }
 
   // --- the steps -----------------------------------------------------------------------------
+  // While a file is read, the page says so (body[data-busy]) and takes no other file.
+  async function readFile(file) {
+    document.body.dataset.busy = 'true';
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } finally {
+      delete document.body.dataset.busy;
+    }
+  }
+
   async function openRom(file) {
+    if (document.body.dataset.busy) return;
     setStatus(words().loading);
     clearDownload();
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    const bytes = await readFile(file);
     state.romName = file.name;
     state.picture = null;
     state.kind = null;
@@ -225,7 +237,7 @@
   function convertOptions() {
     const typed = $('background').value.trim();
     return {
-      convert: $('convert').checked,
+      convert: state.forceConvert,
       fit: document.querySelector('input[name=fit]:checked').value,
       background: typed || document.querySelector('input[name=background]:checked').value,
       dither: $('dither').checked,
@@ -250,9 +262,9 @@
   }
 
   async function choosePicture(file) {
-    if (!state.kind) return;
+    if (!state.kind || document.body.dataset.busy) return;
     clearDownload();
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    const bytes = await readFile(file);
     // The controller tells a picture by its name's ending: the one its content says.
     Q.FS.writeFile('/in/chosen', bytes);
     const ending = Q.pictureEnding('/in/chosen') || 'picture';
@@ -328,7 +340,10 @@
   for (const radio of document.querySelectorAll('input[name=kind]'))
     radio.addEventListener('change', () => selectKind(radio.value));
   for (const control of document.querySelectorAll('#convert-pane input, #no-grfx'))
-    control.addEventListener('change', showPicture);
+    control.addEventListener('change', () => {
+      if (control.id === 'convert') state.forceConvert = control.checked;
+      showPicture();
+    });
   $('go-on').addEventListener('change', canReplace);
   $('replace').addEventListener('click', () => replace(false));
   $('answer-ok').addEventListener('click', () => replace(true));

@@ -5,14 +5,14 @@
 // picture. No request may leave the page, and no page error may occur. Screenshots of the page
 // in English and in Chinese go to SHOTS.
 //
-//   node page_test.mjs PAGE QUILMARK_CLI SAMPLE_DIR PHOTO WORK_DIR SHOTS_DIR
+//   node page_test.mjs PAGE QUILMARK_CLI SAMPLE_DIR PHOTO BMP8_100x80 WORK_DIR SHOTS_DIR
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { byTestId as T, findChromium, launch, openPage } from './browser.mjs';
 
-const [pagePath, cli, sampleDir, photo, work, shots] = process.argv.slice(2);
+const [pagePath, cli, sampleDir, photo, bmp8, work, shots] = process.argv.slice(2);
 const sampleRom = join(sampleDir, 'sample.rom');
 const bmp = join(sampleDir, 'logo_640x480.bmp');
 
@@ -80,7 +80,7 @@ try {
 
   // A PNG photo: converted in the page with the default fit, background and dither.
   await page.setInputFiles(T('rom-input'), sampleRom);
-  await page.waitForSelector(`${T('download')}[hidden]`, { state: 'attached' });
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
   await page.setInputFiles(T('picture-input'), photo);
   await page.waitForFunction(() => document.getElementById('caption').textContent.includes('converted'));
   const preview = await page.$eval(T('preview'), (c) => [c.width, c.height]);
@@ -88,6 +88,28 @@ try {
   await page.screenshot({ path: join(shots, 'web-en.png'), fullPage: true });
   const rom2 = await replaceAndDownload(page, 'sample_new.rom', 'photo-web.rom');
   judge(rom2, [photo, '--convert'], 'photo');
+
+  // Save image as PNG: the logo of the new ROM, as a PNG file.
+  const [saved] = await Promise.all([page.waitForEvent('download'), page.click(T('save-png'))]);
+  assert.equal(saved.suggestedFilename(), 'sample_oem_logo.png');
+  const png = readFileSync(await saved.path());
+  assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a');
+
+  // A 256-colour BMP of 100x80 is taken as it is, after the size warning: asked in the page
+  // (Cancel first, as the command line without --yes), then answered OK.
+  await page.setInputFiles(T('rom-input'), sampleRom);
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+  await page.setInputFiles(T('picture-input'), bmp8);
+  await page.waitForFunction(() => document.getElementById('caption').textContent.includes('BMP, 100*80'));
+  await page.click(T('replace'));
+  await page.waitForSelector(`${T('question')}:not([hidden])`);
+  assert.match(await page.textContent(T('status')), /image Size not be 640x480/);
+  assert.ok(await page.isHidden(T('download')));
+  await page.click(T('answer-ok'));
+  await page.waitForSelector(`${T('download')}:not([hidden])`);
+  const [warnedRom] = await Promise.all([page.waitForEvent('download'), page.click(T('download'))]);
+  await warnedRom.saveAs(join(work, 'bmp8-web.rom'));
+  assert.equal(run('verify', join(work, 'bmp8-web.rom')).status, 0);
 
   // A damaged ROM: refused with the command line's words, and nothing to download.
   const damaged = readFileSync(sampleRom);
@@ -134,9 +156,13 @@ try {
   assert.match(await zh.page.textContent(T('replace')), /Replace/);
 
   assert.deepEqual(trouble, [], 'requests or errors in the page');
-  console.log('page test: 2 ROMs made and judged, a damaged ROM refused, screenshots in ' + shots);
+  console.log('page test: 3 ROMs made and checked (2 judged against the native replace), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
 } catch (e) {
   if (trouble.length) console.error(trouble.join('\n'));
+  for (const context of browser.contexts())
+    for (const p of context.pages())
+      console.error(await p.evaluate(() => ['status', 'caption', 'space', 'messages']
+        .map((id) => `${id}: ${document.getElementById(id).textContent}`).join('\n')));
   throw e;
 } finally {
   await browser.close();

@@ -67,6 +67,7 @@ TEST(WebPage, MakesTheRomsTheCommandLineMakes) {
         Quoted(fs::path(QUILMARK_WEB_TESTS) / "page_test.mjs") + " " + Quoted(web / "quilmark.html") +
         " " + Quoted(QUILMARK_CLI) + " " + Quoted(work / "sample") + " " +
         Quoted(fs::path(QUILMARK_TEST_DATA) / "data/convert/photo_640x480.png") + " " +
+        Quoted(fs::path(QUILMARK_TEST_DATA) / "data/pictures/bmp8_100x80.bmp") + " " +
         Quoted(work) + " " + Quoted(shots);
     const int status = Shell(command, &output);
     EXPECT_EQ(status, 0) << output;
