@@ -139,14 +139,22 @@ try {
   assert.ok(await page.isHidden(T('download')), 'a download is offered for a damaged ROM');
   // Going on anyway is the user's explicit choice, and the damage stays on show.
   await page.check(T('go-on'));
-  assert.ok(await page.isEnabled(T('replace')));
+  await replaceAndDownload(page, 'damaged_new.rom', 'damaged-web.rom');
   assert.ok(await page.isVisible(T('damage')));
 
   // The same page in Chinese, as a browser set to Chinese opens it.
   const zh = await openPage(browser, pagePath, 'zh-CN', trouble);
   assert.equal(await zh.page.getAttribute('html', 'lang'), 'zh-CN');
-  await zh.page.setInputFiles(T('rom-input'), sampleRom);
+  // This time the ROM is dropped on the page.
+  const dropped = await zh.page.evaluateHandle(({ name, base64 }) => {
+    const transfer = new DataTransfer();
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    transfer.items.add(new File([bytes], name));
+    return transfer;
+  }, { name: 'sample.rom', base64: readFileSync(sampleRom).toString('base64') });
+  await zh.page.dispatchEvent('main', 'drop', { dataTransfer: dropped });
   await zh.page.waitForSelector(`${T('facts')}:not([hidden])`);
+  assert.equal(await zh.page.textContent(T('rom-name')), 'sample.rom');
   await zh.page.setInputFiles(T('picture-input'), bmp);
   await zh.page.waitForFunction(() => document.getElementById('space').textContent.includes('放得下'));
   assert.match(await zh.page.textContent(T('replace')), /替换图像/);
