@@ -354,12 +354,22 @@ bool Publish(PendingWrite& write) {
     if (write.replace) {
         moved = ::rename(write.tempPath.c_str(), target) == 0;
     } else {
+#ifdef __EMSCRIPTEN__
+        // The browser page's in-memory file system has neither RENAME_NOREPLACE nor hard links,
+        // and nothing but the page writes to it: a look before the rename is enough there.
+        struct stat existing {};
+        if (::lstat(target, &existing) == 0)
+            errno = EEXIST;
+        else
+            moved = ::rename(write.tempPath.c_str(), target) == 0;
+#else
         moved = ::renameat2(AT_FDCWD, write.tempPath.c_str(), AT_FDCWD, target, RENAME_NOREPLACE) == 0;
         if (!moved && (errno == EINVAL || errno == ENOSYS)) {
             // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
             moved = ::link(write.tempPath.c_str(), target) == 0;
             if (moved) ::unlink(write.tempPath.c_str());
         }
+#endif
     }
     const int code = errno;
     if (moved) {
@@ -426,9 +436,11 @@ RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
     // they are allocated as written): a full disk ends the write before anything is produced,
     // and ext4 does not write a renamed file's data back to disk at the rename, as it does for
     // a file whose blocks are still to be allocated when it replaces another.
+#ifndef __EMSCRIPTEN__  // the browser page's files are in memory: nothing to reserve there
     if (size != 0 && ::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT))
         return FinishWrite(write, false);
+#endif
     // Straight to the file, past the stream's buffer (which stays empty): each piece is one
     // write into the page cache.
     std::uint64_t written = 0;

@@ -60,7 +60,7 @@
   // The refusal of a damaged ROM, in the words of quilmark-cli replace (English, as the
   // controller's messages are), the page's own box in place of its option.
   const damaged = (f, n) =>
-    `${f} of ${n} checksums fail: the ROM looks damaged; nothing written ("go on anyway" goes on)`;
+    `the ROM looks damaged: nothing written (${f} of ${n} checksums fail; "go on anyway" goes on)`;
 
   let Q;
   let session;

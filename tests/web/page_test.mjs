@@ -123,14 +123,15 @@ try {
   assert.equal(cliRefusal.status, 1);
   await page.setInputFiles(T('rom-input'), damagedPath);
   await page.waitForSelector(`${T('damage')}:not([hidden])`);
-  const status = await page.textContent(T('status'));
-  assert.match(status, /^damaged\.rom: 2 of 12 checksums fail: the ROM looks damaged; nothing written/);
-  // Each line is the command line's, word for word (but the option it names).
+  // Each line is the command line's, word for word, but for the option it names; the last one
+  // is the status.
   const lines = (await page.textContent('#damage-lines')).split('\n');
   assert.equal(lines.length, 3);
+  assert.equal(await page.textContent(T('status')), lines[2]);
+  assert.match(lines[2], /damaged/);
   for (const line of lines) {
-    const words = line.replace(/^damaged\.rom: /, '').replace(/ \("go on anyway" goes on\)$/, '');
-    assert.ok(cliRefusal.stderr.includes(`quilmark-cli: ${damagedPath}: ${words}`),
+    const words = line.replace(/^damaged\.rom: /, '').replace('"go on anyway"', '--ignore-checksums');
+    assert.ok(cliRefusal.stderr.includes(`quilmark-cli: ${damagedPath}: ${words}\n`),
               `not the command line's words: ${line}\n${cliRefusal.stderr}`);
   }
   await page.setInputFiles(T('picture-input'), bmp);
