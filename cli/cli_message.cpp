@@ -97,8 +97,19 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
     const Header h = ReadHeader(picture);
     const std::string size = Size(h);
     const std::string convert = "--convert makes one that fits";
-    const std::string depth =
-        h.bmpBits ? "the BMP has " + std::to_string(*h.bmpBits) + " bits per pixel" : std::string();
+    std::string depth =
+        h.bmpBits ? "the BMP has " + std::to_string(*h.bmpBits) +
+                        (*h.bmpBits == 1 ? " bit per pixel" : " bits per pixel")
+                  : std::string();
+    // A BMP cut short: the rows its header describes end past the end of the file.
+    if (h.bmpBits && h.facts.width && h.facts.height && h.fileSize) {
+        const auto offset = qm::ReadLe32(h.bytes, 10);
+        const std::uint64_t row = (std::uint64_t{*h.facts.width} * *h.bmpBits + 31) / 32 * 4;
+        const std::uint64_t need = offset ? *offset + row * *h.facts.height : 0;
+        if (need > *h.fileSize)
+            depth = "the file has " + std::to_string(*h.fileSize) + " bytes, its rows end at byte " +
+                    std::to_string(need);
+    }
     const std::string content =
         h.format == picture::Format::kUnknown
             ? std::string("the content is no picture format known here")
@@ -107,6 +118,8 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
         h.fileSize ? "the file has " + std::to_string(*h.fileSize) + " bytes" : std::string();
 
     if (text == kMsgNotValidBmp || text == "Error: Not a valid bmp file") {
+        if (h.format == picture::Format::kBmp && depth.starts_with("the file has"))
+            return Joined(depth, convert);
         if (h.format == picture::Format::kBmp)
             return Joined(depth + (small ? "; the small logo takes a 16-colour (4-bit) BMP"
                                          : "; the full-screen logo takes a 4-bit or 8-bit BMP"),
@@ -137,7 +150,7 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
                       convert);
     if (text == "Error: Only 256 color images are supported")
         return Joined(h.bytes.size() > 3 ? "the PCX has " + std::to_string(h.bytes[3]) +
-                                               " bits per pixel"
+                                               (h.bytes[3] == 1 ? " bit per pixel" : " bits per pixel")
                                          : std::string(),
                       convert);
     if (text == kMsgBmpOver150K)

@@ -40,17 +40,22 @@ int RunExtract(const ExtractOptions& options) {
     std::vector<std::uint8_t> body;
     WarnIfModuleDamaged(options.rom, image, *index);
     if (*index >= count) {
-        Error(name + " is out of range (the ROM has " + std::to_string(count) + " modules)");
+        Fail(options.rom, name + " is out of range (the ROM has " + std::to_string(count) +
+                              " modules, 0 to " + std::to_string(count == 0 ? 0 : count - 1) +
+                              "; 'quilmark-cli info' lists them)");
     } else if (const ModuleRecord& m = image.modules[*index]; m.isAlias || m.data == nullptr) {
-        Error(name + " is an alias header and has no body");
+        Fail(options.rom, name + " is an alias header and has no body (extract the module it "
+                                 "stands for; 'quilmark-cli info' lists them)");
     } else if (m.header.size > m.dataCapacity) {
-        Error(name + ": size field larger than its body buffer");
+        Fail(options.rom, name + ": size field larger than its body buffer (" +
+                              std::to_string(m.header.size) + " bytes claimed, " +
+                              std::to_string(m.dataCapacity) + " held)");
     } else {
         std::string problem;
         std::string damage;
         auto read = ModuleBody(m, &problem, &damage);
         if (!read) {
-            Error(name + ": " + problem + "; nothing written");
+            Fail(options.rom, name + ": " + problem + "; nothing written");
         } else {
             if (m.partState == 1)
                 Warning(name + " is a non-final part of a split module; its piece is written as stored");

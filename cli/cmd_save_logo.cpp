@@ -50,8 +50,8 @@ int RunSaveLogo(const SaveLogoOptions& options) {
                 return kExitFailed;
             }
             if (!LogoToPng(std::span<const std::uint8_t>(logo->body, logo->size), png, error)) {
-                Error("the logo in the ROM cannot be read as a picture: " + error +
-                      "; nothing written");
+                Fail(options.rom, "the logo cannot be read as a picture (" + error +
+                                      "; a name without .png saves it as stored); nothing written");
                 return kExitFailed;
             }
             return WriteOutput(options.out, png, options.force) ? kExitOk : kExitFailed;

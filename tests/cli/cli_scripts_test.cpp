@@ -281,3 +281,118 @@ TEST_F(CliTest, QuietLeavesOnlyTheData) {
 
 }  // namespace
 }  // namespace qmcli
+
+namespace qmcli {
+namespace {
+
+Bytes Patched(Bytes bytes, std::size_t at, std::uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+// Each refusal of the picture rules: the rule's own words, then the picture's facts in decimal
+// and the option that helps, in one line that names the picture.
+TEST_F(CliTest, RefusedPicturesSayWhyAndWhatToDo) {
+    const std::string pictures = std::string(QUILMARK_TEST_DATA) + "/data/pictures/";
+    const Bytes bmp4 = ReadAll(pictures + "bmp4_640x480.bmp");
+    Bytes big4 = bmp4;
+    big4.resize(155649, 0);
+    WriteAll(In("big4.bmp"), big4);
+    WriteAll(In("cut4.bmp"), Bytes(bmp4.begin(), bmp4.begin() + 5000));
+    WriteAll(In("norle.pcx"), Patched(ReadAll(pictures + "pcx8_640x480.pcx"), 2, 0));
+    const struct {
+        std::string picture, kind, extra, line;
+    } cases[] = {
+        {pictures + "bmp4_800x480.bmp", "oem", "--keep-bmp",
+         "Error: Size of the image must be 640x480 (the picture is 800x480, the full-screen logo "
+         "at most 640x480; --convert makes one that fits)"},
+        {pictures + "bmp4_639x80.bmp", "oem", "",
+         "Error: Only bitmaps with even width supported (the picture is 639 pixels wide; "
+         "--convert makes one that fits)"},
+        {In("big4.bmp"), "oem", "",
+         "Error. Doesn't support bmp files larger than 150K (the file has 155649 bytes, the "
+         "limit is 155648; --convert makes one that fits)"},
+        {In("cut4.bmp"), "oem", "",
+         "Error: Not a valid bmp file (the file has 5000 bytes, its rows end at byte 153718; "
+         "--convert makes one that fits)"},
+        {pictures + "bmp24_100x80.bmp", "oem", "",
+         "Error: Not a valid BMP file (the BMP has 24 bits per pixel; the full-screen logo takes "
+         "a 4-bit or 8-bit BMP; --convert makes one that fits)"},
+        {pictures + "bmp8_100x80_rle.bmp", "oem", "--yes",
+         "Error: Only uncompressed bitmaps are supported (compression 1, 0 is none; --convert "
+         "makes one that fits)"},
+        {pictures + "jpeg_sos_first.jpg", "oem", "",
+         "no JPEG frame header (the picture's size) before its image data; nothing written "
+         "(--convert makes a JPEG that has one)"},
+        {pictures + "pcx1_640x480.pcx", "oem", "",
+         "Error: Only 256 color images are supported (the PCX has 1 bit per pixel; --convert "
+         "makes one that fits)"},
+        {In("norle.pcx"), "oem", "",
+         "Error: Only run-length encoded PCX files are supported (the file has 12497 bytes; "
+         "--convert makes one that fits)"},
+        {pictures + "jpeg_640x480.jpg", "small", "",
+         "Error: Not a valid bmp file (the content is JPEG; --convert takes it)"},
+        {pictures + "bmp4_640x81.bmp", "small", "",
+         "Error: The image wouldn't fit on the screen (the picture is 640x81, the small logo "
+         "takes at most 640x80; --convert makes one that fits)"},
+        {pictures + "../convert/photo_640x480.png", "oem", "",
+         "Error: Only BMP, JPG and PCX image files are supported (the content is PNG; --convert "
+         "takes it)"},
+        {pictures + "jpeg_1024x600.jpg", "oem", "",
+         "Warning: It may be generated unexpected error because the image Size not be 640x480, "
+         "800x600, or 1024x768 . (the picture is 1024x600; --yes goes on; --convert --as jpeg "
+         "--size makes one of these sizes)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"replace", Sample("sample.rom"), c.picture, "--kind",
+                                         c.kind, "-o", In("out.rom")};
+        if (!c.extra.empty()) args.push_back(c.extra);
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.picture;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                  "quilmark-cli: " + c.picture + ": " + c.line + "\n");
+    }
+    EXPECT_FALSE(fs::exists(In("out.rom")));
+
+    // A 256-colour BMP of noise, 1600x1200: it does not compress and cannot fit. The sizes in
+    // decimal follow the hexadecimal of the rule's words.
+    const std::uint32_t w = 1600, h = 1200, offset = 14 + 40 + 1024, pixels = w * h;
+    Bytes noise(offset + pixels, 0);
+    noise[0] = 'B';
+    noise[1] = 'M';
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) noise[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(2, offset + pixels);
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    noise[26] = 1;
+    noise[28] = 8;
+    std::uint32_t seed = 1;
+    for (std::size_t i = 54; i < noise.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise[i] = static_cast<std::uint8_t>(seed >> 23);
+    }
+    WriteAll(In("noise.bmp"), noise);
+    const Result r = Run({"replace", Sample("sample.rom"), In("noise.bmp"), "--kind", "oem", "-o",
+                          In("out.rom"), "--yes"});
+    EXPECT_EQ(r.status, 1);
+    const std::size_t at = r.err.find(In("noise.bmp") + ": Error !! ROM space isn't enough .It exceeded ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    const std::size_t hexEnd = line.find("h Bytes.");
+    std::size_t hexStart = hexEnd;
+    while (hexStart > 0 && std::isxdigit(static_cast<unsigned char>(line[hexStart - 1]))) --hexStart;
+    const unsigned long over = std::stoul(line.substr(hexStart, hexEnd - hexStart), nullptr, 16);
+    EXPECT_NE(line.find("h Bytes. (the stored logo needs " + std::to_string(over) +
+                        " bytes more than the ROM has free; 'quilmark-cli info' shows the free "
+                        "space; --convert makes a smaller picture)"),
+              std::string::npos)
+        << line;
+    EXPECT_FALSE(fs::exists(In("out.rom")));
+}
+
+}  // namespace
+}  // namespace qmcli
