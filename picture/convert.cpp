@@ -3,6 +3,7 @@
 #include "picture/decode.h"
 #include "picture/encode.h"
 #include "picture/quantise.h"
+#include "picture/resize.h"
 
 namespace picture {
 namespace {
@@ -92,6 +93,9 @@ bool ConvertPictureFile(qm::ByteSpan bytes, const ConvertOptions& options, Conve
     TargetSize(probe, 1024, 768, width, height);  // the largest size any target can have
     RgbaImage source;
     if (!DecodePicture(bytes, source, error, DecodeHint{width, height})) return false;
+    // Transparency is put onto the background here, in the decoded picture itself, as the
+    // resize would do in a copy of it (a second picture of up to 160 MB).
+    FlattenOnto(source, options.background);
     return ConvertPicture(source, options, out, error);
 }
 
