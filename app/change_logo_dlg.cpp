@@ -77,6 +77,8 @@ std::string OpenFailureText(const std::string& path, RomStatus status) {
         reason = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
         reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";  // a pipe, socket or device: never opened to find out
     } else if (::access(path.c_str(), R_OK) != 0) {
         reason = std::strerror(errno);
     } else {
@@ -707,13 +709,10 @@ void CChangeLogoDlg::PreviewChosenPicture() {
 void CChangeLogoDlg::OnDropFiles(const std::vector<std::string>& paths) {
     if (paths.empty() || paths.front().empty()) return;
     const std::string& path = paths.front();
-    // A picture is told by its first bytes; anything else is taken for a ROM.
+    // A picture is told by its first bytes; anything else is taken for a ROM (and a pipe or
+    // device, not read here, is refused as one).
     std::uint8_t head[64] = {};
-    std::size_t got = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, file);
-        std::fclose(file);
-    }
+    const std::size_t got = RomReadFileHead(path.c_str(), head);
     const picture::Format format = picture::SniffFormat(qm::ByteSpan(head, got));
     if (format == picture::Format::kUnknown) {
         if (MayDropWork()) LoadChosenRom(path);

@@ -157,22 +157,8 @@ std::string ShownName(const std::string& file) {
 }
 
 std::vector<std::uint8_t> ReadFileHead(const std::string& path, std::size_t count) {
-    std::vector<std::uint8_t> head;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return head;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        head.resize(count);
-        std::size_t got = 0;
-        while (got < count) {
-            const ssize_t n = ::read(fd, head.data() + got, count - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        head.resize(got);
-    }
-    ::close(fd);
+    std::vector<std::uint8_t> head(count);
+    head.resize(RomReadFileHead(path.c_str(), head));
     return head;
 }
 

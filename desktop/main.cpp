@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "common/version.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_message_box.h"
+#include "platform/message_box.h"
 #include "platform/qt/qt_dialog.h"
 
 namespace {
@@ -127,7 +130,25 @@ int main(int argc, char** argv) {
         });
     }
 
-    CChangeLogoApp theApp;
-    theApp.InitInstance(program, arguments, host);
-    return 0;
+    // Whatever escapes the dialog ends the program with one line and status 1, also shown in a
+    // box, as quilmark-cli says it (never an abort).
+    std::string failure;
+    try {
+        CChangeLogoApp theApp;
+        theApp.InitInstance(program, arguments, host);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory; nothing written";
+    } catch (const std::exception& e) {
+        failure = std::string("unexpected error: ") + e.what() + "; nothing written";
+    } catch (...) {
+        failure = "unexpected error; nothing written";
+    }
+    std::fprintf(stderr, "quilmark: %s\n", failure.c_str());
+    try {
+        platform::ShowMessage(failure, platform::MessageButtons::kOk, platform::MessageIcon::kError);
+    } catch (...) {
+        // The line on stderr stands.
+    }
+    return 1;
 }

@@ -234,6 +234,14 @@ void RomPageBlock::Reset() {
     size_ = 0;
 }
 
+std::size_t RomReadFileHead(const char* path, std::span<std::uint8_t> out) {
+    std::FILE* file = OpenForReading(path);
+    if (file == nullptr) return 0;
+    const std::size_t got = std::fread(out.data(), 1, out.size(), file);
+    std::fclose(file);
+    return got;
+}
+
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {
     std::FILE* file = OpenForReading(path);
     if (file == nullptr) return nullptr;

@@ -69,6 +69,9 @@ private:
 // first): for large files read whole, such as a codec's input.
 RomFileRead RomReadWholeFile(const char* path, RomPageBlock& out,
                              std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
+// Reads the first bytes of a regular file into `out` (as many as it has, up to out.size());
+// 0 for a file that is empty, missing or not a regular file. Never waits on a pipe or device.
+std::size_t RomReadFileHead(const char* path, std::span<std::uint8_t> out);
 // File contents plus `extra` bytes, all first set to `fill`; null on any failure.
 std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
 // The name a write to `path` ends at: `path` itself, or where its chain of links leads (the last

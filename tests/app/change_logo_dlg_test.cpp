@@ -3,6 +3,8 @@
 // with the file dialogs and message boxes answered by the test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -892,6 +894,12 @@ TEST_F(DialogTest, ADroppedRomLoadsAsLoadRomDoesAndADroppedPictureAsBrowse) {
     // A file that cannot be read is a ROM that cannot be opened.
     ASSERT_TRUE(host_.DropFiles({Path("missing.rom")}));
     EXPECT_EQ(Messages(), std::vector<std::string>{OpenFailureText(Path("missing.rom"), 0)});
+    // A pipe with no writer is refused at once, never opened to wait for one.
+    box_.Clear();
+    ASSERT_EQ(::mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+    ASSERT_TRUE(host_.DropFiles({Path("pipe.bmp")}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("pipe.bmp\nnot a regular file"), std::string::npos) << Messages()[0];
 }
 
 // ---- The preview --------------------------------------------------------------------------
