@@ -159,8 +159,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DQUILMARK_WEB_OUT="$out" > "$out/configure.log" 2>&1 ||
         { tail -30 "$out/configure.log" >&2; fail "configuring the WebAssembly build failed; see $out/configure.log"; }
 fi
+# A page that could not be built again is taken away, so that no test runs an old one.
 cmake --build "$build" -j "$jobs" --target quilmark_page > "$out/build.log" 2>&1 ||
-    { grep -E "error|Error" "$out/build.log" | head -30 >&2; fail "building the page failed; see $out/build.log"; }
+    { grep -E "error|Error" "$out/build.log" | head -30 >&2; rm -f "$out/quilmark.html"
+      fail "building the page failed; see $out/build.log"; }
 
 page=$out/quilmark.html
 size=$(stat -c %s "$page")

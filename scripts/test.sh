@@ -50,9 +50,13 @@ run_tree() {
   fi
 }
 
-# The browser page and the npm packages of its test (cached under out/web); the Release tree's
-# web test says what is missing when this fails.
-QM_WEB_JOBS=$jobs scripts/build-web.sh || echo "test: scripts/build-web.sh failed (the web test will fail under CI)" >&2
+# The browser page and the npm packages of its test (cached under out/web). The core, the
+# picture layer and the controller are compiled to WebAssembly there too: a failed build counts
+# as a failed tree (the Release tree's web test then finds no page).
+if ! QM_WEB_JOBS=$jobs scripts/build-web.sh; then
+  summaries+=("web page: scripts/build-web.sh failed (its reason is above)")
+  failed_trees=$((failed_trees + 1))
+fi
 
 run_tree "release" build -DCMAKE_BUILD_TYPE=Release -DQUILMARK_BUILD_TESTS=ON -DQUILMARK_STRICT=ON
 
