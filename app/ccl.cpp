@@ -7,28 +7,20 @@
 
 #include "common/bytes.h"
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
-#include "romlib/romlib.h"
-#include "platform/headless_message_box.h"
 #include "platform/message_box.h"
-#include "rebuild/rebuild_space.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_space.h"
 #include "rebuild/rom_check.h"
 #include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
 
-RomImage* g_pWorkImage = nullptr;
-std::vector<std::uint8_t> g_pRomCopy;
-
 namespace {
 
-void Warn(const char* text) { platform::ShowMessage(text); }
-
-void WarnHex(const char* format, std::uint32_t value) {
+std::string HexText(const char* format, std::uint32_t value) {
     char text[128];
     std::snprintf(text, sizeof text, format, value);
-    platform::ShowMessage(text);
+    return text;
 }
 
 // The last three characters of `path` (the whole path when shorter), lower-cased.
@@ -43,89 +35,195 @@ bool IsOverflow(RomStatus status) {
     return status == rom_status::kRomFull || status == rom_status::kBlockOverflow;
 }
 
+std::size_t ModuleCount(const RomImage& image) {
+    return std::min<std::size_t>(image.moduleCount, kRomMaxModules);
+}
+
+// Table index of the module whose header lies at file offset `header`.
+std::optional<std::uint16_t> ModuleAtHeader(const RomImage& image, std::uint32_t header) {
+    for (std::size_t i = 0; i < ModuleCount(image); ++i)
+        if (image.modules[i].romOffset == header + rom_layout::kHeaderLink)
+            return static_cast<std::uint16_t>(i);
+    return std::nullopt;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// What fails in `image`, whose bytes are `rom`.
+RomDamage FindDamage(const RomImage& image, std::span<const std::uint8_t> rom) {
+    RomDamage damage;
+    const RomCheckReport report = RomCheckSums(rom);
+    damage.sumsChecked = report.sumsChecked;
+    damage.sumFailures = report.failures;
+    for (const RomCheckItem& item : report.items) {
+        if (item.held) continue;
+        if (item.header) {
+            if (const auto index = ModuleAtHeader(image, *item.header)) {
+                damage.modules.push_back(*index);
+                damage.sumModules.push_back(*index);
+            }
+        } else if (StartsWith(item.place, "signature slot")) {
+            damage.slotSum = true;
+        } else if (StartsWith(item.place, "boot block")) {
+            damage.bootSum = true;
+        }
+    }
+    for (std::size_t i = 0; i < ModuleCount(image); ++i) {
+        const ModuleRecord& m = image.modules[i];
+        if (const auto why = RomModuleDamage(m)) {
+            damage.streamFailures.push_back(HexText("module %u", static_cast<std::uint32_t>(i)) +
+                                            HexText(" (type %02Xh): ", m.header.type) + *why);
+            damage.modules.push_back(static_cast<std::uint16_t>(i));
+        }
+    }
+    std::sort(damage.modules.begin(), damage.modules.end());
+    damage.modules.erase(std::unique(damage.modules.begin(), damage.modules.end()),
+                         damage.modules.end());
+    return damage;
+}
+
+// Marks what a forced replace keeps as it was stored: the checksums of the damaged modules other
+// than the one replaced (at table index `replaced`), and the damaged slot and boot block sums. A
+// module whose stream does not decode under a checksum that holds is written unchanged, with a
+// checksum that holds for its new place: its stream keeps the evidence.
+void KeepDamage(RomImage& image, const RomDamage& damage, std::uint16_t replaced) {
+    bool keptModule = false;
+    for (const std::uint16_t index : damage.sumModules) {
+        if (index == replaced || index >= ModuleCount(image)) continue;
+        image.modules[index].keepChecksum = 1;
+        keptModule = true;
+    }
+    // A slot or boot block sum that failed only over the module replaced has nothing left to
+    // show: it is written afresh. Otherwise it fails as it did.
+    const bool onlyReplaced = !damage.sumModules.empty() && !keptModule;
+    image.keepSums = static_cast<std::uint8_t>(
+        (damage.slotSum && !onlyReplaced ? kKeepSlotSum : 0) |
+        (damage.bootSum && !onlyReplaced ? kKeepBootSum : 0));
+}
+
+// A parse of `bytes` into an image of its own, carrying `path` as its name; the parse status in
+// *status. Null when no image could be made.
+RomImageHandle ParseImage(std::span<const std::uint8_t> bytes, const std::string& path,
+                          RomStatus* status) {
+    RomImage* const before = RomGetCurrent();
+    if (RomCreate() != rom_status::kOk) {
+        RomSetCurrent(before);
+        return nullptr;
+    }
+    RomImageHandle image(RomGetCurrent());
+    const std::size_t pathLength = std::min(path.size(), kRomPathChars);
+    std::memcpy(image->path, path.data(), pathLength);
+    image->path[pathLength] = '\0';
+    *status = RomParse(bytes);
+    RomSetCurrent(before);
+    return image;
+}
+
 }  // namespace
 
+std::string RomDamage::Names(const RomImage& image) const {
+    std::string names;
+    auto add = [&names](const std::string& name) {
+        if (!names.empty()) names += ", ";
+        names += name;
+    };
+    for (const std::uint16_t index : modules) {
+        const std::uint8_t type = index < ModuleCount(image) ? image.modules[index].header.type : 0;
+        add("module " + std::to_string(index) + HexText(" (type %02Xh)", type));
+    }
+    if (slotSum) add("the signature slot");
+    if (bootSum) add("the boot block");
+    if (names.empty() && Damaged()) add("a block's checksum");
+    return names;
+}
+
+std::span<const std::uint8_t> ReplaceResult::Bytes() const {
+    if (image == nullptr || image->romData == nullptr) return {};
+    return {image->romData, image->romSize};
+}
+
 CCL::CCL()
-    : m_pRomInfo(std::make_unique<CRomInfo>(&g_pWorkImage)),
+    : m_pRomInfo(std::make_unique<CRomInfo>(&m_pWorkRaw)),
       m_pNewLogo(std::make_unique<CLogo>()),
       m_pBmpView(std::make_unique<BmpView>()) {}
 
-CCL::~CCL() = default;
+CCL::~CCL() {
+    // The loaded logo may point into the working image: it goes first.
+    m_pRomInfo->m_pLogo.reset();
+}
 
 bool CCL::HasOemLogo() const { return m_pRomInfo->m_bOemLogo == 1; }
 bool CCL::HasSmallLogo() const { return m_pRomInfo->m_bSmallLogo == 1; }
 
-bool CCL::OpenRom(const std::string& path) {
-    RomRegistryReset();
-    if (g_pWorkImage != nullptr) {
-        RomCloseRegistered(g_pWorkImage);
-        g_pWorkImage = nullptr;
-    }
-    m_pRomInfo->m_bOemLogo = 0;
-    m_pRomInfo->m_bSmallLogo = 0;
-    // The loaded logo may point into the image just closed; a new ROM needs a new SelectLogo.
-    m_pRomInfo->m_pLogo.reset();
-    m_bLogoStale = false;
-    m_strRomFile = path;
-
-    RomImage* const before = RomGetCurrent();
-    RomImage* image = nullptr;
-    m_nOpenStatus = RomOpenRegistered(path.c_str(), &image);
-    if (m_nOpenStatus != rom_status::kOk) {
-        // A failed open leaves its partly filled image current; nothing else will free it.
-        if (RomGetCurrent() != nullptr && RomGetCurrent() != before) RomClose();
-        return false;
-    }
-    g_pWorkImage = image;
-    RomInfoCopy info{};
-    RomCopyInfo(image, &info);
-    m_nRomSize = info.romSize;
-
-    if (info.romData != nullptr)
-        g_pRomCopy.assign(info.romData, info.romData + m_nRomSize);
-    else
-        g_pRomCopy.assign(m_nRomSize, 0);
-    if (m_nRomSize == 0) {
-        Warn(kMsgImproperRomSize);
-        return false;
-    }
-    m_pRomInfo->FindLogoModules();
-    return true;
+std::span<const std::uint8_t> CCL::RomBytes() const {
+    if (m_pWorkImage == nullptr || m_pWorkImage->romData == nullptr) return {};
+    return {m_pWorkImage->romData, m_pWorkImage->romSize};
 }
 
-bool CCL::SelectLogo(std::uint8_t moduleType) {
-    if (g_pWorkImage == nullptr) return false;
+qm::Outcome CCL::OpenRom(const std::string& path) {
+    qm::Outcome outcome;
+    m_pRomInfo->m_bOemLogo = 0;
+    m_pRomInfo->m_bSmallLogo = 0;
+    // The loaded logo may point into the image closed here; a new ROM needs a new SelectLogo.
+    m_pRomInfo->m_pLogo.reset();
+    m_pWorkImage.reset();
+    m_pWorkRaw = nullptr;
+    m_damage = {};
+    m_bLogoStale = false;
+    m_strRomFile = path;
+    m_nRomSize = 0;
+
+    RomImage* const before = RomGetCurrent();
+    m_nOpenStatus = RomOpen(path.c_str());
+    RomImage* const opened = RomGetCurrent() != before ? RomGetCurrent() : nullptr;
+    RomSetCurrent(before);
+    RomImageHandle image(opened);
+    // A failed open leaves a partly filled image; the handle releases it.
+    if (m_nOpenStatus != rom_status::kOk || image == nullptr) return outcome.Refuse();
+    m_nRomSize = image->romSize;
+    m_pWorkImage = std::move(image);
+    m_pWorkRaw = m_pWorkImage.get();
+    if (m_nRomSize == 0 || m_pWorkImage->romData == nullptr)
+        return outcome.Refuse(kMsgImproperRomSize);
+    m_damage = FindDamage(*m_pWorkImage, RomBytes());
+    return outcome.Append(m_pRomInfo->FindLogoModules());
+}
+
+qm::Outcome CCL::SelectLogo(std::uint8_t moduleType) {
+    if (m_pWorkImage == nullptr) return qm::Outcome().Refuse();
     m_bLogoStale = false;
     return m_pRomInfo->LoadLogoModule(moduleType);
 }
 
 std::uint8_t CCL::GetCurrentFormat() const { return m_pRomInfo->GetLogoFormat(); }
 
-void CCL::SaveLogo(const std::string& path) {
-    if (m_bLogoStale && m_pRomInfo->m_pLogo != nullptr && !SelectLogo(m_pRomInfo->m_pLogo->type))
-        return;
-    m_pRomInfo->SaveOriginalLogo(path.c_str());
+qm::Outcome CCL::SaveLogo(const std::string& path) {
+    if (m_bLogoStale && m_pRomInfo->m_pLogo != nullptr) {
+        const qm::Outcome loaded = SelectLogo(m_pRomInfo->m_pLogo->type);
+        if (!loaded.Ok()) return loaded;
+    }
+    return m_pRomInfo->SaveOriginalLogo(path.c_str());
 }
 
-bool CCL::PeekBmpDepth(const std::string& path) {
+qm::Outcome CCL::PeekBmpDepth(const std::string& path, const ReplaceRequest& request) {
+    qm::Outcome outcome;
     m_pBmpView->Reset();
     // Read once, and not at all beyond the largest logo: the check gets these bytes.
     switch (RomReadWholeFile(path.c_str(), m_pBmpBytes, kLogoMaxBodySize)) {
         case RomFileRead::kOk:
             break;
         case RomFileRead::kOpenFailed:
-            Warn(kMsgUnableToOpenImage);
-            return false;
+            return outcome.Refuse(kMsgUnableToOpenImage);
         case RomFileRead::kEmpty:
-            Warn(kMsgErrorOpeningBmp);
-            return false;
+            return outcome.Refuse(kMsgErrorOpeningBmp);
         case RomFileRead::kTooLarge:
             // The small logo's own limit is far below: its words are the true reason too.
-            Warn(g_nLogoKind == 1 ? kMsgBmpOver150K : kMsgPictureTooLarge);
-            return false;
+            return outcome.Refuse(request.logoType == LOGO_TYPE_SMALL ? kMsgBmpOver150K
+                                                                      : kMsgPictureTooLarge);
         case RomFileRead::kReadFailed:
-            Warn(kMsgErrorReadingBmp);
-            return false;
+            return outcome.Refuse(kMsgErrorReadingBmp);
     }
     const auto fileSize = static_cast<std::uint32_t>(m_pBmpBytes.size());
     // The file in a zero-padded buffer rounded up to whole 32-bit words, with room to spare.
@@ -134,194 +232,217 @@ bool CCL::PeekBmpDepth(const std::string& path) {
     // The view covers the file's own bytes, not the zero padding behind them.
     m_pBmpView->Attach(qm::ByteSpan(m_pBmpBytes.data(), fileSize));
     const auto bitCount = m_pBmpView->BitCount();
-    if (!m_pBmpView->HasSignature() || !bitCount) {
-        Warn(kMsgNotValidBmp);
-        return false;
-    }
+    if (!m_pBmpView->HasSignature() || !bitCount) return outcome.Refuse(kMsgNotValidBmp);
     if (*bitCount == 8) {
         m_nNewFormat = LOGO_BMP;
     } else if (*bitCount == 4) {
-        m_nNewFormat = g_bNoConvert == 1 ? LOGO_BMP16 : LOGO_GRFX;
+        m_nNewFormat = request.convert ? LOGO_GRFX : LOGO_BMP16;
     } else {
-        Warn(kMsgNotValidBmp);
-        return false;
+        return outcome.Refuse(kMsgNotValidBmp);
     }
-    return true;
+    return outcome;
 }
 
-bool CCL::ClassifyPicture(const std::string& path) {
+qm::Outcome CCL::ClassifyPicture(const std::string& path, const ReplaceRequest& request) {
     m_pBmpView->Reset();
     const std::string ending = LowerEnding(path);
     if (ending == "jpg") {
         m_nNewFormat = LOGO_JPEG;
-        return true;
+        return {};
     }
-    if (ending == "bmp") return PeekBmpDepth(path);
+    if (ending == "bmp") return PeekBmpDepth(path, request);
     if (ending == "pcx") {
         m_nNewFormat = LOGO_PCX;
-        return true;
+        return {};
     }
     // Any other name would be checked with whatever format the previous picture had.
-    Warn(kMsgUnknownPictureType);
-    return false;
+    return qm::Outcome().Refuse(kMsgUnknownPictureType);
 }
 
-bool CCL::ParseWorkImage(qm::ByteSpan bytes, RomStatus* status) {
-    // The library's current image is the working image: release it (the image OpenRom opened is
-    // in the registry, and leaves it with its release) and parse the bytes into a fresh one.
-    if (g_pWorkImage != nullptr) RomCloseRegistered(g_pWorkImage);
-    g_pWorkImage = nullptr;
-    if (RomCreate() != rom_status::kOk) {
-        Warn(kMsgOpenBiosError);
-        return false;
-    }
-    g_pWorkImage = RomGetCurrent();
-    const std::size_t pathLength = std::min(m_strRomFile.size(), kRomPathChars);
-    std::memcpy(g_pWorkImage->path, m_strRomFile.data(), pathLength);
-    g_pWorkImage->path[pathLength] = '\0';
-    *status = RomParse(bytes.first(std::min<std::size_t>(bytes.size(), m_nRomSize)));
-    return true;
-}
-
-bool CCL::ReloadRomCopy() {
-    RomStatus status = rom_status::kOk;
-    if (!ParseWorkImage(g_pRomCopy, &status)) return false;
-    if (status != rom_status::kOk) {
-        Warn(kMsgRebuildRomError);
-        return false;
-    }
-    return true;
-}
-
-std::string CCL::ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType) {
-    RomImage* const rebuilt = g_pWorkImage;
-    const qm::ByteSpan bytes(rebuilt->romData, m_nRomSize);
+std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
+                                std::uint8_t logoType, bool forced, ReplaceResult& result) {
+    const qm::ByteSpan bytes(rebuilt.romData, m_nRomSize);
     const RomCheckReport report = RomCheckSums(bytes);
-    if (!report.Ok()) return report.failures.front();
-    // The rebuilt bytes are parsed where they lie: the rebuilt image is released only after the
-    // parse and the comparison, and its bytes are copied into g_pRomCopy (already of this size)
-    // once they are confirmed.
-    g_pWorkImage = nullptr;
-    std::string problem;
     RomStatus status = rom_status::kOk;
-    if (!ParseWorkImage(bytes, &status)) {
-        problem = "no image to parse it into";
-    } else if (status != rom_status::kOk) {
+    RomImageHandle parsed = ParseImage(bytes, m_strRomFile, &status);
+    if (parsed == nullptr) return "no image to parse it into";
+    if (!report.Ok()) {
+        // A forced replace keeps the input's damage, and nothing else may fail: each failing sum
+        // must be one the input failed too (the same module, the slot or the boot block).
+        const RomDamage after = FindDamage(*parsed, bytes);
+        const bool onlyKept =
+            forced && (!after.slotSum || m_damage.slotSum) && (!after.bootSum || m_damage.bootSum);
+        bool known = onlyKept;
+        for (const RomCheckItem& item : report.items) {
+            if (!known || item.held) continue;
+            if (!item.header) {
+                known = StartsWith(item.place, "signature slot") || StartsWith(item.place, "boot block");
+                continue;
+            }
+            const auto index = ModuleAtHeader(*parsed, *item.header);
+            known = index && std::any_of(m_damage.modules.begin(), m_damage.modules.end(),
+                                         [&](std::uint16_t d) {
+                                             const ModuleRecord& was = m_pWorkImage->modules[d];
+                                             const ModuleRecord& now = parsed->modules[*index];
+                                             return was.header.type == now.header.type &&
+                                                    was.header.idA == now.header.idA &&
+                                                    was.header.idB == now.header.idB;
+                                         });
+        }
+        if (!known) return report.failures.front();
+    }
+    if (status != rom_status::kOk) {
         char code[16];
         std::snprintf(code, sizeof code, "%Xh", status);
-        problem = std::string("its bytes do not parse (status ") + code + ": " +
-                  RomStatusText(status) + ")";
-    } else {
-        const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
-        problem = CompareRebuiltModules(before, *g_pWorkImage, logoType, logo);
+        return std::string("its bytes do not parse (status ") + code + ": " +
+               RomStatusText(status) + ")";
     }
-    if (problem.empty()) g_pRomCopy.assign(bytes.begin(), bytes.end());
-    RomImage* const parsed = RomGetCurrent();
-    RomCloseRegistered(rebuilt);  // the image OpenRom opened is in the registry
-    RomSetCurrent(parsed);
+    RomImage* const current = RomSetCurrent(parsed.get());
+    const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
+    std::string problem = CompareRebuiltModules(before, *parsed, logoType, logo);
+    RomSetCurrent(current);
+    if (problem.empty()) result.image = std::move(parsed);
     return problem;
 }
 
-bool CCL::ReplaceLogo(const std::string& picturePath) {
-    // An image whose parse failed (the reload after an earlier replace) holds a partial module
-    // table; marking it parsed and rebuilding it would write a ROM with modules missing.
-    if (g_pWorkImage == nullptr || g_pWorkImage->parsed != 1) {
-        Warn(kMsgNoRomLoaded);
-        return false;
+ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& picturePath) {
+    ReplaceResult result;
+    qm::Outcome& outcome = result.outcome;
+    // An image whose parse failed holds a partial module table; marking it parsed and rebuilding
+    // it would write a ROM with modules missing.
+    if (m_pWorkImage == nullptr || m_pWorkImage->parsed != 1) {
+        outcome.Refuse(kMsgNoRomLoaded);
+        return result;
     }
-    m_nOverflowBytes = 0;
+    const bool forced = request.damage == DamageTreatment::kForce;
+    if (m_damage.Damaged() && !forced) {
+        result.damageRefused = true;
+        outcome.Refuse(kMsgRomDamaged + m_damage.Names(*m_pWorkImage) + ".");
+        return result;
+    }
     // Stage A: the picture's format, by its name (and a BMP's bit depth).
-    if (!ClassifyPicture(picturePath)) return false;
+    outcome.Append(ClassifyPicture(picturePath, request));
+    result.newFormat = m_nNewFormat;
+    result.pictureRefused = !outcome.Ok();
+    if (!outcome.Ok()) return result;
 
-    // Stage B: check the picture, build its body and put it in place of the current logo. A
-    // BMP read for its depth is checked from those bytes.
-    m_bLogoStale = true;
-    bool checked = false;
+    // Stage B: check the picture and build its body. A BMP read for its depth is checked from
+    // those bytes.
     if (m_pBmpView->bytes.empty()) {
-        checked = m_pNewLogo->CheckPicture(picturePath.c_str(), *m_nNewFormat);
+        outcome.Append(m_pNewLogo->CheckPicture(picturePath.c_str(), *m_nNewFormat, request.logoType));
     } else {
         m_pBmpBytes.resize(m_pBmpView->bytes.size());
         m_pBmpView->Reset();
-        checked = m_pNewLogo->CheckPictureFile(std::move(m_pBmpBytes), *m_nNewFormat);
+        outcome.Append(
+            m_pNewLogo->CheckPictureFile(std::move(m_pBmpBytes), *m_nNewFormat, request.logoType));
         m_pBmpBytes.clear();
     }
-    if (!checked) return false;
-    if (!m_pNewLogo->BuildGrfx()) return false;
-    // What every other module holds, to find again in the rebuilt ROM.
-    const std::uint8_t logoType = m_pRomInfo->m_pLogo ? m_pRomInfo->m_pLogo->type : 0;
-    const std::vector<ModuleSnapshot> before =
-        SnapshotModules(*g_pWorkImage, RomFindModuleIndex(g_pWorkImage, logoType, 0, 0));
-    m_pRomInfo->SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
-    if (!m_pRomInfo->ReplaceLogoModule()) return false;
-
-    // Stage C: rebuild the working image.
-    RomSetCurrent(g_pWorkImage);
-    g_pWorkImage->parsed = 1;
-    const RomStatus status = RomRebuild();
-    bool rebuilt = status == rom_status::kOk;
-    if (!rebuilt) {
-        // g_pRomCopy still holds the last good bytes; stage D loads them again.
-        if (IsOverflow(status)) {
-            m_nOverflowBytes = g_pWorkImage->overflowBytes;
-            WarnHex(kMsgRomSpaceFormat, g_pWorkImage->overflowBytes);
-        }
-        else
-            WarnHex(kMsgRebuildFailedFormat, status);
-    } else if (g_pWorkImage->romData == nullptr || g_pWorkImage->romSize != m_nRomSize) {
-        // A rebuilt image of another size cannot stand in for the ROM that was opened.
-        WarnHex(kMsgRebuildFailedFormat, status);
-        rebuilt = false;
-    } else {
-        // Stage D on the rebuilt bytes: they are kept only when every checksum holds and their
-        // parse finds the same modules with the same bodies, the new logo in place of the old.
-        const std::string problem = ConfirmRebuilt(before, logoType);
-        if (problem.empty()) return true;
-        Warn((std::string(kMsgRebuiltRomRefused) + problem + ".").c_str());
-        rebuilt = false;
+    result.pictureRefused = !outcome.Ok();
+    if (!outcome.Ok()) return result;
+    if (!m_pNewLogo->BuildGrfx()) {
+        outcome.Refuse();
+        return result;
     }
 
-    // Stage D: the working image becomes the parse of g_pRomCopy.
-    if (!ReloadRomCopy()) return false;
-    return rebuilt;
+    // Stage C: the new body in place of the logo module, in a copy of the working image.
+    RomImage* const current = RomGetCurrent();
+    if (RomCopyImage(*m_pWorkImage) != rom_status::kOk) {
+        RomSetCurrent(current);
+        outcome.Refuse(kMsgOpenBiosError);
+        return result;
+    }
+    RomImageHandle copy(RomGetCurrent());
+    RomSetCurrent(current);
+    const std::uint16_t logoIndex = RomFindModuleIndex(copy.get(), request.logoType, 0, 0);
+    // What every other module holds, to find again in the rebuilt ROM.
+    const std::vector<ModuleSnapshot> before = SnapshotModules(*copy, logoIndex);
+    {
+        RomImage* raw = copy.get();
+        CRomInfo info(&raw);
+        info.m_pLogo = std::make_unique<LogoBody>();
+        info.m_pLogo->type = request.logoType;
+        info.SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
+        RomSetCurrent(copy.get());
+        outcome.Append(info.ReplaceLogoModule());
+        RomSetCurrent(current);
+        if (!outcome.Ok()) return result;
+    }
+    if (forced) KeepDamage(*copy, m_damage, logoIndex);
+
+    // Stage D: rebuild the copy, then check and parse the rebuilt bytes.
+    RebuildContext context;
+    context.stamp = request.stamp;
+    RomSetCurrent(copy.get());
+    copy->parsed = 1;
+    const RomStatus status = RomRebuild(context);
+    RomSetCurrent(current);
+    if (status != rom_status::kOk) {
+        if (IsOverflow(status)) {
+            result.overflowBytes = copy->overflowBytes;
+            outcome.Refuse(HexText(kMsgRomSpaceFormat, copy->overflowBytes));
+        } else {
+            outcome.Refuse(HexText(kMsgRebuildFailedFormat, status));
+        }
+        return result;
+    }
+    if (copy->romData == nullptr || copy->romSize != m_nRomSize) {
+        // A rebuilt image of another size cannot stand in for the ROM that was opened.
+        outcome.Refuse(HexText(kMsgRebuildFailedFormat, status));
+        return result;
+    }
+    // The rebuilt bytes are kept only when every checksum holds (or fails as the input's did,
+    // when forced) and their parse finds the same modules with the same bodies, the new logo in
+    // place of the old.
+    const std::string problem = ConfirmRebuilt(*copy, before, request.logoType, forced, result);
+    if (!problem.empty()) {
+        outcome.Refuse(std::string(kMsgRebuiltRomRefused) + problem + ".");
+        return result;
+    }
+    const std::uint16_t index = RomFindModuleIndex(result.image.get(), request.logoType, 0, 0);
+    if (index < ModuleCount(*result.image)) result.storedSize = result.image->modules[index].header.size;
+    return result;
 }
 
-ReplaceTrial CCL::TryReplace(const std::string& picturePath, std::uint8_t moduleType) {
-    ReplaceTrial trial;
-    if (g_pWorkImage == nullptr || g_pWorkImage->parsed != 1) return trial;
-    const std::vector<std::uint8_t> bytes = g_pRomCopy;
-    const std::optional<std::uint8_t> format = m_nNewFormat;
-    platform::HeadlessMessageBox quiet;
-    {
-        platform::ScopedMessageBox scope(quiet);
-        trial.fits = ReplaceLogo(picturePath);
-        if (trial.fits) {
-            const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, moduleType, 0, 0);
-            if (index < std::min<std::size_t>(g_pWorkImage->moduleCount, kRomMaxModules))
-                trial.storedSize = g_pWorkImage->modules[index].header.size;
-            trial.freeBytes = RebuildFreeBytes(*g_pWorkImage, moduleType);
-        } else {
-            trial.overflowBytes = m_nOverflowBytes;
-            if (!quiet.Shown().empty()) trial.refusal = quiet.Shown().front().request.text;
+void CCL::Keep(ReplaceResult& result) {
+    if (result.image == nullptr || !result.outcome.Ok()) return;
+    // The loaded logo points into the image released here: it is read again when next used.
+    m_bLogoStale = true;
+    m_pWorkImage = std::move(result.image);
+    m_pWorkRaw = m_pWorkImage.get();
+    if (m_pRomInfo->m_pLogo) {
+        const std::uint8_t type = m_pRomInfo->m_pLogo->type;
+        m_pRomInfo->m_pLogo.reset();
+        // Read again from the kept image; what a failed read says is said when it is used.
+        m_bLogoStale = !m_pRomInfo->LoadLogoModule(type).Ok();
+        if (m_bLogoStale) {
+            m_pRomInfo->m_pLogo = std::make_unique<LogoBody>();
+            m_pRomInfo->m_pLogo->type = type;
         }
     }
-    // The checks may have put the new body into the working image before they failed: the
-    // bytes as they were are always parsed again. A reload that fails (these bytes parsed
-    // before) says so as after a replace.
-    g_pRomCopy = bytes;
-    m_nNewFormat = format;
-    if (ReloadRomCopy()) {
-        platform::ScopedMessageBox scope(quiet);
-        SelectLogo(moduleType);
+    // The damage kept by a forced replace is still there; a sound ROM stays sound.
+    m_damage = FindDamage(*m_pWorkImage, RomBytes());
+}
+
+ReplaceTrial CCL::TryReplace(const ReplaceRequest& request, const std::string& picturePath) {
+    ReplaceTrial trial;
+    const std::optional<std::uint8_t> format = m_nNewFormat;
+    ReplaceResult result = Replace(request, picturePath);
+    trial.fits = result.Ok();
+    if (trial.fits) {
+        trial.storedSize = result.storedSize;
+        trial.freeBytes = RebuildFreeBytes(*result.image, request.logoType);
+    } else {
+        trial.overflowBytes = result.overflowBytes;
+        if (!result.outcome.messages.empty()) trial.refusal = result.outcome.messages.front().text;
     }
+    m_nNewFormat = format;
     return trial;
 }
 
-void CclReleaseWorkImage() {
-    if (g_pWorkImage != nullptr) {
-        RomCloseRegistered(g_pWorkImage);
-        g_pWorkImage = nullptr;
-    }
-    CclReleaseRomCopy();
+bool CclReplaceAndKeep(CCL& controller, const ReplaceRequest& request,
+                       const std::string& picturePath) {
+    ReplaceResult result = controller.Replace(request, picturePath);
+    if (!platform::ShowOutcome(result.outcome)) return false;
+    controller.Keep(result);
+    return true;
 }
-
-void CclReleaseRomCopy() { std::vector<std::uint8_t>().swap(g_pRomCopy); }

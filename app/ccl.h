@@ -1,31 +1,28 @@
-// CCL, the logo-change controller: opens a ROM into the library, keeps a byte copy of it, makes
-// one logo module current, saves that logo as a picture, and runs the replace flow: classify
-// and check a new picture, put it in place of the current logo module, rebuild the ROM and parse
-// the rebuilt bytes again, so the next step sees exactly what will be written. Failures are
-// reported through the platform message box and answered with false.
+// CCL, the logo-change controller: opens a ROM into an image of its own, tells whether the ROM is
+// damaged, makes one logo module current, saves that logo as a picture, and runs the one replace
+// path every front end uses: check the input for damage, classify and check a new picture, put
+// it in place of the current logo module in a copy of the working image, rebuild the copy and
+// parse the rebuilt bytes again. The working image is never changed by a replace: its result is
+// a value, which the front end keeps (Keep) once every warning is answered, or drops (a trial).
+// Nothing here shows a box: every failure and warning comes back as a qm::Outcome.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/rom_confirm.h"
 #include "common/bytes.h"
-#include "romlib/rom_image.h"
+#include "common/outcome.h"
+#include "platform/clock.h"
+#include "romlib/romlib.h"
 
 class CRomInfo;
 class CLogo;
 struct BmpView;
-
-// The working image: set by OpenRom, replaced by the re-parsed image after each ReplaceLogo.
-// While a controller holds an image it is also the library's current image. Save As writes its
-// romData (romSize bytes).
-extern RomImage* g_pWorkImage;
-// The working copy of the ROM: the bytes as opened, and after each successful rebuild the
-// rebuilt bytes. Every re-parse reads from it.
-extern std::vector<std::uint8_t> g_pRomCopy;
 
 // Message texts of the controller.
 inline constexpr char kMsgImproperRomSize[] = "Improper rom file size!";
@@ -43,15 +40,69 @@ inline constexpr char kMsgRebuiltRomRefused[] =
 inline constexpr char kMsgOpenBiosError[] = "ERROR !! Open BIOS cause error !!";
 inline constexpr char kMsgRebuildRomError[] = "ERROR !! Rebuild Rom error !!";
 inline constexpr char kMsgNoRomLoaded[] = "Please, load ROM file";
+// A replace of a damaged ROM that was not asked to go on; the damaged modules follow.
+inline constexpr char kMsgRomDamaged[] = "Error !! This ROM is damaged; nothing is replaced: ";
+// The dialog's question before it replaces the logo of a damaged ROM (Cancel is the default).
+inline constexpr char kMsgRomDamagedAsk[] =
+    "Warning: This ROM is damaged: ";
+inline constexpr char kMsgRomDamagedAskTail[] =
+    ".\nA new logo can be put in, but the damage stays in the new ROM. Go on?";
 
-// What a replace of the current logo with a picture would make of the working ROM, found by
-// running it and putting the ROM back as it was.
+// How a replace treats an input ROM that fails its checks.
+enum class DamageTreatment : std::uint8_t {
+    kRefuse,  // nothing is replaced
+    kForce,   // replaced; the damaged modules and sums keep what they stored, so it stays visible
+};
+
+// What the front end asks of a replace.
+struct ReplaceRequest {
+    std::uint8_t logoType = 0x0E;  // LOGO_TYPE_OEM or LOGO_TYPE_SMALL
+    // A 16-colour BMP for the full-screen logo becomes GRFX (the dialog's check box unticked).
+    bool convert = true;
+    // The date and time the rebuild stamps into the ROM; the local clock when none.
+    std::optional<platform::LocalDateTime> stamp;
+    DamageTreatment damage = DamageTreatment::kRefuse;
+};
+
+// What fails in the ROM as opened: checksums that do not hold, and module streams that do not
+// decode. Empty for a sound ROM.
+struct RomDamage {
+    std::uint32_t sumsChecked = 0;
+    std::vector<std::string> sumFailures;     // the checker's lines, in check order
+    std::vector<std::string> streamFailures;  // "module N (type XXh): why", in table order
+    std::vector<std::uint16_t> modules;       // table indexes of the damaged modules, ascending
+    std::vector<std::uint16_t> sumModules;    // those of them whose own checksum fails
+    bool slotSum = false;                     // the signature slot's checksum fails
+    bool bootSum = false;                     // the boot block's checksum fails
+
+    bool Damaged() const { return !sumFailures.empty() || !streamFailures.empty(); }
+    // "modules 3 (05h), 7 (1Ah), the signature slot": what fails, for a message.
+    std::string Names(const RomImage& image) const;
+};
+
+// The result of one replace: its messages (size warnings to ask, then at most one error) and,
+// when it went through, the rebuilt ROM parsed again.
+struct ReplaceResult {
+    qm::Outcome outcome;
+    bool damageRefused = false;  // refused because the input is damaged and not forced
+    bool pictureRefused = false;  // refused by the picture's classification or checks
+    RomImageHandle image;        // the parse of the rebuilt bytes; null when refused
+    std::uint32_t overflowBytes = 0;  // the rebuild's shortfall when it ran out of room
+    std::optional<std::uint8_t> newFormat;  // the format the picture was classified as
+    std::uint32_t storedSize = 0;  // the new logo module's body as the rebuilt ROM stores it
+
+    bool Ok() const { return outcome.Ok() && image != nullptr; }
+    std::span<const std::uint8_t> Bytes() const;
+};
+
+// What a replace of the current logo with a picture would make of the working ROM: a replace
+// whose result is dropped.
 struct ReplaceTrial {
-    bool fits = false;             // the replace succeeded: the rebuilt ROM was kept
+    bool fits = false;             // the replace went through
     std::uint32_t storedSize = 0;  // then: the new logo module's body as the ROM stores it
     std::optional<std::uint32_t> freeBytes;  // then: what it could still grow by
     std::uint32_t overflowBytes = 0;  // otherwise: by how much the ROM's space was exceeded
-    std::string refusal;              // otherwise: the first message the replace showed
+    std::string refusal;              // otherwise: the first message the replace gave
 };
 
 class CCL {
@@ -61,25 +112,27 @@ public:
     CCL(const CCL&) = delete;
     CCL& operator=(const CCL&) = delete;
 
-    // Closes the previous working image, opens `path` as the new one, keeps its bytes in
-    // g_pRomCopy and finds the logo modules. A file the library refuses gives false without a
-    // message (the caller reports it).
-    bool OpenRom(const std::string& path);
+    // Opens `path` as the working image, in place of any before, finds the logo modules and
+    // checks the ROM for damage. Refused without a message when the library refuses the file
+    // (OpenStatus says why; the caller reports it); a missing logo module is an error that does
+    // not refuse the open.
+    qm::Outcome OpenRom(const std::string& path);
     // Makes module 0x0E or 0x1A the current logo.
-    bool SelectLogo(std::uint8_t moduleType);
+    qm::Outcome SelectLogo(std::uint8_t moduleType);
     // LogoFormat of the current logo (LOGO_NONE when the last SelectLogo failed).
     std::uint8_t GetCurrentFormat() const;
-    // Writes the current logo as a picture file; the logo layer reports its own failures. After
-    // a replace the logo is first read again from the working image.
-    void SaveLogo(const std::string& path);
-    // Puts the picture at `picturePath` in place of the current logo, rebuilds the ROM and
-    // loads the rebuilt bytes again. False after any failure; a failed rebuild leaves the
-    // working image and g_pRomCopy holding the ROM as it was before the call.
-    bool ReplaceLogo(const std::string& picturePath);
-    // Runs ReplaceLogo on the picture with its messages kept quiet, measures the result as
-    // `quilmark-cli replace --dry-run` does, then makes the working image a parse of the ROM
-    // bytes as they were and selects the logo module of `moduleType` again.
-    ReplaceTrial TryReplace(const std::string& picturePath, std::uint8_t moduleType);
+    // Writes the current logo as a picture file.
+    qm::Outcome SaveLogo(const std::string& path);
+
+    // The replace path: the picture at `picturePath` in place of the logo of request.logoType,
+    // in a copy of the working image, rebuilt and parsed again. The working image stays as it
+    // is; Keep makes the result the working image.
+    ReplaceResult Replace(const ReplaceRequest& request, const std::string& picturePath);
+    // Makes a replace's rebuilt image the working image (nothing when it holds none).
+    void Keep(ReplaceResult& result);
+    // A replace whose result is dropped, measured as `quilmark-cli replace --dry-run` does. Its
+    // warnings count as answered OK.
+    ReplaceTrial TryReplace(const ReplaceRequest& request, const std::string& picturePath);
 
     // Presence flags after OpenRom (0 when it failed).
     bool HasOemLogo() const;
@@ -90,21 +143,25 @@ public:
     // The library's status of the last OpenRom's open and parse (0 when it succeeded).
     RomStatus OpenStatus() const { return m_nOpenStatus; }
     const std::string& RomFile() const { return m_strRomFile; }
+    // The working image (null before a successful open) and its ROM bytes.
+    const RomImage* WorkImage() const { return m_pWorkImage.get(); }
+    std::span<const std::uint8_t> RomBytes() const;
+    // What fails in the ROM as opened.
+    const RomDamage& Damage() const { return m_damage; }
     CRomInfo& RomInfo() { return *m_pRomInfo; }
     CLogo& NewLogo() { return *m_pNewLogo; }
 
 private:
-    bool ClassifyPicture(const std::string& path);
-    bool PeekBmpDepth(const std::string& path);
-    bool ReloadRomCopy();
-    // Makes the working image a fresh parse of `bytes` (the parse status in *status); false
-    // when no image could be made (reported).
-    bool ParseWorkImage(qm::ByteSpan bytes, RomStatus* status);
-    // Checks the rebuilt working image: its checksums, then a parse of its bytes (which becomes
-    // the working image; the rebuilt one is released) against `before`. Empty when it holds
-    // (its bytes are then in g_pRomCopy), else what failed.
-    std::string ConfirmRebuilt(const std::vector<ModuleSnapshot>& before, std::uint8_t logoType);
+    qm::Outcome ClassifyPicture(const std::string& path, const ReplaceRequest& request);
+    qm::Outcome PeekBmpDepth(const std::string& path, const ReplaceRequest& request);
+    // Checks the rebuilt image `rebuilt` (its checksums, allowing only the damage a forced
+    // replace keeps), then parses its bytes into result.image and compares its modules with
+    // `before`. Empty when it holds, else what failed.
+    std::string ConfirmRebuilt(const RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
+                               std::uint8_t logoType, bool forced, ReplaceResult& result);
 
+    RomImageHandle m_pWorkImage;
+    RomDamage m_damage;
     std::optional<std::uint8_t> m_nNewFormat;
     std::unique_ptr<CRomInfo> m_pRomInfo;
     std::unique_ptr<CLogo> m_pNewLogo;
@@ -113,17 +170,13 @@ private:
     RomStatus m_nOpenStatus = 0;
     std::unique_ptr<BmpView> m_pBmpView;
     std::vector<std::uint8_t> m_pBmpBytes;
-    // Set once a replace has gone past classification: the loaded logo's body may then point
-    // at a buffer that the new picture's check or the re-parse has released.
+    // Set once a replace has been kept: the loaded logo's body then points into the image the
+    // replace released, and is read again before it is saved.
     bool m_bLogoStale = false;
-    // The shortfall of the last ReplaceLogo's rebuild (0 when it did not run out of room).
-    std::uint32_t m_nOverflowBytes = 0;
+    // The working image's pointer as CRomInfo reads it.
+    RomImage* m_pWorkRaw = nullptr;
 };
 
-// Ends the process-wide working state: closes g_pWorkImage and frees g_pRomCopy. The dialog
-// does this when it closes, the command-line program before it exits.
-void CclReleaseWorkImage();
-// Frees g_pRomCopy alone, for a caller done with the ROM as it was: the command line once a
-// replace has left the rebuilt ROM in g_pWorkImage. A later replace has nothing to fall back
-// on, so the controller must not be used for one after this.
-void CclReleaseRomCopy();
+// Replace, shown and asked through the platform message box (platform::ShowOutcome), kept when it went through: the dialog's and the tests' way.
+bool CclReplaceAndKeep(CCL& controller, const ReplaceRequest& request,
+                       const std::string& picturePath);

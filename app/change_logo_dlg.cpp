@@ -15,7 +15,6 @@
 #include "app/logo_preview.h"
 #include "common/version.h"
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/file_dialog.h"
 #include "picture/convert.h"
@@ -46,9 +45,10 @@ std::size_t FileNameStart(const std::string& path) {
 // Creates `path` as a new file (failing when it exists) with write access, and closes it.
 // Writes the working image to `path` through a temporary file (romlib); an existing file is
 // replaced only with `replace` (else kFileExists, and it stays as it was).
-RomStatus WriteWorkImage(const std::string& path, bool replace) {
-    if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return rom_status::kNoRom;
-    return RomWriteFile(path.c_str(), g_pWorkImage->romData, g_pWorkImage->romSize, replace);
+RomStatus WriteWorkImage(const CCL* controller, const std::string& path, bool replace) {
+    if (controller == nullptr || controller->RomBytes().empty()) return rom_status::kNoRom;
+    const std::span<const std::uint8_t> rom = controller->RomBytes();
+    return RomWriteFile(path.c_str(), rom.data(), static_cast<std::uint32_t>(rom.size()), replace);
 }
 
 }  // namespace
@@ -115,8 +115,6 @@ std::string CAboutDlg::Text() {
 
 CChangeLogoDlg::CChangeLogoDlg(UiLanguage language)
     : platform::Dialog(ChangeLogoTemplate(language)), m_hIcon(IDR_MAINFRAME), m_nLanguage(language) {
-    g_nLogoKind = -1;
-    g_bNoConvert = 0;
 }
 
 CChangeLogoDlg::~CChangeLogoDlg() { EndConversion(); }
@@ -126,7 +124,7 @@ void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
     dx.Text(IDC_PICTURE_PATH, m_strPicturePath);
     dx.Text(IDC_STATUS, m_strStatus);
     dx.MaxChars(m_strStatus, kStatusMaxChars);
-    dx.Radio(IDC_OEM_RADIO, g_nLogoKind);
+    dx.Radio(IDC_OEM_RADIO, m_nLogoKind);
 }
 
 bool CChangeLogoDlg::OnInitDialog() {
@@ -165,7 +163,7 @@ bool CChangeLogoDlg::OnInitDialog() {
 
     if (!m_strCmdLineRom.empty()) {
         m_strRomPath = m_strCmdLineRom;
-        const bool opened = m_pController->OpenRom(m_strRomPath);
+        const bool opened = OpenChosenRom();
         if (opened) m_bRomLoaded = 1;
         UpdateAfterOpen();
         // A ROM named on the command line that cannot be opened says why, as Load ROM does.
@@ -174,7 +172,7 @@ bool CChangeLogoDlg::OnInitDialog() {
         } else if (Window() != nullptr) {
             Window()->AddRecentFile(m_strRomPath);
         }
-        if (opened) m_openedRom = g_pRomCopy;
+        if (opened) m_openedRom.assign(m_pController->RomBytes().begin(), m_pController->RomBytes().end());
     }
     UpdateDefaultButton();
     return true;
@@ -277,7 +275,7 @@ platform::IconId CChangeLogoDlg::OnQueryDragIcon() const { return m_hIcon; }
 
 void CChangeLogoDlg::OnCancel() {
     if (!MayDropWork()) return;
-    CclReleaseWorkImage();
+    m_pController.reset();
     platform::Dialog::OnCancel();
 }
 
@@ -332,7 +330,7 @@ void CChangeLogoDlg::RetextPane() {
 
 void CChangeLogoDlg::UpdateAfterOpen() {
     m_strSaveRomPath.clear();
-    g_nLogoKind = -1;
+    m_nLogoKind = -1;
     m_bKindChosen = false;
     SetHint(-1);
     ClearPreview();
@@ -355,8 +353,8 @@ void CChangeLogoDlg::UpdateAfterOpen() {
         SetModulesText(oem ? ModulesText::kOnlyOem : ModulesText::kOnlySmall);
         ShowControl(IDC_OEM_RADIO, false);
         ShowControl(IDC_SMALL_RADIO, false);
-        m_pController->SelectLogo(oem ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL);
-        g_nLogoKind = oem ? 0 : 1;
+        platform::ShowOutcome(m_pController->SelectLogo(oem ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL));
+        m_nLogoKind = oem ? 0 : 1;
         PrepareForPicture();
     } else {
         SetModulesText(ModulesText::kNoLogos);
@@ -375,10 +373,10 @@ void CChangeLogoDlg::PrepareForPicture() {
     EnableControl(IDC_REPLACE, false);
     m_bCanSaveAs = false;
     m_bSaved = false;
-    if (g_nLogoKind == 1) {
+    if (m_nLogoKind == 1) {
         SetHint(1);
         ShowControl(IDC_NO_CONVERT, false);
-    } else if (g_nLogoKind == 0) {
+    } else if (m_nLogoKind == 0) {
         SetHint(0);
         ShowControl(IDC_NO_CONVERT, true);
     }
@@ -393,7 +391,7 @@ void CChangeLogoDlg::PrepareForPicture() {
 void CChangeLogoDlg::SelectOemLogo() {
     CheckButton(IDC_OEM_RADIO);
     UpdateData(true);
-    m_pController->SelectLogo(LOGO_TYPE_OEM);
+    platform::ShowOutcome(m_pController->SelectLogo(LOGO_TYPE_OEM));
 }
 
 void CChangeLogoDlg::OnLoadRom() {
@@ -417,6 +415,24 @@ void CChangeLogoDlg::OnRecentFile(const std::string& path) {
     UpdateDefaultButton();
 }
 
+bool CChangeLogoDlg::OpenChosenRom() {
+    const qm::Outcome opened = m_pController->OpenRom(m_strRomPath);
+    platform::ShowOutcome(opened);
+    if (!opened.Ok()) return false;
+    // A damaged ROM is loaded all the same; the box names what fails, and Replace asks first.
+    if (m_pController->Damage().Damaged())
+        Warn((kMsgRomDamagedAsk + m_pController->Damage().Names(*m_pController->WorkImage()) +
+              ".").c_str());
+    return true;
+}
+
+ReplaceRequest CChangeLogoDlg::Request() const {
+    ReplaceRequest request;
+    request.logoType = ChosenType();
+    request.convert = m_bNoConvert != 1;
+    return request;
+}
+
 void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
     // A ROM that cannot be opened leaves the loaded one, and any work on it, as it was.
     const RomStatus status = ProbeRom(path);
@@ -427,11 +443,11 @@ void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
     }
     m_strRomPath = path;
     m_pController = std::make_unique<CCL>();
-    if (!m_pController->OpenRom(m_strRomPath)) {
+    if (!OpenChosenRom()) {
         Warn(OpenFailureText(m_strRomPath, m_pController->OpenStatus()).c_str());
         m_openedRom.clear();
     } else if (Window() != nullptr) {
-        m_openedRom = g_pRomCopy;
+        m_openedRom.assign(m_pController->RomBytes().begin(), m_pController->RomBytes().end());
         Window()->AddRecentFile(m_strRomPath);
     }
     m_bRomLoaded = 1;
@@ -445,7 +461,7 @@ void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
 void CChangeLogoDlg::OnLogoKind() {
     if (m_bRomLoaded == 0) return;
     UpdateData(true);
-    m_pController->SelectLogo(g_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL);
+    platform::ShowOutcome(m_pController->SelectLogo(m_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL));
     PrepareForPicture();
 }
 
@@ -477,7 +493,7 @@ namespace {
 // True when Replace would take the picture at `path` as it is: its name ends in bmp, jpg or
 // pcx, a BMP has 4 or 8 bits a pixel, and the checks pass without a box. The checks run with
 // a box that shows nothing.
-bool PassesAsItIs(const std::string& path) {
+bool PassesAsItIs(const std::string& path, const ReplaceRequest& request) {
     std::string ending = path.size() > 3 ? path.substr(path.size() - 3) : path;
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::vector<std::uint8_t> bytes;
@@ -494,16 +510,15 @@ bool PassesAsItIs(const std::string& path) {
         if (bytes[28] == 8 && bytes[29] == 0)
             format = LOGO_BMP;
         else if (bytes[28] == 4 && bytes[29] == 0)
-            format = g_bNoConvert == 1 ? LOGO_BMP16 : LOGO_GRFX;
+            format = request.convert ? LOGO_GRFX : LOGO_BMP16;
         else
             return false;
     } else {
         return false;
     }
-    platform::HeadlessMessageBox quiet;
-    platform::ScopedMessageBox scope(quiet);
     CLogo probe;
-    return probe.CheckPictureFile(std::move(bytes), format) && quiet.Shown().empty();
+    const qm::Outcome checked = probe.CheckPictureFile(std::move(bytes), format, request.logoType);
+    return checked.Ok() && checked.messages.empty();
 }
 
 }  // namespace
@@ -528,7 +543,7 @@ void CChangeLogoDlg::EndConversion() {
 
 bool CChangeLogoDlg::DecideConversion() {
     EndConversion();
-    if (m_strPicturePath.empty() || PassesAsItIs(m_strPicturePath)) return false;
+    if (m_strPicturePath.empty() || PassesAsItIs(m_strPicturePath, Request())) return false;
     m_bConverting = true;
     ConvertChosenPicture();
     return true;
@@ -538,7 +553,7 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
     std::vector<std::uint8_t> bytes;
     ReadPictureFile(m_strPicturePath, bytes);
     picture::ConvertOptions options;
-    options.kind = g_nLogoKind == 1 ? picture::LogoKind::kSmall : picture::LogoKind::kOem;
+    options.kind = m_nLogoKind == 1 ? picture::LogoKind::kSmall : picture::LogoKind::kOem;
     options.as = picture::Target::kGrfx;
     options.fit = IsButtonChecked(IDC_FIT_CROP)      ? picture::Fit::kCrop
                   : IsButtonChecked(IDC_FIT_STRETCH) ? picture::Fit::kStretch
@@ -602,14 +617,14 @@ void CChangeLogoDlg::PreviewConvertedPicture() {
     // The converted file as Replace will store it: the same pixels the logo read back from
     // the rebuilt ROM (and Save image) will have.
     platform::PreviewPicture preview;
-    if (PreviewOfPicture(m_strConvertedPath, ChosenType(), g_nLogoKind == 1 || g_bNoConvert == 0,
+    if (PreviewOfPicture(m_strConvertedPath, ChosenType(), m_nLogoKind == 1 || m_bNoConvert == 0,
                          preview, m_nLanguage))
         preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewConverted, preview.caption);
     ShowPreview(preview);
 }
 
 std::uint8_t CChangeLogoDlg::ChosenType() const {
-    return g_nLogoKind == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+    return m_nLogoKind == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
 }
 
 void CChangeLogoDlg::ClearPreview() {
@@ -640,15 +655,18 @@ void CChangeLogoDlg::ShowPreview(platform::PreviewPicture preview) {
 }
 
 std::string CChangeLogoDlg::SpaceLine() {
-    if (!m_bKindChosen || g_pWorkImage == nullptr || m_pController == nullptr) return {};
+    if (!m_bKindChosen || m_pController == nullptr || m_pController->WorkImage() == nullptr)
+        return {};
     // The figures take trial rebuilds: they are found again only when the ROM, the logo kind
     // or the picture (its name, its bytes, the GRFX box) is another than last time.
     const std::uint8_t type = ChosenType();
-    if (m_space.rom != g_pRomCopy || m_space.type != type) {
+    const std::span<const std::uint8_t> rom = m_pController->RomBytes();
+    if (!std::equal(m_space.rom.begin(), m_space.rom.end(), rom.begin(), rom.end()) ||
+        m_space.type != type) {
         m_space = SpaceFigures{};
-        m_space.rom = g_pRomCopy;
+        m_space.rom.assign(rom.begin(), rom.end());
         m_space.type = type;
-        m_space.free = RebuildFreeBytes(*g_pWorkImage, type);
+        m_space.free = RebuildFreeBytes(*m_pController->WorkImage(), type);
     }
     std::string line;
     if (m_space.free) line = SpaceFreeText(m_nLanguage, *m_space.free);
@@ -657,11 +675,14 @@ std::string CChangeLogoDlg::SpaceLine() {
     std::vector<std::uint8_t> bytes;
     ReadPictureFile(path, bytes);
     if (!m_space.trial || m_space.picturePath != path || m_space.picture != bytes ||
-        m_space.noConvert != g_bNoConvert) {
-        m_space.trial = m_pController->TryReplace(path, type);
+        m_space.noConvert != m_bNoConvert) {
+        // The figures of a damaged ROM are those of a replace that goes on (nothing is kept).
+        ReplaceRequest request = Request();
+        request.damage = DamageTreatment::kForce;
+        m_space.trial = m_pController->TryReplace(request, path);
         m_space.picturePath = path;
         m_space.picture = std::move(bytes);
-        m_space.noConvert = g_bNoConvert;
+        m_space.noConvert = m_bNoConvert;
     }
     const ReplaceTrial& trial = *m_space.trial;
     std::string fit;
@@ -683,7 +704,7 @@ void CChangeLogoDlg::PreviewCurrentLogo(PreviewText where) {
     // Read from the working copy of the ROM (the bytes as opened, or as last rebuilt) so the
     // preview never depends on what the controller has loaded.
     std::vector<std::uint8_t> body(kLogoMaxBodySize);
-    const std::uint32_t size = RomReadModule(g_pRomCopy, body, 0, ChosenType(), 0);
+    const std::uint32_t size = RomReadModule(m_pController->RomBytes(), body, 0, ChosenType(), 0);
     if (size != 0 &&
         PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview, m_nLanguage)) {
         preview.caption = PreviewCaption(m_nLanguage, where, preview.caption);
@@ -698,7 +719,7 @@ void CChangeLogoDlg::PreviewChosenPicture() {
     m_bPreviewIsPicture = true;
     platform::PreviewPicture preview;
     // A 16-colour BMP becomes GRFX unless the box says no; for the small logo it always does.
-    const bool toGrfx = g_nLogoKind == 1 || g_bNoConvert == 0;
+    const bool toGrfx = m_nLogoKind == 1 || m_bNoConvert == 0;
     if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview, m_nLanguage))
         preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewAsStored, preview.caption);
     else
@@ -736,7 +757,19 @@ void CChangeLogoDlg::OnReplace() {
     }
     if (m_bRomLoaded == 1) {
         const std::string& path = m_strConvertedPath.empty() ? m_strPicturePath : m_strConvertedPath;
-        if (m_pController->ReplaceLogo(path)) {
+        ReplaceRequest request = Request();
+        if (m_pController->Damage().Damaged()) {
+            // Going on keeps the damage in the new ROM; the default answer is Cancel.
+            const std::string ask = kMsgRomDamagedAsk +
+                                    m_pController->Damage().Names(*m_pController->WorkImage()) +
+                                    kMsgRomDamagedAskTail;
+            if (platform::ShowMessage(ask, platform::MessageButtons::kOkCancel,
+                                      platform::MessageIcon::kWarning, true) !=
+                platform::MessageResult::kOk)
+                return;
+            request.damage = DamageTreatment::kForce;
+        }
+        if (CclReplaceAndKeep(*m_pController, request, path)) {
             m_strStatus = kTextNewLogoCreated;
             EnableControl(IDC_SAVE_AS, true);
             m_bCanSaveAs = true;
@@ -775,7 +808,7 @@ bool CChangeLogoDlg::WriteRom(const std::string& path) {
     // A new name gets the ROM whole or not at all, with no empty file made first: the
     // finished file takes the name only while no file has it (the kernel checks), so one that
     // exists is asked about instead.
-    const RomStatus fresh = WriteWorkImage(path, false);
+    const RomStatus fresh = WriteWorkImage(m_pController.get(), path, false);
     if (fresh == rom_status::kOk) return true;
     std::error_code ec;
     if (fresh != rom_status::kFileExists &&
@@ -788,7 +821,7 @@ bool CChangeLogoDlg::WriteRom(const std::string& path) {
         case platform::MessageResult::kYes:
             // The new bytes go to a temporary file that then replaces the old one, so the
             // existing ROM is never left truncated.
-            if (WriteWorkImage(path, true) == rom_status::kOk) return true;
+            if (WriteWorkImage(m_pController.get(), path, true) == rom_status::kOk) return true;
             Warn(kMsgCannotCreate);
             return false;
         case platform::MessageResult::kNo:
@@ -801,7 +834,9 @@ bool CChangeLogoDlg::WriteRom(const std::string& path) {
 
 void CChangeLogoDlg::OnSaveImage() {
     // A logo that cannot be loaded has shown its message; there is nothing to save.
-    if (!m_pController->SelectLogo(g_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL)) return;
+    if (!platform::ShowOutcome(
+            m_pController->SelectLogo(m_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL)))
+        return;
     const char* filter = "BMP Files (*.bmp)|*.bmp||";
     const char* extension = ".bmp";
     switch (m_pController->GetCurrentFormat()) {
@@ -824,11 +859,11 @@ void CChangeLogoDlg::OnSaveImage() {
     m_strSaveLogoPath = platform::ShowFileDialog(request);
     if (m_strSaveLogoPath.empty()) return;
     m_strSaveLogoPath = WithExtension(m_strSaveLogoPath, extension);
-    m_pController->SaveLogo(m_strSaveLogoPath);
+    platform::ShowOutcome(m_pController->SaveLogo(m_strSaveLogoPath));
 }
 
 void CChangeLogoDlg::OnNoConvert() {
-    g_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0;
+    m_bNoConvert = IsButtonChecked(IDC_NO_CONVERT) ? 1 : 0;
     // The chosen picture would now be stored otherwise.
     if (m_bPreviewIsPicture) {
         if (!DecideConversion()) PreviewChosenPicture();

@@ -73,6 +73,9 @@ public:
     std::string m_strSaveRomPath;
     std::string m_strSaveLogoPath;
     int m_bRomLoaded = 0;
+    // The logo kind of the radio buttons (-1 none, 0 full-screen, 1 small) and the GRFX check box.
+    int m_nLogoKind = -1;
+    int m_bNoConvert = 0;
 
 protected:
     void DoDataExchange(platform::DataExchange& exchange) override;
@@ -115,6 +118,11 @@ private:
     // the chosen picture, what Replace would make of it (a trial replace, undone).
     std::string SpaceLine();
     std::uint8_t ChosenType() const;
+    // Opens m_strRomPath with the controller and shows what it says (a damaged ROM's warning
+    // too); false when it could not be opened.
+    bool OpenChosenRom();
+    // The replace the dialog's controls ask for.
+    ReplaceRequest Request() const;
 
     UiLanguage m_nLanguage;
     ModulesText m_nModulesText = ModulesText::kEmpty;

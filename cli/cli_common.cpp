@@ -11,7 +11,6 @@
 
 #include "cli/cli_files.h"
 #include "common/bytes.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "lzh/lzh.h"
 #include "rebuild/rom_check.h"
@@ -195,13 +194,11 @@ RomFacts GatherFacts(bool withSpace) {
     RomImage* image = RomGetCurrent();
     if (image == nullptr || image->romData == nullptr) return facts;
     {
-        platform::HeadlessMessageBox quiet;
-        platform::ScopedMessageBox scope(quiet);
         CRomInfo info;
         info.FindLogoModules();
         auto load = [&](std::uint8_t type, LogoState& state) {
             state.present = true;
-            if (info.LoadLogoModule(type) && info.GetLogoFormat() != LOGO_NONE) {
+            if (info.LoadLogoModule(type).Ok() && info.GetLogoFormat() != LOGO_NONE) {
                 state.format = info.GetLogoFormat();
                 if (info.m_pLogo && info.m_pLogo->body != nullptr)
                     state.picture = ReadPictureFacts(
@@ -250,41 +247,11 @@ void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::siz
     }
 }
 
-std::optional<std::vector<std::uint8_t>> ModuleBody(const ModuleRecord& m, std::string* problem,
-                                                    std::string* damage) {
-    damage->clear();
-    if (m.isAlias != 0 || m.data == nullptr) {
-        *problem = "an alias header, it has no body";
-        return std::nullopt;
-    }
-    const std::uint32_t held = std::min(m.header.size, m.dataCapacity);
-    if (m.isCompressed == 0 || m.partState == 1) return std::vector<std::uint8_t>(m.data, m.data + held);
-    if (m.unpackedSize > kRomMaxExpandedSize) {
-        *problem = "its stream claims " + std::to_string(m.unpackedSize) +
-                   " bytes, more than the " + std::to_string(kRomMaxExpandedSize >> 20) +
-                   " MiB any module can expand to";
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> body(m.unpackedSize, 0);
-    lzh::DecodeReport report;
-    lzh::LzhDecompress(body, qm::ByteSpan(m.data, held), report);
-    if (report.Damaged()) *damage = lzh::LzhDamageText(report);
-    return body;
-}
-
-std::optional<std::string> ModuleDamage(const ModuleRecord& m) {
-    if (m.isAlias != 0 || m.isCompressed == 0 || m.partState == 1) return std::nullopt;
-    std::string problem;
-    std::string damage;
-    if (!ModuleBody(m, &problem, &damage)) return problem;
-    if (!damage.empty()) return damage;
-    return std::nullopt;
-}
-
 bool OpenForController(CCL& controller, const std::string& rom, const std::string& name,
                        std::uint8_t type) {
-    g_nLogoKind = type == LOGO_TYPE_OEM ? 0 : 1;
-    if (!controller.OpenRom(rom)) {
+    const qm::Outcome opened = controller.OpenRom(rom);
+    platform::ShowOutcome(opened);
+    if (!opened.Ok()) {
         // The dialog's box names neither the file nor the reason (its user has just picked the
         // file); here the line says both.
         Fail(name, controller.OpenStatus() != rom_status::kOk
@@ -292,7 +259,7 @@ bool OpenForController(CCL& controller, const std::string& rom, const std::strin
                        : std::string("Error opening ROM file"));
         return false;
     }
-    return controller.SelectLogo(type);
+    return platform::ShowOutcome(controller.SelectLogo(type));
 }
 
 }  // namespace cli

@@ -80,14 +80,6 @@ bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force
 // `message` too when given).
 std::optional<std::string> Input(const std::string& path, std::uint64_t limit = kRomMaxFileSize,
                                  std::string* message = nullptr);
-// The body of a module as it is meant to be read: a compressed one expanded. Nothing, with the
-// reason in *problem, when the stream claims more than any module can expand to (nothing is
-// allocated then) or the record holds no body. A body whose stream the decoder saw damage in is
-// given with the decoder's words in *damage.
-std::optional<std::vector<std::uint8_t>> ModuleBody(const ModuleRecord& m, std::string* problem,
-                                                    std::string* damage);
-// Why module `m` cannot be read as it should be, or nothing when it reads cleanly.
-std::optional<std::string> ModuleDamage(const ModuleRecord& m);
 
 // Opens `file` (the input named `name`) as the library's current image; reports and closes on
 // failure (into `message` too when given).
@@ -112,7 +104,6 @@ int WithController(bool assumeYes, const Work& work) {
         CCL controller;
         result = work(controller, box);
     }
-    CclReleaseWorkImage();
     return result;
 }
 

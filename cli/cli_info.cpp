@@ -228,7 +228,7 @@ std::string InfoText(const RomImage& image, const RomFacts& facts) {
     // Modules that cannot be read as they should be: their bodies are not shown as sound.
     std::string damaged;
     for (std::size_t i = 0; i < ModuleCount(image); ++i) {
-        if (const auto why = ModuleDamage(image.modules[i]))
+        if (const auto why = RomModuleDamage(image.modules[i]))
             damaged += Format("  %5zu %02Xh  %s\n", i, image.modules[i].header.type, why->c_str());
     }
     if (!damaged.empty()) out += "\nDamaged modules\n" + damaged;
@@ -315,7 +315,7 @@ nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts) {
                            {"type_name", ModuleTypeName(m.header.type) != nullptr
                                              ? Json(ModuleTypeName(m.header.type))
                                              : Json(nullptr)},
-                           {"damaged", ModuleDamage(m).has_value()}});
+                           {"damaged", RomModuleDamage(m).has_value()}});
     }
     out["modules"] = std::move(modules);
     Json blocks = Json::array();

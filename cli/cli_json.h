@@ -14,8 +14,8 @@ namespace cli {
 // The "schema" numbers of the listings: raised whenever a key is added, removed or renamed.
 // info: 2 added modules[].damaged; 3 added "file" and the failure records with "error".
 inline constexpr int kInfoSchema = 3;
-// verify: 2 added the failure records with "error".
-inline constexpr int kVerifySchema = 2;
+// verify: 2 added the failure records with "error"; 3 added "damaged_streams".
+inline constexpr int kVerifySchema = 3;
 // replace: 1 is its first listing.
 inline constexpr int kReplaceSchema = 1;
 

@@ -11,7 +11,6 @@
 #include "cli/cli_info.h"
 #include "common/bytes.h"
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "picture/picture_format.h"
 #include "platform/terminal_message_box.h"
 #include "romlib/rom_status_text.h"

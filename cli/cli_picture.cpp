@@ -12,7 +12,6 @@
 #include "cli/cli_files.h"
 #include "cli/cli_parse.h"
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/encode.h"

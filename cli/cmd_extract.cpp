@@ -53,7 +53,7 @@ int RunExtract(const ExtractOptions& options) {
     } else {
         std::string problem;
         std::string damage;
-        auto read = ModuleBody(m, &problem, &damage);
+        auto read = RomModuleBody(m, &problem, &damage);
         if (!read) {
             Fail(options.rom, name + ": " + problem + "; nothing written");
         } else {

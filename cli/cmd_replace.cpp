@@ -14,7 +14,6 @@
 #include "cli/cli_picture.h"
 #include "cli/cli_picture_type.h"
 #include "cli/cli_sha256.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/clock.h"
 #include "rebuild/rebuild_space.h"
@@ -50,35 +49,42 @@ struct RemoveAtEnd {
     }
 };
 
-// Refuses an input whose checksums fail, so that a damaged download is never sealed with fresh
-// checksums; --ignore-checksums goes on with a warning.
-bool InputChecksumsHold(const ReplaceOptions& options, const std::string& rom) {
-    const RomCheckReport report = RomCheckSums(g_pRomCopy);
-    if (report.Ok()) {
-        Detail(rom + ": all " + std::to_string(report.sumsChecked) + " checksums hold");
+// Refuses an input the controller found damaged (checksums that fail, module streams that do not
+// decode), so that a damaged download is never sealed with fresh checksums; --ignore-checksums
+// goes on with a warning, and the controller keeps the damage in the new ROM.
+bool InputSound(const ReplaceOptions& options, const std::string& rom, const RomDamage& damage) {
+    const std::string sums = std::to_string(damage.sumFailures.size()) + " of " +
+                             std::to_string(damage.sumsChecked) + " checksums fail";
+    const std::string streams = std::to_string(damage.streamFailures.size()) + " module stream" +
+                                (damage.streamFailures.size() == 1 ? " does" : "s do") +
+                                " not decode";
+    if (!damage.Damaged()) {
+        Detail(rom + ": all " + std::to_string(damage.sumsChecked) + " checksums hold");
         return true;
     }
     if (options.ignoreChecksums) {
-        Warning(rom + ": " + std::to_string(report.failures.size()) + " of " +
-                std::to_string(report.sumsChecked) +
-                " checksums fail; going on (--ignore-checksums)");
+        if (!damage.sumFailures.empty()) Warning(rom + ": " + sums + "; going on (--ignore-checksums)");
+        if (!damage.streamFailures.empty())
+            Warning(rom + ": " + streams + "; going on (--ignore-checksums)");
         return true;
     }
-    for (const std::string& failure : report.failures) Fail(rom, failure);
-    Fail(rom, "the ROM looks damaged: nothing written (" +
-                  std::to_string(report.failures.size()) + " of " +
-                  std::to_string(report.sumsChecked) +
-                  " checksums fail; --ignore-checksums goes on)");
+    for (const std::string& failure : damage.sumFailures) Fail(rom, failure);
+    for (const std::string& failure : damage.streamFailures) Fail(rom, failure);
+    if (!damage.sumFailures.empty())
+        Fail(rom, "the ROM looks damaged: nothing written (" + sums + "; --ignore-checksums goes on)");
+    if (!damage.streamFailures.empty())
+        Fail(rom, "the ROM looks damaged: nothing written (" + streams +
+                      "; --ignore-checksums goes on)");
     return false;
 }
 
-// "GRFX, compressed 153718 -> 864 bytes" for the logo module of `type` in the working image.
-std::string StoredForm(std::uint8_t type, std::optional<std::uint8_t> format) {
+// "GRFX, compressed 153718 -> 864 bytes" for the logo module of `type` in `image`.
+std::string StoredForm(const RomImage& image, std::uint8_t type, std::optional<std::uint8_t> format) {
     const char* name = LogoFormatName(format);
     std::string text = name != nullptr ? name : "unknown format";
-    const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
-    if (index >= std::min<std::uint16_t>(g_pWorkImage->moduleCount, kRomMaxModules)) return text;
-    const ModuleRecord& m = g_pWorkImage->modules[index];
+    const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
+    if (index >= std::min<std::uint16_t>(image.moduleCount, kRomMaxModules)) return text;
+    const ModuleRecord& m = image.modules[index];
     if (m.isCompressed)
         return text + ", compressed " + std::to_string(m.unpackedSize) + " -> " +
                std::to_string(m.header.size) + " bytes";
@@ -122,42 +128,50 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             if (!present) return kExitFailed;
         }
         Detail("opened " + rom + " (" + std::to_string(controller.RomSize()) + " bytes)");
-        if (!InputChecksumsHold(options, rom)) return kExitFailed;
+        if (!InputSound(options, rom, controller.Damage())) return kExitFailed;
+        ReplaceRequest request;
+        request.logoType = type;
+        request.convert = !options.noConvert;
+        request.damage =
+            options.ignoreChecksums ? DamageTreatment::kForce : DamageTreatment::kRefuse;
+        if (!options.stampTime.empty()) request.stamp = ParseStampTime(options.stampTime);
         // A file of two identical halves was read as its first half; it is written back the
         // same way, both halves the new image, so a flasher for that chip gets what it expects.
         std::error_code ec;
         const auto fileSize = std::filesystem::file_size(*romFile, ec);
         const bool doubled = !ec && controller.RomSize() != 0 && fileSize == 2ull * controller.RomSize();
         if (options.keepStamp) {
-            const auto stamp = g_pWorkImage != nullptr ? RebuildReadStamp(*g_pWorkImage) : std::nullopt;
+            const auto stamp = controller.WorkImage() != nullptr
+                                   ? RebuildReadStamp(*controller.WorkImage())
+                                   : std::nullopt;
             if (!stamp) {
                 Fail(rom, "no readable build stamp to keep; nothing written (--stamp-time sets one)");
                 return kExitFailed;
             }
-            platform::SetFixedClock(stamp->time);
+            request.stamp = stamp->time;
             Detail("keeping the build stamp " + StampText(stamp->time));
         }
         box.SetFile(picture.name);
         box.SetPicture(picture.file, type);
-        const int shownBefore = box.ShownCount();
-        if (!controller.ReplaceLogo(picture.path)) {
-            // A JPEG without a frame header is refused without a box; say so rather than fail
-            // in silence.
-            if (box.ShownCount() == shownBefore)
+        const ReplaceResult replaced = controller.Replace(request, picture.path);
+        // Its messages as lines, a warning asked (or answered as --yes and the terminal say).
+        if (!platform::ShowOutcome(replaced.outcome)) {
+            // A JPEG without a frame header is refused without a message; say so rather than
+            // fail in silence.
+            if (replaced.outcome.messages.empty())
                 Fail(picture.name,
-                     controller.NewFormat() == LOGO_JPEG
+                     replaced.newFormat == LOGO_JPEG
                          ? "no JPEG frame header (the picture's size) before its image data; "
                            "nothing written (--convert makes a JPEG that has one)"
                          : "the picture was refused; nothing written");
             return kExitFailed;
         }
         box.SetFile(rom);
-        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return kExitFailed;
-        // The ROM as it was is not needed any more; its megabyte serves the free-space trials.
-        CclReleaseRomCopy();
-        // The rebuilt bytes are written from the working image; only a doubled ROM needs a
+        if (replaced.Bytes().empty()) return kExitFailed;
+        const RomImage& rebuilt = *replaced.image;
+        // The rebuilt bytes are written from the rebuilt image; only a doubled ROM needs a
         // buffer of its own.
-        std::span<const std::uint8_t> bytes(g_pWorkImage->romData, g_pWorkImage->romSize);
+        std::span<const std::uint8_t> bytes = replaced.Bytes();
         std::vector<std::uint8_t> twice;
         Detail("rebuilt the ROM and parsed it again; its checksums hold");
         if (doubled) {
@@ -167,8 +181,8 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             bytes = twice;
         }
         const std::string sha256 = Sha256Hex(bytes);
-        const auto free = RebuildFreeBytes(*g_pWorkImage, type);
-        const auto stamp = RebuildReadStamp(*g_pWorkImage);
+        const auto free = RebuildFreeBytes(rebuilt, type);
+        const auto stamp = RebuildReadStamp(rebuilt);
 
         // What was made, in one line: where, the new logo's stored form, the space left, the
         // stamp and the digest of the bytes written.
@@ -180,7 +194,7 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         if (doubled) line += ", two identical halves as the input";
         line += options.dryRun ? "; " : "); ";
         line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
-                StoredForm(type, controller.NewFormat());
+                StoredForm(rebuilt, type, replaced.newFormat);
         if (free) line += "; " + std::to_string(*free) + " bytes free";
         if (stamp) line += "; stamp " + StampText(stamp->time);
         line += "; sha256 " + sha256;
@@ -197,11 +211,11 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         record["doubled"] = doubled;
         record["sha256"] = sha256;
         record["kind"] = type == LOGO_TYPE_OEM ? "oem" : "small";
-        const char* format = LogoFormatName(controller.NewFormat());
+        const char* format = LogoFormatName(replaced.newFormat);
         record["format"] = format != nullptr ? nlohmann::ordered_json(format) : nlohmann::ordered_json(nullptr);
-        const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
-        if (index < std::min<std::uint16_t>(g_pWorkImage->moduleCount, kRomMaxModules)) {
-            const ModuleRecord& m = g_pWorkImage->modules[index];
+        const std::uint16_t index = RomFindModuleIndex(&rebuilt, type, 0, 0);
+        if (index < std::min<std::uint16_t>(rebuilt.moduleCount, kRomMaxModules)) {
+            const ModuleRecord& m = rebuilt.modules[index];
             record["stored_size"] = m.header.size;
             record["unpacked_size"] = m.isCompressed ? m.unpackedSize : m.header.size;
             record["compressed"] = m.isCompressed != 0;
@@ -254,7 +268,6 @@ int RunReplace(const ReplaceOptions& options) {
             return Usage("--stamp-time takes \"YYYY-MM-DD HH:MM:SS\", not '" + options.stampTime +
                              "'",
                          "replace");
-        platform::SetFixedClock(*time);
     }
     if (options.convert && options.noConvert)
         return Usage("--convert and --keep-bmp do not go together: --keep-bmp keeps a 16-colour "
@@ -267,7 +280,6 @@ int RunReplace(const ReplaceOptions& options) {
         if (const auto error = ParseConvertWords(options.convertWords, type, convert))
             return Usage(*error, "replace");
     }
-    g_bNoConvert = options.noConvert ? 1 : 0;
 
     JsonRecords records(kReplaceSchema, roms.size());
     const auto pictureFailed = [&] {
@@ -333,9 +345,11 @@ Command AddReplaceCommand(CLI::App& parent) {
                 "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither]]");
     app->footer(
         "Checks PICTURE, puts it in place of the chosen logo, rebuilds the ROM and writes it to\n"
-        "FILE (the same size as ROM, doubled when ROM is two identical halves). A ROM whose\n"
-        "checksums fail is refused unless --ignore-checksums. The picture's type is read from\n"
-        "its content; a name that says otherwise is refused.\n"
+        "FILE (the same size as ROM, doubled when ROM is two identical halves). A damaged ROM\n"
+        "(checksums that fail, module streams that do not decode) is refused unless\n"
+        "--ignore-checksums; then the damaged modules keep what they stored, and 'verify'\n"
+        "still fails the new ROM. The picture's type is read from its content; a name that\n"
+        "says otherwise is refused.\n"
         "\n"
         "Picture rules (a warning is asked OK/Cancel; --yes answers OK):\n"
         "  logo         picture                 stored as     warned          refused\n"
@@ -387,7 +401,8 @@ Command AddReplaceCommand(CLI::App& parent) {
                   "stamp the date and time the input ROM already carries (only the logo changes)")
         ->excludes(stampTime);
     app->add_flag("--ignore-checksums", options->ignoreChecksums,
-                  "go on when the input ROM's checksums fail (it looks damaged)");
+                  "go on when the input ROM looks damaged (its checksums fail or a module\n"
+                  "stream does not decode); the damage stays in the new ROM");
     app->add_flag("--dry-run", options->dryRun,
                   "do everything in memory, write nothing, and say what would be written");
     app->add_flag("--convert", options->convert,

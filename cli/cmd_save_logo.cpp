@@ -35,9 +35,8 @@ int RunSaveLogo(const SaveLogoOptions& options) {
     return WithController(false, [&](CCL& controller, CliMessageBox& box) {
         box.SetFile(options.rom);
         const bool selected = OpenForController(controller, *file, options.rom, type);
-        if (g_pWorkImage != nullptr)
-            WarnIfModuleDamaged(options.rom, *g_pWorkImage,
-                                RomFindModuleIndex(g_pWorkImage, type, 0, 0));
+        if (const RomImage* image = controller.WorkImage())
+            WarnIfModuleDamaged(options.rom, *image, RomFindModuleIndex(image, type, 0, 0));
         if (!selected) return kExitFailed;
         if (WantsPng(options.out)) {
             // Whatever the logo's format in the ROM (GRFX, BMP, PCX, JPEG), decoded and written

@@ -47,6 +47,18 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
     const RomImage& image = *RomGetCurrent();
     const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
     const std::size_t failed = report.failures.size();
+    // A stream that does not decode fails too, even where its checksums hold: the firmware
+    // could not expand that module.
+    struct Stream {
+        std::size_t index;
+        std::uint8_t type;
+        std::string problem;
+    };
+    std::vector<Stream> streams;
+    for (std::size_t i = 0; i < std::min<std::size_t>(image.moduleCount, kRomMaxModules); ++i)
+        if (const auto why = RomModuleDamage(image.modules[i]))
+            streams.push_back({i, image.modules[i].header.type, *why});
+    const bool ok = report.Ok() && streams.empty();
     if (json != nullptr) {
         nlohmann::ordered_json items = nlohmann::ordered_json::array();
         for (const RomCheckItem& item : report.items) {
@@ -57,10 +69,15 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
             entry["problem"] = item.held ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(item.problem);
             items.push_back(std::move(entry));
         }
-        json->Add(rom, {{"ok", report.Ok()},
+        nlohmann::ordered_json damaged = nlohmann::ordered_json::array();
+        for (const Stream& stream : streams)
+            damaged.push_back(
+                {{"module", stream.index}, {"type", stream.type}, {"problem", stream.problem}});
+        json->Add(rom, {{"ok", ok},
                         {"checked", report.sumsChecked},
                         {"failed", failed},
-                        {"items", std::move(items)}});
+                        {"items", std::move(items)},
+                        {"damaged_streams", std::move(damaged)}});
     } else {
         for (const RomCheckItem& item : report.items) {
             if (!item.held) {
@@ -71,6 +88,9 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
                 std::printf("ok   %s\n", Place(image, item).c_str());
             }
         }
+        for (const Stream& stream : streams)
+            std::printf("FAIL module %zu (type %02Xh): its stream does not decode: %s\n",
+                        stream.index, unsigned{stream.type}, stream.problem.c_str());
         if (CurrentVerbosity() != Verbosity::kQuiet || failed != 0) {
             const std::string who = several ? rom + ": " : std::string();
             if (failed == 0)
@@ -79,6 +99,10 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
                 std::printf("verify: %s%zu of %u checksums fail\n", who.c_str(), failed,
                             report.sumsChecked);
         }
+        if (!streams.empty())
+            std::printf("verify: %s%zu module stream%s not decode\n",
+                        several ? (rom + ": ").c_str() : "", streams.size(),
+                        streams.size() == 1 ? " does" : "s do");
     }
     RomClose();
     // A failure is an error of the command: on standard error too, in one line.
@@ -86,7 +110,12 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
         Fail(rom, std::to_string(failed) + " of " + std::to_string(report.sumsChecked) +
                       " checksums fail (first: " + report.failures.front() +
                       "; replace refuses this ROM unless --ignore-checksums)");
-    return report.Ok() ? kExitOk : kExitFailed;
+    if (!streams.empty())
+        Fail(rom, std::to_string(streams.size()) + " module stream" +
+                      (streams.size() == 1 ? " does" : "s do") + " not decode (first: module " +
+                      std::to_string(streams.front().index) + ": " + streams.front().problem +
+                      "; replace refuses this ROM unless --ignore-checksums)");
+    return ok ? kExitOk : kExitFailed;
 }
 
 int RunVerify(const VerifyOptions& options) {
@@ -108,11 +137,13 @@ Command AddVerifyCommand(CLI::App& parent) {
     app->footer(
         "Parses each ROM and checks every checksum it carries (module headers, non-final parts,\n"
         "boot block, signature slot, block headers and blocks). Prints one line per failure and\n"
-        "a summary; -v lists every checksum checked with its place. Modules are numbered as\n"
-        "'info' numbers them. Exit status 0 when all hold in every ROM.\n"
+        "a summary; -v lists every checksum checked with its place. A module whose stream does\n"
+        "not decode fails too, even when its checksums hold. Modules are numbered as 'info'\n"
+        "numbers them. Exit status 0 when all hold in every ROM.\n"
         "With --json: one record per ROM (an array, in input order, for several) with\n"
         "\"schema\", \"file\", \"ok\", \"checked\", \"failed\" and \"items\" (each with \"place\",\n"
-        "\"held\", \"module\", \"header_offset\", \"problem\"); a ROM that cannot be read is a\n"
+        "\"held\", \"module\", \"header_offset\", \"problem\") and \"damaged_streams\" (each with\n"
+        "\"module\", \"type\", \"problem\"); a ROM that cannot be read is a\n"
         "record with \"schema\", \"file\" and \"error\". See JSON FIELDS in quilmark-cli(1).");
     app->add_option("ROM", options->roms, "ROM image file")->required()->check(NonEmpty());
     app->add_flag("--json", options->json, "print the result as JSON");

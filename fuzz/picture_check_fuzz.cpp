@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/headless_message_box.h"
 
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     // Byte 0: format code (0 to 4) and logo kind; byte 1: the answers of up to 8 boxes.
     const auto code = static_cast<LogoFormat>(data[0] % 5);
-    g_nLogoKind = (data[0] / 5) % 2;
+    const std::uint8_t type = (data[0] / 5) % 2 == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
     platform::HeadlessMessageBox box;
     platform::ScopedMessageBox scope(box);
     for (int i = 0; i < 8; ++i)
@@ -22,7 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            : platform::MessageResult::kOk);
 
     CLogo logo;
-    if (logo.CheckPictureFile(std::vector<std::uint8_t>(data + 2, data + size), code)) {
+    const qm::Outcome checked =
+        logo.CheckPictureFile(std::vector<std::uint8_t>(data + 2, data + size), code, type);
+    // The warnings answered as the input says, as a front end asks them.
+    bool answered = checked.Ok();
+    for (const qm::Message& m : checked.messages)
+        if (answered && m.kind == qm::MessageKind::kWarning)
+            answered = platform::ShowMessage(m.text, platform::MessageButtons::kOkCancel) ==
+                       platform::MessageResult::kOk;
+    if (answered) {
         if (!logo.BuildGrfx()) std::abort();
         const LogoFormat format = logo.m_nFormat;
         const LogoFormat expected = format == LOGO_GRFX                          ? LOGO_GRFX
@@ -30,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                                  : format;
         if (DetectLogoFormat({logo.m_pBody, logo.m_nBodySize}) != expected) std::abort();
     }
-    g_nLogoKind = -1;
     return 0;
 }

@@ -12,7 +12,6 @@
 
 #include "app/ccl.h"
 #include "common/bytes.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/clock.h"
 #include "platform/headless_message_box.h"
@@ -67,26 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 8; ++i)
         box.QueueAnswer((data[1] >> i) & 1 ? platform::MessageResult::kCancel
                                            : platform::MessageResult::kOk);
-    g_nLogoKind = small ? 1 : 0;
-    g_bNoConvert = (data[0] & 2) != 0 ? 1 : 0;
-    const std::uint8_t type = small ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+    ReplaceRequest request;
+    request.logoType = small ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+    request.convert = (data[0] & 2) == 0;
+    const std::uint8_t type = request.logoType;
     {
         CCL controller;
-        if (controller.OpenRom(rom)) {
+        if (controller.OpenRom(rom).Ok()) {
             controller.SelectLogo(type);
             const bool present = small ? controller.HasSmallLogo() : controller.HasOemLogo();
-            if (present && controller.ReplaceLogo(picture)) {
-                if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) std::abort();
-                const RomCheckReport report =
-                    RomCheckSums({g_pWorkImage->romData, g_pWorkImage->romSize});
-                if (!report.Ok()) std::abort();
-                if (!controller.SelectLogo(type)) std::abort();
+            if (present && CclReplaceAndKeep(controller, request, picture)) {
+                const std::span<const std::uint8_t> bytes = controller.RomBytes();
+                if (bytes.empty()) std::abort();
+                if (!RomCheckSums(bytes).Ok()) std::abort();
+                if (!controller.SelectLogo(type).Ok()) std::abort();
             }
         }
     }
-    CclReleaseWorkImage();
-    RomRegistryReset();
-    g_nLogoKind = -1;
-    g_bNoConvert = 0;
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "logo/logo_check.h"
 
-#include "logo/logo_globals.h"
 #include "romlib/romlib.h"
-#include "platform/message_box.h"
 
 namespace {
 
@@ -18,17 +16,6 @@ constexpr std::uint32_t kBmpFieldsEnd = 34;             // through the compressi
 constexpr std::uint32_t kPcxFieldsEnd = 12;             // through Ymax
 constexpr std::uint32_t kBmpFileHeader = 14;
 constexpr std::uint32_t kDefaultPalette = 54;
-
-bool Fail(const char* text) {
-    platform::ShowMessage(text);
-    return false;
-}
-
-// A size warning: true when the user goes on (OK), false on Cancel.
-bool Warn(const char* text) {
-    return platform::ShowMessage(text, platform::MessageButtons::kOkCancel) ==
-           platform::MessageResult::kOk;
-}
 
 bool IsStartOfFrame(std::uint8_t code) {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
@@ -148,6 +135,18 @@ bool BmpView::HasSignature() const {
 
 CLogo::CLogo() : m_pView(std::make_unique<BmpView>()) {}
 
+bool CLogo::Fail(const char* text) {
+    m_outcome.Refuse(text);
+    return false;
+}
+
+// A size warning goes into the outcome, to be asked OK/Cancel by the front end in its place
+// among the messages; the check goes on as if it were answered OK.
+bool CLogo::Warn(const char* text) {
+    m_outcome.Warn(text);
+    return true;
+}
+
 void CLogo::ReleaseBuffers() {
     std::vector<std::uint8_t>().swap(m_sourceBmp);
     std::vector<std::uint8_t>().swap(m_body);
@@ -158,20 +157,32 @@ void CLogo::ReleaseBuffers() {
     m_bSourceChecked = false;
 }
 
-bool CLogo::CheckPicture(const char* path, LogoFormat format) {
+qm::Outcome CLogo::CheckPicture(const char* path, LogoFormat format, std::uint8_t logoType) {
     ReleaseBuffers();
     m_given.reset();
-    m_nFormat = g_nLogoKind == 1 ? LOGO_GRFX : format;
-    return RunCheck(path);
+    m_nLogoType = logoType;
+    m_nFormat = logoType == LOGO_TYPE_SMALL ? LOGO_GRFX : format;
+    return Finish(RunCheck(path));
 }
 
-bool CLogo::CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format) {
+qm::Outcome CLogo::CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format,
+                                    std::uint8_t logoType) {
     ReleaseBuffers();
     m_given = std::move(file);
-    m_nFormat = g_nLogoKind == 1 ? LOGO_GRFX : format;
+    m_nLogoType = logoType;
+    m_nFormat = logoType == LOGO_TYPE_SMALL ? LOGO_GRFX : format;
     const bool passed = RunCheck("");
     m_given.reset();
-    return passed;
+    return Finish(passed);
+}
+
+qm::Outcome CLogo::Finish(bool passed) {
+    qm::Outcome outcome = std::move(m_outcome);
+    m_outcome = {};
+    // A check that fails without a message of its own (an unknown code, a JPEG without its frame
+    // header) is still refused.
+    if (!passed) outcome.Refuse();
+    return outcome;
 }
 
 RomFileRead CLogo::Load(const char* path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
@@ -319,7 +330,7 @@ bool CLogo::CheckBmpForGrfx(const char* path) {
     if (m_wWidth % 2 != 0) return Fail("Error: Only bitmaps with even width supported");
     m_wLeft = 0;
     m_wTop = 0;
-    const std::uint16_t maxHeight = g_nLogoKind == 1 ? 80 : 480;
+    const std::uint16_t maxHeight = m_nLogoType == LOGO_TYPE_SMALL ? 80 : 480;
     if (m_wWidth > 640 || m_wHeight > maxHeight)
         return Fail("Error: The image wouldn't fit on the screen");
     m_wColors = *view.ColorsUsed();

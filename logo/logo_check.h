@@ -1,6 +1,6 @@
 // CLogo: the picture chosen as the new logo. It reads the file, checks it against the rules of
-// its format and of the logo kind, shows the errors and size warnings, and builds the GRFX body
-// of a 16-colour BMP that goes into the ROM as GRFX.
+// its format and of the logo kind, returns the errors and size warnings as an outcome (never
+// showing a box), and builds the GRFX body of a 16-colour BMP that goes into the ROM as GRFX.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/outcome.h"
 #include "logo/grfx.h"
 #include "logo/rom_info.h"
 #include "romlib/romlib.h"
@@ -62,11 +63,15 @@ public:
     CLogo& operator=(const CLogo&) = delete;
 
     // Checks the picture at `path` as `format` (0 to 4; every picture is code 0 for the small
-    // logo). True: the body (or for code 0 the source BMP) is loaded and width and height set.
-    bool CheckPicture(const char* path, LogoFormat format);
+    // logo, module type LOGO_TYPE_SMALL). Its messages come in the order the check finds them:
+    // size warnings to be asked OK/Cancel, then at most one error, which refuses the picture.
+    // Not refused: the body (or for code 0 the source BMP) is loaded and width and height set,
+    // to be used once every warning is answered OK.
+    qm::Outcome CheckPicture(const char* path, LogoFormat format, std::uint8_t logoType);
     // The same for a picture file already read whole (`file` is taken over); the file is not
     // read again.
-    bool CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format);
+    qm::Outcome CheckPictureFile(std::vector<std::uint8_t> file, LogoFormat format,
+                                 std::uint8_t logoType);
 
     // For LOGO_GRFX builds the GRFX body from the checked BMP; otherwise the loaded file stays
     // the body. False only when no checked 16-colour BMP is held.
@@ -92,6 +97,9 @@ public:
     std::uint16_t m_wColors = 0;
 
 private:
+    bool Fail(const char* text);
+    bool Warn(const char* text);
+    qm::Outcome Finish(bool passed);
     void ReleaseBuffers();
     bool CheckBmpForGrfx(const char* path);  // code 0
     bool CheckBmp256(const char* path);      // code 1
@@ -113,4 +121,6 @@ private:
     std::uint32_t m_nPixelOffset = 0;
     std::size_t m_nScan = 0;  // read position of the JPEG marker scan
     bool m_bSourceChecked = false;
+    std::uint8_t m_nLogoType = LOGO_TYPE_OEM;
+    qm::Outcome m_outcome;  // what the check running now has found
 };

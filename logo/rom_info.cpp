@@ -8,7 +8,6 @@
 
 #include "logo/grfx.h"
 #include "lzh/lzh.h"
-#include "platform/message_box.h"
 
 namespace {
 
@@ -19,7 +18,6 @@ constexpr char kUnableToSave[] = "Unable to save original logo";
 constexpr char kCannotCreate[] = "Couldn't create the file!";
 constexpr std::uint32_t kExpandSpare = 50;  // zero bytes behind an expanded body
 
-void Warn(const char* text) { platform::ShowMessage(text); }
 
 bool HasText(const std::uint8_t* body, std::uint32_t size, std::uint32_t offset,
              const char* text) {
@@ -52,25 +50,31 @@ std::uint32_t BufferBytes(const ModuleRecord& record, std::uint32_t wanted) {
 
 }  // namespace
 
+std::string ModuleMissingText(std::uint8_t type) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s(%02Xh) Module does not exist in this ROM.",
+                  type == LOGO_TYPE_OEM ? "Quilmark" : "Small Logo", unsigned{type});
+    return text;
+}
+
+const char* ModuleAccessText(RomStatus status) {
+    if (status == rom_status::kLogoModuleMissing) return kCannotFind;
+    if (status == rom_status::kLogoIndexRange) return kIndexInvalid;
+    return nullptr;
+}
+
 RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
                                 std::uint16_t keyA, ModuleRecord* record) {
     const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
-    if (index == 0xFFFF || index >= image->moduleCount) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%s(%02Xh) Module does not exist in this ROM.",
-                      type == LOGO_TYPE_OEM ? "Quilmark" : "Small Logo", unsigned{type});
-        Warn(text);
+    if (image == nullptr || index == 0xFFFF || index >= image->moduleCount)
         return rom_status::kLogoModuleMissing;
-    }
     *record = image->modules[index];
     return rom_status::kOk;
 }
 
 RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record) {
-    if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules) {
-        Warn(kIndexInvalid);
+    if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules)
         return rom_status::kLogoIndexRange;
-    }
     *record = image->modules[index];
     return rom_status::kOk;
 }
@@ -80,7 +84,6 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
     RomSetCurrent(image);
     const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
     if (image == nullptr || index == 0xFFFF) {
-        Warn(kCannotFind);
         RomMemFree(request.data);
         return rom_status::kLogoModuleMissing;
     }
@@ -140,19 +143,33 @@ RomImage* CRomInfo::WorkImage() const {
     return m_ppWorkImage != nullptr ? *m_ppWorkImage : RomGetCurrent();
 }
 
-void CRomInfo::FindLogoModules() {
+qm::Outcome CRomInfo::FindLogoModules() {
     RomImage* image = WorkImage();
     ModuleRecord record{};
+    qm::Outcome outcome;
     m_bOemLogo = GetModuleRecordByType(image, LOGO_TYPE_OEM, 0, 0, &record) == rom_status::kOk;
+    if (m_bOemLogo == 0) outcome.Note(ModuleMissingText(LOGO_TYPE_OEM));
     m_bSmallLogo =
         GetModuleRecordByType(image, LOGO_TYPE_SMALL, 0, 0, &record) == rom_status::kOk;
+    if (m_bSmallLogo == 0) outcome.Note(ModuleMissingText(LOGO_TYPE_SMALL));
+    return outcome;
 }
 
-bool CRomInfo::LoadLogoModule(std::uint8_t type) {
+qm::Outcome CRomInfo::LoadLogoModule(std::uint8_t type) {
+    qm::Outcome outcome;
+    if (!LoadLogoBody(type, outcome)) outcome.Refuse();
+    return outcome;
+}
+
+bool CRomInfo::LoadLogoBody(std::uint8_t type, qm::Outcome& outcome) {
+    const auto Warn = [&outcome](const char* text) { outcome.Refuse(text); };
     m_pLogo = std::make_unique<LogoBody>();
     m_pLogo->type = type;
     ModuleRecord record{};
-    if (GetModuleRecordByType(WorkImage(), type, 0, 0, &record) != rom_status::kOk) return false;
+    if (GetModuleRecordByType(WorkImage(), type, 0, 0, &record) != rom_status::kOk) {
+        outcome.Refuse(ModuleMissingText(type));
+        return false;
+    }
     if (record.data == nullptr) {
         Warn(kNotValidLogo);
         return false;
@@ -207,38 +224,45 @@ bool CRomInfo::SetNewLogo(std::uint8_t* body, std::uint32_t size) {
     return true;
 }
 
-bool CRomInfo::ReplaceLogoModule() {
-    if (!m_pLogo || m_pLogo->body == nullptr) return false;
+qm::Outcome CRomInfo::ReplaceLogoModule() {
+    qm::Outcome outcome;
+    if (!m_pLogo || m_pLogo->body == nullptr) return outcome.Refuse();
     const std::uint8_t type = m_pLogo->type;
     RomImage* image = WorkImage();
 
     ModuleRecord old{};
-    GetModuleRecordByType(image, type, 0, 0, &old);
+    if (GetModuleRecordByType(image, type, 0, 0, &old) != rom_status::kOk)
+        outcome.Note(ModuleMissingText(type));
 
     ModuleRequest request{};
     request.type = type;
     // The library takes over the body it is given; it gets its own copy, so the caller's
     // buffer stays the caller's whatever happens.
     request.data = RomMemAlloc(m_pLogo->size, 0);
-    if (request.data == nullptr) return false;
+    if (request.data == nullptr) return outcome.Refuse();
     std::memcpy(request.data, m_pLogo->body, m_pLogo->size);
     request.dataSize = m_pLogo->size;
     request.compressRequest = old.compressRequest;
     if (old.blockName[0] != '\0') std::memcpy(request.blockName, old.blockName, sizeof old.blockName);
     request.blockName[kRomBlockNameChars] = '\0';
 
-    return ReplaceModuleByType(image, type, 0, 0, request) == rom_status::kOk;
+    const RomStatus status = ReplaceModuleByType(image, type, 0, 0, request);
+    if (status == rom_status::kOk) return outcome;
+    if (const char* text = ModuleAccessText(status)) return outcome.Refuse(text);
+    return outcome.Refuse();
 }
 
 LogoFormat CRomInfo::GetLogoFormat() const { return m_pLogo ? m_pLogo->format : LOGO_NONE; }
 
-void CRomInfo::SaveOriginalLogo(const char* path) {
-    if (!m_pLogo || m_pLogo->body == nullptr || m_pLogo->format == LOGO_NONE) return;
+qm::Outcome CRomInfo::SaveOriginalLogo(const char* path) {
+    qm::Outcome outcome;
+    if (!m_pLogo || m_pLogo->body == nullptr || m_pLogo->format == LOGO_NONE)
+        return outcome.Refuse();
     const LogoFormat format = m_pLogo->format;
     if (format == LOGO_BMP || format == LOGO_JPEG || format == LOGO_PCX) {
         if (RomWriteFile(path, m_pLogo->body, m_pLogo->size) != rom_status::kOk)
-            Warn(kCannotCreate);
-        return;
+            outcome.Refuse(kCannotCreate);
+        return outcome;
     }
     std::vector<std::uint8_t> bmp;
     bool built = false;
@@ -247,10 +271,8 @@ void CRomInfo::SaveOriginalLogo(const char* path) {
     } catch (const std::bad_alloc&) {
         built = false;
     }
-    if (!built) {
-        Warn(kUnableToSave);
-        return;
-    }
+    if (!built) return outcome.Refuse(kUnableToSave);
     if (RomWriteFile(path, bmp.data(), static_cast<std::uint32_t>(bmp.size())) != rom_status::kOk)
-        Warn(kCannotCreate);
+        outcome.Refuse(kCannotCreate);
+    return outcome;
 }

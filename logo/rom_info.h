@@ -7,6 +7,9 @@
 #include <memory>
 #include <span>
 
+#include <string>
+
+#include "common/outcome.h"
 #include "lzh/lzh.h"
 #include "romlib/romlib.h"
 
@@ -54,32 +57,39 @@ public:
     CRomInfo(const CRomInfo&) = delete;
     CRomInfo& operator=(const CRomInfo&) = delete;
 
-    // Sets m_bOemLogo and m_bSmallLogo; each missing module shows its not-found box.
-    void FindLogoModules();
+    // Sets m_bOemLogo and m_bSmallLogo; each missing module gives its not-found error (the
+    // outcome is not refused: the other logo may be there).
+    qm::Outcome FindLogoModules();
     // Loads the body of module `type` (0x0E or 0x1A) into a new m_pLogo and detects its format.
-    bool LoadLogoModule(std::uint8_t type);
+    qm::Outcome LoadLogoModule(std::uint8_t type);
     // Makes `body` (size bytes, still owned by the caller) the logo's body; type and format
     // stay. False when no logo was loaded.
     bool SetNewLogo(std::uint8_t* body, std::uint32_t size);
     // Replaces the module of m_pLogo's type by one holding a library copy of m_pLogo's body.
-    bool ReplaceLogoModule();
+    qm::Outcome ReplaceLogoModule();
     // LOGO_NONE when the last load failed.
     LogoFormat GetLogoFormat() const;
     // Writes the logo as a picture file (a GRFX logo as a 16-colour BMP) through a temporary
-    // file. Nothing is shown or written when the last load failed.
-    void SaveOriginalLogo(const char* path);
+    // file. Refused, without a message, when the last load failed.
+    qm::Outcome SaveOriginalLogo(const char* path);
 
     std::unique_ptr<LogoBody> m_pLogo;
     std::int32_t m_bOemLogo = 0;
     std::int32_t m_bSmallLogo = 0;
 
 private:
+    bool LoadLogoBody(std::uint8_t type, qm::Outcome& outcome);
     RomImage* WorkImage() const;
     RomImage* const* m_ppWorkImage;
 };
 
+// "<kind>(<type>h) Module does not exist in this ROM.": what a missing logo module is called.
+std::string ModuleMissingText(std::uint8_t type);
+// The message of a module-access status: "Error: Module cannot be found in this ROM." for
+// 0x900001, "Error: Module Index is invalid." for 0x900002; null for any other status.
+const char* ModuleAccessText(RomStatus status);
 // Copies the record of the first module of `type` (keys 0, 0: any ids) into `record`. Not
-// found: box "<kind>(<type>h) Module does not exist in this ROM.", 0x900001, record untouched.
+// found: 0x900001, record untouched (ModuleMissingText names it).
 RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
                                 std::uint16_t keyA, ModuleRecord* record);
 // Replaces the module of `type` by one built from `request`, at the same table index; the
@@ -87,7 +97,7 @@ RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_
 // the result: it ends in the table, or is released. A failure leaves the table as it was.
 RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
                               std::uint16_t keyA, const ModuleRequest& request);
-// Copies the record at `index`; out of range: box "Error: Module Index is invalid.", 0x900002.
+// Copies the record at `index`; out of range: 0x900002.
 RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record);
 // Expands the LZH stream `source` into `destination`; *size = the stream's expanded size. When
 // `report` is given it says what the decoder saw.

@@ -5,7 +5,7 @@ namespace platform {
 void HeadlessMessageBox::QueueAnswer(MessageResult answer) { answers_.push_back(answer); }
 
 MessageResult HeadlessMessageBox::Show(const MessageRequest& request) {
-    MessageResult answer = FirstButton(request.buttons);
+    MessageResult answer = DefaultButton(request);
     if (!answers_.empty()) {
         const MessageResult queued = answers_.front();
         answers_.pop_front();

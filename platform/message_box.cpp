@@ -8,12 +8,20 @@ std::string& NameStorage() {
     return name;
 }
 
-// The box used while no implementation is set. It keeps no record, so a long-running program
-// without a front end does not grow.
+// The box used while no implementation is set: nobody is asked, so it answers what goes on
+// with nothing (Cancel or No). It keeps no record, so a long-running program without a front
+// end does not grow.
 class DefaultMessageBox : public MessageBox {
 public:
     MessageResult Show(const MessageRequest& request) override {
-        return FirstButton(request.buttons);
+        switch (request.buttons) {
+            case MessageButtons::kOk: return MessageResult::kOk;
+            case MessageButtons::kOkCancel: return MessageResult::kCancel;
+            case MessageButtons::kYesNo: return MessageResult::kNo;
+            case MessageButtons::kYesNoCancel: return MessageResult::kCancel;
+            case MessageButtons::kSaveDiscardCancel: return MessageResult::kCancel;
+        }
+        return MessageResult::kCancel;
     }
 };
 
@@ -34,6 +42,12 @@ MessageResult FirstButton(MessageButtons buttons) {
             return MessageResult::kCancel;
     }
     return MessageResult::kOk;
+}
+
+MessageResult DefaultButton(const MessageRequest& request) {
+    if (request.cancelIsDefault && HasButton(request.buttons, MessageResult::kCancel))
+        return MessageResult::kCancel;
+    return FirstButton(request.buttons);
 }
 
 bool HasButton(MessageButtons buttons, MessageResult result) {
@@ -68,13 +82,27 @@ MessageBox* SetMessageBox(MessageBox* box) {
     return previous;
 }
 
-MessageResult ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon) {
+MessageResult ShowMessage(std::string_view text, MessageButtons buttons, MessageIcon icon,
+                          bool cancelIsDefault) {
     MessageRequest request;
     request.title = ApplicationName();
     request.text = std::string(text);
     request.buttons = buttons;
     request.icon = icon;
+    request.cancelIsDefault = cancelIsDefault;
     return CurrentMessageBox().Show(request);
+}
+
+bool ShowOutcome(const qm::Outcome& outcome) {
+    for (const qm::Message& message : outcome.messages) {
+        if (message.kind == qm::MessageKind::kWarning) {
+            if (ShowMessage(message.text, MessageButtons::kOkCancel) != MessageResult::kOk)
+                return false;
+        } else {
+            ShowMessage(message.text);
+        }
+    }
+    return outcome.Ok();
 }
 
 }  // namespace platform

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "platform/clock.h"
 
 #include "romlib/rom_image.h"
 
@@ -36,6 +39,8 @@ struct RebuildContext {
     std::uint8_t* rebuildSignature = nullptr;  // signature text of the new slot
     std::uint8_t* lastLink = nullptr;    // link field the next main-chain entry is written to
     std::uint8_t placeCounter = 0;       // main-chain entries written so far
+    // The date and time the stamp gets; the local clock when none. Kept by RomRebuild.
+    std::optional<platform::LocalDateTime> stamp;
 };
 
 

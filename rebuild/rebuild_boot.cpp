@@ -20,7 +20,7 @@ constexpr std::uint16_t kNcbMarkerValue = 0x709A;
 constexpr std::uint32_t kNcbMarkerSize = 8;
 
 RomStatus WriteStamp(RebuildContext& context, RomImage& image) {
-    const platform::LocalDateTime now = platform::LocalNow();
+    const platform::LocalDateTime now = context.stamp ? *context.stamp : platform::LocalNow();
     char text[48];
     std::uint8_t bcd[4];
 

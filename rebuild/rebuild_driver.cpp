@@ -138,7 +138,9 @@ RomStatus RomRebuild(RebuildContext& context) {
     if (image->parsed == 0) return rom_status::kNotParsed;
     if (image->romSize == 0) return rom_status::kNoRom;
 
+    const std::optional<platform::LocalDateTime> stamp = context.stamp;
     context = RebuildContext{};
+    context.stamp = stamp;
     // The steps write into a fresh buffer. It replaces the ROM bytes only when every step
     // succeeded: a failed rebuild leaves romData and signature as they were.
     context.romData = RomMemAlloc(image->romSize, image->fillByte);

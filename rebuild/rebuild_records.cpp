@@ -244,6 +244,28 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
     return RebuildLinkModule(context, at + kHeaderLink);
 }
 
+namespace {
+
+// The module that keeps its stored checksum and whose header this is (the same type, ids, size
+// and flags; each record answers for one header), or null.
+const ModuleRecord* KeptChecksumModule(const RomImage& image, const std::uint8_t* header,
+                                       std::vector<bool>& used) {
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const ModuleRecord& m = image.modules[i];
+        if (m.keepChecksum == 0 || used[i]) continue;
+        if (m.header.type != header[kHeaderType] || m.header.flags != header[kHeaderFlags] ||
+            m.header.idA != qm::LoadLe16(header + kHeaderIdA) ||
+            m.header.idB != qm::LoadLe16(header + kHeaderIdB) ||
+            m.header.size != qm::LoadLe32(header + kHeaderSizeField))
+            continue;
+        used[i] = true;
+        return &m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 RomStatus RebuildModuleChecksums(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus();
@@ -252,6 +274,7 @@ RomStatus RebuildModuleChecksums(RebuildContext& context) {
 
     const std::uint32_t bias = image->flatLinks != 0 ? 0 : SegmentBias(image->romSize);
     const qm::MutableByteSpan rom = NewImage(context);
+    std::vector<bool> kept_used(std::min<std::size_t>(image->moduleCount, kRomMaxModules), false);
     std::uint32_t sum = 0;     // words of the pieces before the final part
     std::uint32_t length = 0;  // their bytes: non-zero marks the next whole header a final part
     RomChainWalk walk(rom, std::uint64_t{*signature} + kSignatureToFirstLink, bias,
@@ -281,6 +304,7 @@ RomStatus RebuildModuleChecksums(RebuildContext& context) {
             if (!Fits(*image, at - kHeaderLink, covered)) return rom_status::kOutsideRom;
             checksum = RomChecksum32(rom.subspan(at - kHeaderLink, covered));
         }
+        if (const ModuleRecord* kept = KeptChecksumModule(*image, header, kept_used)) checksum = kept->header.checksum;
         qm::StoreLe32(header + kHeaderChecksum, checksum);
     }
     return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
@@ -293,7 +317,10 @@ RomStatus RebuildBootChecksum(RebuildContext& context) {
     if (!at || image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
     Put32(context, *at, 0);
     const qm::MutableByteSpan rom = NewImage(context);
-    Put32(context, *at, RomChecksum32(rom.last(image->bootBlockSize)));
+    std::uint32_t checksum = RomChecksum32(rom.last(image->bootBlockSize));
+    if ((image->keepSums & kKeepBootSum) != 0 && image->romData != nullptr)
+        checksum = qm::LoadLe32(image->romData + *at);  // as the damaged ROM stored it
+    Put32(context, *at, checksum);
     return rom_status::kOk;
 }
 
@@ -317,8 +344,9 @@ RomStatus RebuildSignatureChecksum(RebuildContext& context) {
     const std::uint32_t covered = std::uint32_t{units} * 8;
     if (covered > end) return rom_status::kOutsideRom;
     qm::StoreLe16(p + kSlotCheckedLength, units);
-    qm::StoreLe32(p + kSlotChecksum,
-                  RomChecksum32(NewImage(context).subspan(end - covered, covered)));
+    std::uint32_t checksum = RomChecksum32(NewImage(context).subspan(end - covered, covered));
+    if ((image->keepSums & kKeepSlotSum) != 0) checksum = qm::LoadLe32(image->signatureSlot + kSlotChecksum);
+    qm::StoreLe32(p + kSlotChecksum, checksum);
     std::memcpy(image->signatureSlot, p, kSlotSize);
     return rom_status::kOk;
 }

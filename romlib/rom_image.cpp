@@ -121,6 +121,14 @@ RomImage* RomSetCurrent(RomImage* image) {
     return image;
 }
 
+void RomRelease(RomImage* image) {
+    if (image == nullptr) return;
+    RomImage* const current = g_current;
+    g_current = image;
+    RomClose();
+    if (current != image) g_current = current;
+}
+
 void RomRegistryReset() { Registry().clear(); }
 
 RomStatus RomOpenRegistered(const char* path, RomImage** out) {

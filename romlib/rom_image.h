@@ -125,6 +125,9 @@ struct ModuleRecord {
     std::uint32_t streamSize;
     std::uint32_t romOffset;     // file offset of the link field in the source ROM
     ModuleHeaderFields header;
+    // The rebuild writes header.checksum as it was stored instead of a fresh one: a module whose
+    // checksum failed in a damaged ROM keeps that evidence when it is rebuilt unchanged.
+    std::uint8_t keepChecksum;
 };
 
 struct BootBlockRecord {
@@ -188,7 +191,12 @@ struct RomImage {
 
     std::uint8_t signatureSlot[32];
     std::uint8_t fillByte;
+    // Sums of a damaged ROM the rebuild writes as they were stored (kKeep... bits), so the damage
+    // stays visible to a check of the rebuilt ROM.
+    std::uint8_t keepSums;
 };
+inline constexpr std::uint8_t kKeepSlotSum = 1;  // the signature slot's checksum
+inline constexpr std::uint8_t kKeepBootSum = 2;  // the boot block's checksum
 
 // The fields RomCopyInfo hands out, path through savedItem.
 struct RomInfoCopy {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -105,6 +106,14 @@ RomStatus RomClose();
 RomStatus RomCopyImage(const RomImage& image);
 RomImage* RomGetCurrent();
 RomImage* RomSetCurrent(RomImage* image);
+// Closes `image` (null: nothing) whether or not it is current; the current image stays current
+// unless it was `image`.
+void RomRelease(RomImage* image);
+// An image owned by its holder, closed when the holder goes.
+struct RomImageRelease {
+    void operator()(RomImage* image) const { RomRelease(image); }
+};
+using RomImageHandle = std::unique_ptr<RomImage, RomImageRelease>;
 
 // ---- Open-image registry ----------------------------------------------------------------------
 void RomRegistryReset();
@@ -217,6 +226,16 @@ std::uint32_t RomChecksum32(std::span<const std::uint8_t> data);
 // First build record with `tag` in the current image's recordArea; the span runs from the
 // record's start to the end of recordArea. Empty when none.
 std::span<const std::uint8_t> RomFindBuildRecord(std::uint8_t tag);
+
+// The body of module `m` as it is meant to be read: a compressed one expanded. Nothing, with the
+// reason in *problem, when the stream claims more than any module can expand to (nothing is
+// allocated then) or the record holds no body. A body whose stream the decoder saw damage in is
+// given with the decoder's words in *damage.
+std::optional<std::vector<std::uint8_t>> RomModuleBody(const ModuleRecord& m, std::string* problem,
+                                                       std::string* damage);
+// Why module `m` cannot be read as it should be (its stream does not decode), or nothing when
+// it reads cleanly.
+std::optional<std::string> RomModuleDamage(const ModuleRecord& m);
 
 // ---- Parse ----------------------------------------------------------------------------------
 RomStatus RomParse(std::span<const std::uint8_t> data);

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/ccl.h"
 #include "app/change_logo_resources.h"
 #include "app/logo_preview.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "picture/convert.h"
 #include "picture/decode.h"
@@ -92,20 +92,22 @@ public:
     val OpenRom(const std::string& path) {
         Begin(false);
         controller_ = std::make_unique<CCL>();
-        g_nLogoKind = -1;
-        g_bNoConvert = 0;
+        noConvert_ = false;
         type_ = 0;
         val out = val::object();
-        const bool opened = controller_->OpenRom(path);
+        const bool opened = platform::ShowOutcome(controller_->OpenRom(path));
         out.set("ok", opened);
         out.set("status", controller_->OpenStatus());
         out.set("romSize", controller_->RomSize());
         if (opened) {
-            const RomCheckReport report = RomCheckSums(g_pRomCopy);
+            // What the controller found damaged: failing checksums, then module streams that do
+            // not decode (a replace goes on only once the page has been told to).
+            const RomDamage& damage = controller_->Damage();
             val sums = val::object();
-            sums.set("checked", report.sumsChecked);
+            sums.set("checked", damage.sumsChecked);
             val failures = val::array();
-            for (const std::string& f : report.failures) failures.call<void>("push", f);
+            for (const std::string& f : damage.sumFailures) failures.call<void>("push", f);
+            for (const std::string& f : damage.streamFailures) failures.call<void>("push", f);
             sums.set("failures", failures);
             out.set("checksums", sums);
             val logos = val::object();
@@ -122,8 +124,7 @@ public:
         Begin(false);
         val out = val::object();
         type_ = small ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
-        g_nLogoKind = small ? 1 : 0;
-        out.set("ok", controller_ && controller_->SelectLogo(type_));
+        out.set("ok", controller_ && platform::ShowOutcome(controller_->SelectLogo(type_)));
         out.set("format", controller_ ? controller_->GetCurrentFormat() : LOGO_NONE);
         out.set("preview",
                 CurrentLogoPreview(afterReplace ? PreviewText::kInNewRom : PreviewText::kInRom));
@@ -138,8 +139,8 @@ public:
         Begin(false);
         val out = val::object();
         bool ok = false;
-        if (controller_ && controller_->SelectLogo(type_)) {
-            controller_->SaveLogo(path);
+        if (controller_ && platform::ShowOutcome(controller_->SelectLogo(type_))) {
+            platform::ShowOutcome(controller_->SaveLogo(path));
             std::vector<std::uint8_t> bytes;
             ok = ReadPictureFile(path, bytes);
             if (ok && png) {
@@ -167,7 +168,7 @@ public:
                       bool noGrfx) {
         Begin(false);
         // The dialog's "Don't make GRFX" box: a 16-colour BMP for the full-screen logo stays a BMP.
-        g_bNoConvert = noGrfx && type_ == LOGO_TYPE_OEM ? 1 : 0;
+        noConvert_ = noGrfx && type_ == LOGO_TYPE_OEM;
         val out = val::object();
         replacePath_.clear();
         std::vector<std::uint8_t> bytes;
@@ -181,7 +182,7 @@ public:
                                  format == picture::Format::kJpeg || format == picture::Format::kPcx;
         std::optional<ReplaceTrial> trial;
         if (takesAsItIs && !convert) {
-            trial = controller_->TryReplace(path, type_);
+            trial = controller_->TryReplace(Request(), path);
             if (trial->fits || trial->overflowBytes != 0) replacePath_ = path;
         }
         bool converted = false;
@@ -211,14 +212,14 @@ public:
             if (replacePath_.empty()) replacePath_ = path;
         }
         platform::PreviewPicture preview;
-        const bool toGrfx = type_ == LOGO_TYPE_SMALL || g_bNoConvert == 0;
+        const bool toGrfx = type_ == LOGO_TYPE_SMALL || !noConvert_;
         if (PreviewOfPicture(replacePath_, type_, toGrfx, preview, language_)) {
             preview.caption = PreviewCaption(
                 language_, converted ? PreviewText::kNewConverted : PreviewText::kNewAsStored,
                 preview.caption);
             out.set("preview", Preview(preview));
         }
-        if (!trial) trial = controller_->TryReplace(replacePath_, type_);
+        if (!trial) trial = controller_->TryReplace(Request(), replacePath_);
         out.set("converted", converted);
         out.set("space", SpaceLine(trial));
         out.set("ok", true);
@@ -231,7 +232,8 @@ public:
     val Replace(bool goOn) {
         Begin(goOn);
         val out = val::object();
-        const bool ok = controller_ && !replacePath_.empty() && controller_->ReplaceLogo(replacePath_);
+        const bool ok = controller_ && !replacePath_.empty() &&
+                        CclReplaceAndKeep(*controller_, Request(), replacePath_);
         out.set("ok", ok);
         if (ok) {
             out.set("status", std::string(kTextNewLogoCreated));
@@ -244,16 +246,26 @@ public:
 
     // The ROM Save As writes: the working image's bytes.
     val RomBytes() const {
-        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return val::null();
-        return Bytes(g_pWorkImage->romData, g_pWorkImage->romSize);
+        if (!controller_ || controller_->RomBytes().empty()) return val::null();
+        const std::span<const std::uint8_t> rom = controller_->RomBytes();
+        return Bytes(rom.data(), rom.size());
     }
 
     void Close() {
         controller_.reset();
-        CclReleaseWorkImage();
     }
 
 private:
+    // The replace the page asks for. A damaged ROM gets this far only once the page's "go on
+    // anyway" is ticked, so its damage is gone on with (and kept in the new ROM).
+    ReplaceRequest Request() const {
+        ReplaceRequest request;
+        request.logoType = type_;
+        request.convert = !noConvert_;
+        request.damage = DamageTreatment::kForce;
+        return request;
+    }
+
     void Begin(bool goOn) {
         box_.Begin(goOn);
         platform::SetMessageBox(&box_);
@@ -262,13 +274,14 @@ private:
     val Logo(std::uint8_t type, bool present) {
         val logo = val::object();
         logo.set("present", present);
-        if (!present || g_pWorkImage == nullptr) return logo;
-        const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, type, 0, 0);
-        if (index < std::min<std::uint16_t>(g_pWorkImage->moduleCount, kRomMaxModules)) {
-            logo.set("storedSize", g_pWorkImage->modules[index].header.size);
-            logo.set("compressed", g_pWorkImage->modules[index].isCompressed != 0);
+        const RomImage* image = controller_ ? controller_->WorkImage() : nullptr;
+        if (!present || image == nullptr) return logo;
+        const std::uint16_t index = RomFindModuleIndex(image, type, 0, 0);
+        if (index < std::min<std::uint16_t>(image->moduleCount, kRomMaxModules)) {
+            logo.set("storedSize", image->modules[index].header.size);
+            logo.set("compressed", image->modules[index].isCompressed != 0);
         }
-        logo.set("free", Optional(RebuildFreeBytes(*g_pWorkImage, type)));
+        logo.set("free", Optional(RebuildFreeBytes(*image, type)));
         platform::PreviewPicture preview;
         if (LogoPreview(type, preview)) logo.set("facts", preview.caption);
         return logo;
@@ -277,7 +290,8 @@ private:
     // The logo of `type` as the working copy of the ROM holds it, as the dialog shows it.
     bool LogoPreview(std::uint8_t type, platform::PreviewPicture& preview) const {
         std::vector<std::uint8_t> body(kLogoMaxBodySize);
-        const std::uint32_t size = RomReadModule(g_pRomCopy, body, 0, type, 0);
+        if (!controller_) return false;
+        const std::uint32_t size = RomReadModule(controller_->RomBytes(), body, 0, type, 0);
         return size != 0 && PreviewOfLogo(qm::ByteSpan(body.data(), size), type, preview, language_);
     }
 
@@ -291,9 +305,9 @@ private:
     // The dialog's space line: what the logo may grow by, and what the chosen picture would
     // make of it.
     std::string SpaceLine(const std::optional<ReplaceTrial>& trial) const {
-        if (type_ == 0 || g_pWorkImage == nullptr) return {};
+        if (type_ == 0 || !controller_ || controller_->WorkImage() == nullptr) return {};
         std::string line;
-        if (const auto free = RebuildFreeBytes(*g_pWorkImage, type_))
+        if (const auto free = RebuildFreeBytes(*controller_->WorkImage(), type_))
             line = SpaceFreeText(language_, *free);
         if (!trial) return line;
         std::string fit;
@@ -311,6 +325,7 @@ private:
     PageMessageBox box_;
     UiLanguage language_ = UiLanguage::kEnglish;
     std::uint8_t type_ = 0;
+    bool noConvert_ = false;  // the page's "Don't make GRFX" box
     std::string replacePath_;
 };
 

@@ -883,6 +883,9 @@ MessageResult QtMessageBox::Show(const MessageRequest& request) {
         case MessageButtons::kYesNoCancel: box.setDefaultButton(QMessageBox::Yes); break;
         case MessageButtons::kSaveDiscardCancel: box.setDefaultButton(QMessageBox::Save); break;
     }
+    // A question whose safe answer is Cancel offers it first.
+    if (request.cancelIsDefault && HasButton(request.buttons, MessageResult::kCancel))
+        box.setDefaultButton(QMessageBox::Cancel);
     const int pressed = box.exec();
     switch (pressed) {
         case QMessageBox::Ok: return MessageResult::kOk;

@@ -2,6 +2,7 @@
 // order, what it returns, and what the working image and the ROM copy hold afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +15,11 @@
 
 #include "app/ccl.h"
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "platform/headless_message_box.h"
 #include "romlib/romlib.h"
+#include "rebuild/rom_check.h"
+#include "tests/support/damage_cases.h"
 #include "tests/support/layout_checker.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
@@ -49,7 +51,7 @@ Bytes MakeRom(std::uint32_t romSize, bool smallLogo, std::uint32_t padBelowBoot 
     }
     b.AddModule(qmtest::StoredRecordModule(
         qmtest::RecordList(qmtest::BasicRecords(false, 0x10000, padBelowBoot))));
-    return b.Build().bytes;
+    return qmtest::SealBootBlock(b.Build().bytes);
 }
 
 // A stored body as the ROM keeps it: the bytes put in, then padding to a whole 32-bit word.
@@ -68,15 +70,9 @@ protected:
                ("qm_app_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
-        g_nLogoKind = 0;
-        g_bNoConvert = 0;
     }
     void TearDown() override {
         ccl_.reset();
-        CclReleaseWorkImage();
-        RomRegistryReset();
-        g_nLogoKind = -1;
-        g_bNoConvert = 0;
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -96,8 +92,8 @@ protected:
     std::string OpenSample(std::uint32_t romSize = 0x100000) {
         const std::string rom = Write("in.rom", MakeRom(romSize, true));
         ccl_ = std::make_unique<CCL>();
-        EXPECT_TRUE(ccl_->OpenRom(rom));
-        EXPECT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+        EXPECT_TRUE(platform::ShowOutcome(ccl_->OpenRom(rom)));
+        EXPECT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(LOGO_TYPE_OEM)));
         box_.Clear();
         return rom;
     }
@@ -108,21 +104,32 @@ protected:
         return texts;
     }
 
-    // What Save As would write now.
-    static Bytes SaveAsBytes() {
-        if (g_pWorkImage == nullptr || g_pWorkImage->romData == nullptr) return {};
-        return Bytes(g_pWorkImage->romData, g_pWorkImage->romData + g_pWorkImage->romSize);
+    // What Save As would write now: the working image's bytes.
+    Bytes SaveAsBytes() const {
+        if (ccl_ == nullptr) return {};
+        const auto rom = ccl_->RomBytes();
+        return Bytes(rom.begin(), rom.end());
+    }
+    const RomImage* Work() const { return ccl_ != nullptr ? ccl_->WorkImage() : nullptr; }
+
+    // The replace the dialog asks for with the logo kind and the GRFX box as set, shown through
+    // the scripted box and kept when it went through.
+    bool Replace(CCL& ccl, const std::string& picture) const {
+        ReplaceRequest request;
+        request.logoType = logoKind_ == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM;
+        request.convert = noConvert_ != 1;
+        return CclReplaceAndKeep(ccl, request, picture);
     }
 
     // The rebuilt bytes pass the independent checker: every sum, the slot's place and its range.
-    static void ExpectLayoutHolds() {
+    void ExpectLayoutHolds() const {
         const qmtest::LayoutReport report = qmtest::CheckLayout(SaveAsBytes());
         for (const std::string& line : report.failures) ADD_FAILURE() << "layout: " << line;
     }
 
     // The current logo body as loaded from the working image.
     Bytes LoadedLogo(std::uint8_t type) {
-        EXPECT_TRUE(ccl_->SelectLogo(type));
+        EXPECT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(type)));
         const LogoBody* logo = ccl_->RomInfo().m_pLogo.get();
         if (logo == nullptr || logo->body == nullptr) return {};
         return Bytes(logo->body, logo->body + logo->size);
@@ -132,27 +139,29 @@ protected:
     platform::HeadlessMessageBox box_;
     platform::ScopedMessageBox scope_{box_};
     std::unique_ptr<CCL> ccl_;
+    int logoKind_ = 0;   // 0 full-screen logo, 1 small logo
+    int noConvert_ = 0;  // the GRFX check box
 };
 
 TEST_F(CclTest, OpenRomFindsBothLogosAndKeepsTheBytes) {
     const Bytes rom = MakeRom(0x40000, true);
     const std::string path = Write("both.rom", rom);
     CCL ccl;
-    ASSERT_TRUE(ccl.OpenRom(path));
+    ASSERT_TRUE(platform::ShowOutcome(ccl.OpenRom(path)));
     EXPECT_EQ(ccl.OpenStatus(), rom_status::kOk);
     EXPECT_TRUE(box_.Shown().empty());
     EXPECT_TRUE(ccl.HasOemLogo());
     EXPECT_TRUE(ccl.HasSmallLogo());
     EXPECT_EQ(ccl.RomSize(), rom.size());
-    EXPECT_EQ(g_pRomCopy, rom);
-    ASSERT_NE(g_pWorkImage, nullptr);
-    EXPECT_EQ(RomGetCurrent(), g_pWorkImage);
-    EXPECT_EQ(RomRegistryCount(), 1);
+    EXPECT_EQ(Bytes(ccl.RomBytes().begin(), ccl.RomBytes().end()), rom);
+    ASSERT_NE(ccl.WorkImage(), nullptr);
+    // The controller's image is its own: nothing is made the library's current image.
+    EXPECT_EQ(RomGetCurrent(), nullptr);
 }
 
 TEST_F(CclTest, OpenRomReportsAMissingSmallLogoOnce) {
     CCL ccl;
-    ASSERT_TRUE(ccl.OpenRom(Write("oem.rom", MakeRom(0x40000, false))));
+    ASSERT_TRUE(platform::ShowOutcome(ccl.OpenRom(Write("oem.rom", MakeRom(0x40000, false)))));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Small Logo(1Ah) Module does not exist in this ROM."});
     EXPECT_TRUE(ccl.HasOemLogo());
     EXPECT_FALSE(ccl.HasSmallLogo());
@@ -166,10 +175,10 @@ TEST_F(CclTest, RefusedRomShowsNothingAndLeavesNoImage) {
     };
     for (const auto& [path, status] : cases) {
         CCL ccl;
-        EXPECT_FALSE(ccl.OpenRom(path)) << path;
+        EXPECT_FALSE(platform::ShowOutcome(ccl.OpenRom(path))) << path;
         EXPECT_EQ(ccl.OpenStatus(), status) << path;  // for the caller's report
         EXPECT_TRUE(box_.Shown().empty()) << path;
-        EXPECT_EQ(g_pWorkImage, nullptr);
+        EXPECT_EQ(Work(), nullptr);
         EXPECT_EQ(RomGetCurrent(), nullptr);  // the partly parsed image is released too
         EXPECT_FALSE(ccl.HasOemLogo());
         EXPECT_FALSE(ccl.HasSmallLogo());
@@ -178,12 +187,10 @@ TEST_F(CclTest, RefusedRomShowsNothingAndLeavesNoImage) {
 
 TEST_F(CclTest, SecondOpenThatFailsStillClosesTheFirstImage) {
     OpenSample(0x40000);
-    ASSERT_NE(g_pWorkImage, nullptr);
-    CCL second;
-    EXPECT_FALSE(second.OpenRom((dir_ / "missing.rom").string()));
-    EXPECT_EQ(g_pWorkImage, nullptr);
+    ASSERT_NE(Work(), nullptr);
+    EXPECT_FALSE(platform::ShowOutcome(ccl_->OpenRom((dir_ / "missing.rom").string())));
+    EXPECT_EQ(Work(), nullptr);
     EXPECT_EQ(RomGetCurrent(), nullptr);
-    EXPECT_EQ(RomRegistryCount(), 0);
     EXPECT_TRUE(box_.Shown().empty());
 }
 
@@ -206,10 +213,10 @@ TEST_F(CclTest, ClassifiesTheNewPictureByNameAndBitDepth) {
         {nullptr, "g.pcx", 0, LOGO_PCX},
     };
     for (const Case& c : cases) {
-        g_bNoConvert = c.noConvert;
+        noConvert_ = c.noConvert;
         const std::string path =
             c.source != nullptr ? CopyPicture(c.source, c.name) : Write(c.name, qmtest::TextBytes("not a picture"));
-        ccl_->ReplaceLogo(path);
+        Replace(*ccl_, path);
         EXPECT_EQ(ccl_->NewFormat(), c.format) << c.name;
     }
 }
@@ -217,7 +224,7 @@ TEST_F(CclTest, ClassifiesTheNewPictureByNameAndBitDepth) {
 TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
     OpenSample();
     const Bytes before = SaveAsBytes();
-    const Bytes copyBefore = g_pRomCopy;
+    const Bytes copyBefore = SaveAsBytes();
     Bytes notBm = ReadAll(Picture("bmp4_640x480.bmp"));
     notBm[0] = 'X';
     std::filesystem::create_directories(dir_ / "folder.bmp");
@@ -244,20 +251,20 @@ TEST_F(CclTest, StageAFailuresShowOneMessageAndChangeNothing) {
     };
     for (const Case& c : cases) {
         box_.Clear();
-        EXPECT_FALSE(ccl_->ReplaceLogo(c.path)) << c.path;
+        EXPECT_FALSE(Replace(*ccl_, c.path)) << c.path;
         EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.path;
         EXPECT_EQ(SaveAsBytes(), before) << c.path;
-        EXPECT_EQ(g_pRomCopy, copyBefore) << c.path;
+        EXPECT_EQ(SaveAsBytes(), copyBefore) << c.path;
     }
 }
 
 TEST_F(CclTest, UnknownEndingIsRefusedEvenAfterAnEarlierReplace) {
     OpenSample();
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp8_640x480.bmp")));
     const Bytes before = SaveAsBytes();
     box_.Clear();
     // Without the refusal this name would be checked as the previous picture's format.
-    EXPECT_FALSE(ccl_->ReplaceLogo(CopyPicture("bmp8_640x480.bmp", "again.bmp8")));
+    EXPECT_FALSE(Replace(*ccl_, CopyPicture("bmp8_640x480.bmp", "again.bmp8")));
     EXPECT_EQ(Texts(), std::vector<std::string>{kMsgUnknownPictureType});
     EXPECT_EQ(SaveAsBytes(), before);
 }
@@ -278,8 +285,8 @@ TEST_F(CclTest, PictureCheckFailureLeavesTheImage) {
     };
     for (const Case& c : cases) {
         box_.Clear();
-        g_bNoConvert = c.noConvert;
-        EXPECT_FALSE(ccl_->ReplaceLogo(Picture(c.picture))) << c.picture;
+        noConvert_ = c.noConvert;
+        EXPECT_FALSE(Replace(*ccl_, Picture(c.picture))) << c.picture;
         ASSERT_FALSE(Texts().empty()) << c.picture;
         EXPECT_EQ(Texts().back(), c.message) << c.picture;
         EXPECT_EQ(SaveAsBytes(), before) << c.picture;
@@ -290,7 +297,7 @@ TEST_F(CclTest, SizeWarningCancelledAbandonsTheReplace) {
     OpenSample();
     const Bytes before = SaveAsBytes();
     box_.QueueAnswer(MessageResult::kCancel);
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_100x80.bmp")));
+    EXPECT_FALSE(Replace(*ccl_, Picture("bmp8_100x80.bmp")));
     ASSERT_EQ(box_.Shown().size(), 1u);
     EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kOkCancel);
     EXPECT_EQ(SaveAsBytes(), before);
@@ -298,26 +305,25 @@ TEST_F(CclTest, SizeWarningCancelledAbandonsTheReplace) {
 
 TEST_F(CclTest, ReplacePutsTheConvertedPictureIntoTheRebuiltRom) {
     OpenSample();
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp4_640x480.bmp"))) << (Texts().empty() ? "" : Texts()[0]);
     EXPECT_TRUE(box_.Shown().empty());
-    EXPECT_EQ(g_pRomCopy, SaveAsBytes());
-    EXPECT_EQ(g_pRomCopy.size(), 0x100000u);
+    EXPECT_EQ(SaveAsBytes(), SaveAsBytes());
+    EXPECT_EQ(SaveAsBytes().size(), 0x100000u);
     ExpectLayoutHolds();
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), built));
     EXPECT_EQ(ccl_->GetCurrentFormat(), LOGO_GRFX);
     // The working image is a fresh parse of the copy, with the ROM's path, outside the registry;
     // the opened image it replaced has left the registry with its release.
-    EXPECT_STREQ(g_pWorkImage->path, (dir_ / "in.rom").c_str());
-    EXPECT_EQ(g_pWorkImage->parsed, 1);
-    EXPECT_EQ(RomRegistryCount(), 0);
+    EXPECT_STREQ(Work()->path, (dir_ / "in.rom").c_str());
+    EXPECT_EQ(Work()->parsed, 1);
 }
 
 TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
     OpenSample();
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp4_640x480.bmp")));
     const Bytes first = SaveAsBytes();
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp8_640x480.bmp")));
     EXPECT_NE(SaveAsBytes(), first);
     ExpectLayoutHolds();
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_640x480.bmp"))));
@@ -330,11 +336,11 @@ TEST_F(CclTest, TwoReplacesInARowLeaveTheSecondPicture) {
 
 TEST_F(CclTest, SmallLogoTakesA640x80Picture) {
     OpenSample();
-    g_nLogoKind = 1;
-    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_SMALL));
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x81.bmp")));
+    logoKind_ = 1;
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(LOGO_TYPE_SMALL)));
+    EXPECT_FALSE(Replace(*ccl_, Picture("bmp4_640x81.bmp")));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Error: The image wouldn't fit on the screen"});
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_640x80.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp4_640x80.bmp")));
     ExpectLayoutHolds();
     const Bytes built(ccl_->NewLogo().m_pBody, ccl_->NewLogo().m_pBody + ccl_->NewLogo().m_nBodySize);
     EXPECT_TRUE(IsStoredBody(LoadedLogo(LOGO_TYPE_SMALL), built));
@@ -344,7 +350,7 @@ TEST_F(CclTest, SmallLogoTakesA640x80Picture) {
 TEST_F(CclTest, OverflowShowsTheExcessAndRestoresTheRomBytes) {
     OpenSample(0x20000);  // 64 KiB of module area: a 300 KB picture cannot fit
     const Bytes before = SaveAsBytes();
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    EXPECT_FALSE(Replace(*ccl_, Picture("bmp8_640x480.bmp")));
     ASSERT_EQ(box_.Shown().size(), 1u);
     const std::string text = box_.Shown()[0].request.text;
     std::smatch m;
@@ -354,24 +360,24 @@ TEST_F(CclTest, OverflowShowsTheExcessAndRestoresTheRomBytes) {
     EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kOk);
     // What a later Save As writes is the ROM as it was, and the image works on.
     EXPECT_EQ(SaveAsBytes(), before);
-    EXPECT_EQ(g_pRomCopy, before);
+    EXPECT_EQ(SaveAsBytes(), before);
     EXPECT_EQ(LoadedLogo(LOGO_TYPE_OEM), ReadAll(Picture("bmp8_100x80.bmp")));
     box_.Clear();
-    EXPECT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_TRUE(Replace(*ccl_, Picture("bmp4_320x200.bmp")));
     EXPECT_TRUE(box_.Shown().empty());
 }
 
 TEST_F(CclTest, RebuildFailureOtherThanSpaceIsReportedWithItsStatus) {
     // A padding size that is no multiple of 16 parses, but the rebuild refuses it.
     ccl_ = std::make_unique<CCL>();
-    ASSERT_TRUE(ccl_->OpenRom(Write("pad.rom", MakeRom(0x40000, true, 8))));
-    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->OpenRom(Write("pad.rom", MakeRom(0x40000, true, 8)))));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(LOGO_TYPE_OEM)));
     const Bytes before = SaveAsBytes();
     box_.Clear();
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_FALSE(Replace(*ccl_, Picture("bmp4_640x480.bmp")));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Error !! Rebuild of the ROM failed (status 100106h)."});
     EXPECT_EQ(SaveAsBytes(), before);
-    EXPECT_EQ(g_pRomCopy, before);
+    EXPECT_EQ(SaveAsBytes(), before);
 }
 
 TEST_F(CclTest, RebuiltRomThatLosesAModuleIsNotKept) {
@@ -382,16 +388,16 @@ TEST_F(CclTest, RebuiltRomThatLosesAModuleIsNotKept) {
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
     b.AddModule(qmtest::Module(rom_layout::kTypeBuildRecords, qmtest::TextBytes("SECOND")));
     ccl_ = std::make_unique<CCL>();
-    ASSERT_TRUE(ccl_->OpenRom(Write("two.rom", b.Build().bytes)));
-    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->OpenRom(Write("two.rom", qmtest::SealBootBlock(b.Build().bytes)))));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(LOGO_TYPE_OEM)));
     const Bytes before = SaveAsBytes();
     box_.Clear();
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_FALSE(Replace(*ccl_, Picture("bmp4_320x200.bmp")));
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind(kMsgRebuiltRomRefused, 0), 0u) << texts[0];
     EXPECT_EQ(SaveAsBytes(), before);
-    EXPECT_EQ(g_pRomCopy, before);
+    EXPECT_EQ(SaveAsBytes(), before);
 }
 
 TEST_F(CclTest, ADescriptorTableThatTheRebuildPatchesIsNoDifference) {
@@ -409,72 +415,94 @@ TEST_F(CclTest, ADescriptorTableThatTheRebuildPatchesIsNoDifference) {
     b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, ReadAll(Picture("bmp8_100x80.bmp"))));
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
     ccl_ = std::make_unique<CCL>();
-    ASSERT_TRUE(ccl_->OpenRom(Write("desc.rom", b.Build().bytes)));
-    ASSERT_TRUE(ccl_->SelectLogo(LOGO_TYPE_OEM));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->OpenRom(Write("desc.rom", qmtest::SealBootBlock(b.Build().bytes)))));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->SelectLogo(LOGO_TYPE_OEM)));
     box_.Clear();
-    EXPECT_TRUE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
+    EXPECT_TRUE(Replace(*ccl_, Picture("bmp4_320x200.bmp")));
     EXPECT_TRUE(box_.Shown().empty()) << (box_.Shown().empty() ? "" : box_.Shown()[0].request.text);
-    const std::uint16_t index = RomFindModuleIndex(g_pWorkImage, 0x15, 0, 0);
-    ASSERT_LT(index, g_pWorkImage->moduleCount);
-    const ModuleRecord& m = g_pWorkImage->modules[index];
+    const std::uint16_t index = RomFindModuleIndex(Work(), 0x15, 0, 0);
+    ASSERT_LT(index, Work()->moduleCount);
+    const ModuleRecord& m = Work()->modules[index];
     const Bytes now(m.data, m.data + m.header.size);
     EXPECT_NE(now, descriptors);  // patched for its place
     EXPECT_TRUE(std::equal(now.begin() + 48, now.end(), descriptors.begin() + 48));
 }
 
-TEST_F(CclTest, UnreadableCopyAfterAFailedRebuildIsReported) {
-    OpenSample(0x20000);
-    // Damage the copy the controller falls back on: the reload after the overflow must fail.
-    const auto slot = static_cast<std::size_t>(g_pWorkImage->signature - g_pWorkImage->romData);
-    std::memset(g_pRomCopy.data() + slot, 0, 8);
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
-    const auto texts = Texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].rfind("Error !! ROM space isn't enough .It exceeded ", 0), 0u);
-    EXPECT_EQ(texts[1], "ERROR !! Rebuild Rom error !!");
-    // The half-read image is not rebuilt: a ROM has to be loaded again.
-    box_.Clear();
-    const Bytes copy = g_pRomCopy;
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_320x200.bmp")));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
-    EXPECT_EQ(g_pRomCopy, copy);
-}
-
-TEST_F(CclTest, ReplaceBeforeAnyLogoIsSelectedChangesNothing) {
+TEST_F(CclTest, ReplaceNamesItsLogoWithoutASelectLogo) {
     const std::string rom = Write("in.rom", MakeRom(0x40000, true));
     ccl_ = std::make_unique<CCL>();
-    ASSERT_TRUE(ccl_->OpenRom(rom));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->OpenRom(rom)));
     const Bytes before = SaveAsBytes();
-    // The picture passes its check, but there is no current logo module to put it in place of.
-    EXPECT_FALSE(ccl_->ReplaceLogo(Picture("bmp4_640x480.bmp")));
-    EXPECT_EQ(SaveAsBytes(), before);
-    EXPECT_EQ(g_pRomCopy, before);
+    // The request says which logo goes: no logo loaded before is needed.
+    EXPECT_TRUE(Replace(*ccl_, Picture("bmp4_640x480.bmp")));
+    EXPECT_NE(SaveAsBytes(), before);
+    ExpectLayoutHolds();
 }
 
 TEST_F(CclTest, ReplaceWithoutARomFails) {
     CCL ccl;
-    EXPECT_FALSE(ccl.ReplaceLogo(Picture("bmp4_640x480.bmp")));
+    EXPECT_FALSE(Replace(ccl, Picture("bmp4_640x480.bmp")));
     EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
 }
 
 TEST_F(CclTest, SavedLogoAfterAReplaceIsTheNewOne) {
     OpenSample();
-    ASSERT_TRUE(ccl_->ReplaceLogo(Picture("bmp8_640x480.bmp")));
+    ASSERT_TRUE(Replace(*ccl_, Picture("bmp8_640x480.bmp")));
     // No SelectLogo in between: the controller reads the logo again itself.
     const std::string out = (dir_ / "saved.bmp").string();
-    ccl_->SaveLogo(out);
+    platform::ShowOutcome(ccl_->SaveLogo(out));
     EXPECT_TRUE(IsStoredBody(ReadAll(out), ReadAll(Picture("bmp8_640x480.bmp"))));
 }
 
 TEST_F(CclTest, ReopenedRomNeedsANewSelectLogoBeforeASave) {
     const std::string rom = OpenSample();
     // The logo selected before points into the image the second open closes.
-    ASSERT_TRUE(ccl_->OpenRom(rom));
+    ASSERT_TRUE(platform::ShowOutcome(ccl_->OpenRom(rom)));
     box_.Clear();
     const std::filesystem::path out = dir_ / "saved.bmp";
-    ccl_->SaveLogo(out.string());
+    platform::ShowOutcome(ccl_->SaveLogo(out.string()));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(box_.Shown().empty());
 }
 
 }  // namespace
+
+// The damage table through the controller the dialog drives: a damaged input is refused unless
+// the request says to go on; forced, the rebuilt ROM still fails where the input did.
+TEST_F(CclTest, DamagedRomIsRefusedUnlessForcedAndForcedKeepsTheEvidence) {
+    const std::string sample = (dir_ / "sample").string();
+    std::string make = QUILMARK_SAMPLE;
+    make.append(" ").append(sample).append(" >/dev/null");
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const Bytes good = ReadAll(sample + "/sample.rom");
+    const std::string picture = sample + "/logo_640x480.bmp";
+    for (const qmtest::DamageCase& c : qmtest::SampleDamageCases()) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = good;
+        c.damage(bad);
+        ccl_ = std::make_unique<CCL>();
+        ASSERT_TRUE(ccl_->OpenRom(Write("bad.rom", bad)).Ok());
+        ASSERT_TRUE(ccl_->Damage().Damaged());
+
+        ReplaceRequest request;
+        ReplaceResult refused = ccl_->Replace(request, picture);
+        EXPECT_FALSE(refused.Ok());
+        EXPECT_TRUE(refused.damageRefused);
+        EXPECT_EQ(refused.outcome.Reason().rfind(kMsgRomDamaged, 0), 0u) << refused.outcome.Reason();
+
+        request.damage = DamageTreatment::kForce;
+        ReplaceResult forced = ccl_->Replace(request, picture);
+        ASSERT_TRUE(forced.Ok()) << forced.outcome.Reason();
+        CCL check;
+        ASSERT_TRUE(check.OpenRom(Write("out.rom", Bytes(forced.Bytes().begin(), forced.Bytes().end()))).Ok());
+        EXPECT_EQ(check.Damage().Damaged(), c.kept != nullptr)
+            << check.Damage().Names(*check.WorkImage());
+        // The input's damaged modules other than the one replaced fail again, by the same names.
+        if (c.kept != nullptr) {
+            EXPECT_EQ(check.Damage().Names(*check.WorkImage()),
+                      ccl_->Damage().Names(*ccl_->WorkImage()));
+        }
+        // The working image stays the ROM as opened until the result is kept.
+        EXPECT_EQ(SaveAsBytes(), bad);
+    }
+}

@@ -20,9 +20,9 @@
 #include "app/change_logo_app.h"
 #include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
+#include "rebuild/rom_check.h"
 #include "common/version.h"
 #include "logo/grfx.h"
-#include "logo/logo_globals.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_dialog.h"
 #include "platform/headless_message_box.h"
@@ -66,7 +66,7 @@ Bytes LogoRom(std::optional<Bytes> oem, std::optional<Bytes> small,
     if (oem) b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, *oem));
     if (small) b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, *small));
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
-    return b.Build().bytes;
+    return qmtest::SealBootBlock(b.Build().bytes);
 }
 
 std::vector<std::uint64_t> g_affinity;
@@ -107,7 +107,6 @@ protected:
     void TearDown() override {
         CloseDiscarding();
         dlg_.reset();
-        CclReleaseWorkImage();
         RomRegistryReset();
         platform::SetAffinityFunction(previousAffinity_);
     }
@@ -179,9 +178,17 @@ protected:
         for (const auto& shown : box_.Shown()) texts.push_back(shown.request.text);
         return texts;
     }
-    static Bytes WorkBytes() {
-        return Bytes(g_pWorkImage->romData, g_pWorkImage->romData + g_pWorkImage->romSize);
+    // The dialog's working image (null when no ROM is loaded) and its bytes.
+    const RomImage* WorkImage() const {
+        return dlg_ != nullptr && dlg_->m_pController != nullptr ? dlg_->m_pController->WorkImage()
+                                                                  : nullptr;
     }
+    Bytes RomNow() const {
+        if (WorkImage() == nullptr) return {};
+        const auto rom = dlg_->m_pController->RomBytes();
+        return Bytes(rom.begin(), rom.end());
+    }
+    Bytes WorkBytes() const { return RomNow(); }
 
     logotest::TempDir temp_;
     std::filesystem::path dir_;
@@ -239,8 +246,8 @@ TEST_F(DialogTest, StartsWithNoRomAndTheTitleIconAndAboutItem) {
     EXPECT_EQ(host_.SystemMenu()[0].commandId, 0);
     EXPECT_EQ(host_.SystemMenu()[1].commandId, IDM_ABOUTBOX);
     EXPECT_EQ(dlg_->m_bRomLoaded, 0);
-    EXPECT_EQ(g_nLogoKind, -1);
-    EXPECT_EQ(g_bNoConvert, 0);
+    EXPECT_EQ(dlg_->m_nLogoKind, -1);
+    EXPECT_EQ(dlg_->m_bNoConvert, 0);
 
     host_.SystemCommand(IDM_ABOUTBOX);
     ASSERT_EQ(host_.AboutBoxes().size(), 1u);
@@ -326,7 +333,7 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
 
     ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
     ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "Small");
-    EXPECT_EQ(g_nLogoKind, 1);
+    EXPECT_EQ(dlg_->m_nLogoKind, 1);
 
     Browse("");  // cancelled
     ExpectView({kKindButtons, kTextSelectLogo, kTextSmallHint, "", rom, "", true, false, 1}, "cancel");
@@ -373,11 +380,11 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
     ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
     ExpectView({kKindButtons, kTextSelectLogo, hintOem, "", rom, "", true, true, 0}, "OEM");
     ASSERT_TRUE(host_.Click(IDC_NO_CONVERT));
-    EXPECT_EQ(g_bNoConvert, 1);
+    EXPECT_EQ(dlg_->m_bNoConvert, 1);
     ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
     EXPECT_TRUE(host_.Checked(IDC_NO_CONVERT));  // kept while hidden
     EXPECT_FALSE(host_.Click(IDC_NO_CONVERT));   // hidden: takes no click
-    EXPECT_EQ(g_bNoConvert, 1);
+    EXPECT_EQ(dlg_->m_bNoConvert, 1);
 }
 
 TEST_F(DialogTest, ReplaceWithoutRomOrPictureAndAfterACancelledLoad) {
@@ -596,12 +603,12 @@ TEST_F(DialogTest, SaveImageAfterReplaceWritesTheNewLogoAndEndsWhenTheLogoCannot
 TEST_F(DialogTest, EscapeClosesAndClosingReleasesTheImage) {
     Open();
     Load(Write("both.rom", LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody())));
-    ASSERT_NE(g_pWorkImage, nullptr);
+    ASSERT_NE(WorkImage(), nullptr);
     // Nothing unsaved: Escape closes without a question.
     host_.PressKey(platform::kKeyEscape);
     EXPECT_EQ(host_.Result(), platform::kIdCancel);
     EXPECT_TRUE(box_.Shown().empty());
-    EXPECT_EQ(g_pWorkImage, nullptr);
+    EXPECT_EQ(WorkImage(), nullptr);
     EXPECT_EQ(RomGetCurrent(), nullptr);
 
     Open();
@@ -762,7 +769,7 @@ TEST_F(DialogTest, TheCommandLineNamesAtMostOneRom) {
         EXPECT_FALSE(app.InitInstance("/usr/bin/quilmark", c.args, host_));
         EXPECT_TRUE(ran);
         EXPECT_EQ(g_affinity, std::vector<std::uint64_t>{1});
-        EXPECT_EQ(g_pWorkImage, nullptr);  // closed with the dialog
+        EXPECT_EQ(WorkImage(), nullptr);  // closed with the dialog
     }
     EXPECT_EQ(platform::ApplicationName(), "quilmark");
 }
@@ -1139,7 +1146,6 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         SCOPED_TRACE(c.name);
         CloseDiscarding();
         dlg_.reset();
-        CclReleaseWorkImage();
         Open();
         box_.Clear();
         const std::string rom = Write(std::string(c.name) + ".rom",
@@ -1151,7 +1157,7 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         EXPECT_EQ(host_.Preview().note, SpaceFreeText(UiLanguage::kChinese,
                                                       static_cast<std::uint32_t>(free)));
 
-        const Bytes before = g_pRomCopy;
+        const Bytes before = RomNow();
         const std::string picture = Write(std::string(c.name) + ".bmp", Picture(c.picture));
         Browse(picture);
         const std::string dryRun = CliOutput(
@@ -1172,7 +1178,7 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         EXPECT_EQ(host_.Preview().note, expected);
         // Nothing shown, nothing changed: the states are those of a picture chosen.
         EXPECT_TRUE(box_.Shown().empty()) << Messages().front();
-        EXPECT_EQ(g_pRomCopy, before);
+        EXPECT_EQ(RomNow(), before);
         EXPECT_EQ(WorkBytes(), before);
         ExpectView({kPictureButtons, kTextSelectLogo, kTextOemHint, "", rom, picture, true, true, 0},
                    "picture chosen");
@@ -1194,10 +1200,45 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
             ASSERT_EQ(box_.Shown().size(), 1u);
             EXPECT_EQ(Number(box_.Shown()[0].request.text, R"(It exceeded ([0-9A-F]+)h Bytes)", 16),
                       Number(dryRun, R"(It exceeded ([0-9A-F]+)h Bytes)", 16));
-            EXPECT_EQ(g_pRomCopy, before);
+            EXPECT_EQ(RomNow(), before);
             box_.Clear();
         }
     }
 }
 
 }  // namespace
+
+// A damaged ROM is loaded, with a box that names what fails; Replace then asks first, Cancel
+// being the default, and the new ROM keeps the damage.
+TEST_F(DialogTest, ADamagedRomLoadsWithAWarningAndReplaceAsksWithCancelFirst) {
+    Open();
+    Bytes bad = LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody());
+    bad[bad.size() - 0x100] ^= 0x01;  // inside the boot block
+    const std::string rom = Write("damaged.rom", bad);
+    Load(rom);
+    EXPECT_EQ(dlg_->m_bRomLoaded, 1);
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(kMsgRomDamagedAsk) + "the boot block."});
+    Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
+    const std::string ask =
+        std::string(kMsgRomDamagedAsk) + "the boot block" + kMsgRomDamagedAskTail;
+
+    box_.Clear();
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));  // answered by the default: Cancel
+    ASSERT_EQ(box_.Shown().size(), 1u);
+    EXPECT_EQ(box_.Shown()[0].request.text, ask);
+    EXPECT_EQ(box_.Shown()[0].request.buttons, platform::MessageButtons::kOkCancel);
+    EXPECT_TRUE(box_.Shown()[0].request.cancelIsDefault);
+    EXPECT_EQ(box_.Shown()[0].answer, platform::MessageResult::kCancel);
+    EXPECT_NE(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_EQ(WorkBytes(), bad);
+
+    box_.Clear();
+    box_.QueueAnswer(platform::MessageResult::kOk);
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    EXPECT_EQ(Messages(), std::vector<std::string>{ask});
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_NE(WorkBytes(), bad);
+    const RomCheckReport report = RomCheckSums(WorkBytes());
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0], "boot block (10000h bytes): checksum does not hold");
+}

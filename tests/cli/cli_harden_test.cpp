@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(CliHarden, ALogoStreamClaimingGigabytesIsDamagedNotDecoded) {
-    WriteAll(In("bomb.rom"), LogoRom(Claiming(0xFFFFFFCDu)));
+    WriteAll(In("bomb.rom"), qmtest::SealBootBlock(LogoRom(Claiming(0xFFFFFFCDu))));
     Result r = Run({"info", In("bomb.rom")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "Damaged modules\n")) << r.out;
@@ -62,8 +62,11 @@ TEST_F(CliHarden, ALogoStreamClaimingGigabytesIsDamagedNotDecoded) {
     r = Run({"save-logo", In("bomb.rom"), "--kind", "oem", "-o", In("logo.bmp")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "This Rom file doesn't contain valid Logo module")) << r.err;
-    // The damaged logo is put right by a replace, and the result verifies (the fixture's boot
-    // block carries no checksum of its own).
+    // A replace refuses the damaged ROM; told to go on, it puts the damaged logo right, and the
+    // result verifies (the damage was in the module replaced).
+    r = Run({"replace", In("bomb.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o", In("new.rom")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "the ROM looks damaged: nothing written (1 module stream does not decode")) << r.err;
     r = Run({"replace", In("bomb.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o", In("new.rom"),
              "--ignore-checksums"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/damage_cases.h"
 #include "tests/support/rom_records.h"
 
 namespace {
@@ -43,30 +44,22 @@ std::string StoredLogoRom(CliTest& test, const std::string& name) {
     b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, Bmp256OfSize(2000)));
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
     const std::string raw = test.In(name + ".raw"), picture = test.In(name + ".bmp");
-    WriteAll(raw, b.Build().bytes);
+    WriteAll(raw, qmtest::SealBootBlock(b.Build().bytes));
     WriteAll(picture, Bmp256OfSize(3000));
     const Result r = test.Run({"replace", raw, "--kind", "oem", picture, "-o", test.In(name),
-                               "--ignore-checksums", "--yes", kStamp});
+                               "--yes", kStamp});
     EXPECT_EQ(r.status, 0) << r.err;
     fs::remove(raw);
     fs::remove(picture);
     return test.In(name);
 }
 
-TEST_F(CliTest, DamagedRomIsRefusedUnlessChecksumsAreIgnored) {
+TEST_F(CliTest, DamagedRomIsRefusedAndForcedKeepsTheEvidence) {
     const Bytes good = ReadAll(Sample("sample.rom"));
-    const struct {
-        const char* name;
-        std::size_t offset;
-        const char* failure;
-    } cases[] = {
-        {"boot block byte", good.size() - 0x100, "boot block (10000h bytes): checksum does not hold"},
-        {"logo body byte", 0xDFC60 + 40, "module 1, main chain entry 0 (type 0Eh"},
-    };
-    for (const auto& c : cases) {
+    for (const qmtest::DamageCase& c : qmtest::SampleDamageCases()) {
         SCOPED_TRACE(c.name);
         Bytes bad = good;
-        bad[c.offset] ^= 0x01;
+        c.damage(bad);
         WriteAll(In("bad.rom"), bad);
         Result r = Run({"replace", In("bad.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o",
                         In("out.rom")});
@@ -75,13 +68,21 @@ TEST_F(CliTest, DamagedRomIsRefusedUnlessChecksumsAreIgnored) {
         EXPECT_FALSE(fs::exists(In("out.rom")));
         r = Run({"verify", In("bad.rom")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find(std::string("FAIL ") + c.failure), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.failure), std::string::npos) << r.out;
 
         r = Run({"replace", In("bad.rom"), "--kind", "oem", Sample("logo_640x480.bmp"), "-o",
                  In("out.rom"), "--ignore-checksums"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
-        EXPECT_EQ(Run({"verify", In("out.rom")}).status, 0);
+        r = Run({"verify", In("out.rom")});
+        if (c.kept == nullptr) {
+            EXPECT_EQ(r.status, 0) << r.out;
+        } else {
+            // The modules left unchanged keep what they stored: the output fails where the
+            // input did.
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.out.find(c.kept), std::string::npos) << r.out;
+        }
         fs::remove(In("out.rom"));
     }
     // extract and save-logo warn about the damaged module and go on.

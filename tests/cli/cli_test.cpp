@@ -79,12 +79,11 @@ TEST_F(CliTest, ReplaceTakesThePlaceOfAnUnreadableLogo) {
     qmtest::RomBuilder b = qmtest::BasicRom(0x40000, false);
     b.AddModule(qmtest::Module(rom_layout::kTypeFullLogo, qmtest::TextBytes("no picture here")));
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
-    const Bytes rom = b.Build().bytes;
+    const Bytes rom = qmtest::SealBootBlock(b.Build().bytes);
     std::ofstream(In("odd.rom"), std::ios::binary)
         .write(reinterpret_cast<const char*>(rom.data()), static_cast<std::streamsize>(rom.size()));
-    // The fixture's boot block carries no checksum: replace goes on only when told to.
     const Result r = Run({"replace", In("odd.rom"), "--kind", "oem", Sample("logo_640x480.bmp"),
-                          "-o", In("new.rom"), "--ignore-checksums"});
+                          "-o", In("new.rom")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(In("odd.rom") + ": This Rom file doesn't contain valid Logo module\n"),
               std::string::npos)

@@ -18,7 +18,7 @@ using qm::LoadLe32;
 // The GRFX body CLogo builds from a fixture as the full-screen logo.
 Bytes BuildFrom(const std::string& file) {
     CLogo logo;
-    if (!logo.CheckPicture(logotest::PicturePath(file).c_str(), LOGO_GRFX) || !logo.BuildGrfx())
+    if (!logo.CheckPicture(logotest::PicturePath(file).c_str(), LOGO_GRFX, LOGO_TYPE_OEM).Ok() || !logo.BuildGrfx())
         return {};
     return Bytes(logo.m_pBody, logo.m_pBody + logo.m_nBodySize);
 }

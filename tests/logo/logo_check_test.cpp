@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"
 #include "tests/support/memory_limit.h"
@@ -38,7 +37,7 @@ struct CheckCase {
     const char* file;                    // fixture; "" for a path that does not exist
     std::function<Bytes(Bytes)> derive;  // makes the file from the fixture; empty: as it is
     LogoFormat code;
-    int kind;  // g_nLogoKind
+    int kind;  // -1 none, 0 full-screen logo, 1 small logo
     std::vector<MessageResult> answers;
     std::vector<Box> boxes;
     bool result;
@@ -240,7 +239,6 @@ const CheckCase kCases[] = {
 
 class CheckPicture : public ::testing::TestWithParam<CheckCase> {
 protected:
-    void TearDown() override { g_nLogoKind = -1; }
 };
 
 TEST_P(CheckPicture, ShowsTheBoxesInOrderAndGivesTheResult) {
@@ -254,10 +252,10 @@ TEST_P(CheckPicture, ShowsTheBoxesInOrderAndGivesTheResult) {
     platform::HeadlessMessageBox box;
     platform::ScopedMessageBox scope(box);
     for (MessageResult a : c.answers) box.QueueAnswer(a);
-    g_nLogoKind = c.kind;
-
     CLogo logo;
-    EXPECT_EQ(logo.CheckPicture(path.c_str(), c.code), c.result);
+    EXPECT_EQ(platform::ShowOutcome(logo.CheckPicture(path.c_str(), c.code,
+                                                      c.kind == 1 ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM)),
+              c.result);
 
     ASSERT_EQ(box.Shown().size(), c.boxes.size());
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
@@ -284,7 +282,7 @@ TEST(CheckPictureBody, PutInUnchangedCodesHoldTheFileAsBody) {
                               std::pair{"pcx8_640x480.pcx", LOGO_PCX},
                               std::pair{"bmp4_100x480.bmp", LOGO_BMP16}}) {
         CLogo logo;
-        ASSERT_TRUE(logo.CheckPicture(logotest::PicturePath(file).c_str(), code)) << file;
+        ASSERT_TRUE(platform::ShowOutcome(logo.CheckPicture(logotest::PicturePath(file).c_str(), code, LOGO_TYPE_OEM))) << file;
         ASSERT_TRUE(logo.BuildGrfx());
         const Bytes file_bytes = logotest::Picture(file);
         ASSERT_EQ(logo.m_nBodySize, file_bytes.size()) << file;
@@ -306,9 +304,8 @@ TEST(CheckPictureBody, APictureLargerThanAnyLogoIsRefusedBeforeItIsRead) {
         EXPECT_TRUE(qmtest::RunWithMemoryLimit(64u << 20, [&, code = code, message = message] {
             platform::HeadlessMessageBox box;
             platform::ScopedMessageBox scope(box);
-            g_nLogoKind = 0;
             CLogo logo;
-            return !logo.CheckPicture(path.c_str(), code) && box.Shown().size() == 1 &&
+            return !platform::ShowOutcome(logo.CheckPicture(path.c_str(), code, LOGO_TYPE_OEM)) && box.Shown().size() == 1 &&
                    box.Shown()[0].request.text == message;
         }));
     }
@@ -316,10 +313,9 @@ TEST(CheckPictureBody, APictureLargerThanAnyLogoIsRefusedBeforeItIsRead) {
     platform::HeadlessMessageBox box;
     platform::ScopedMessageBox scope(box);
     CLogo logo;
-    EXPECT_FALSE(logo.CheckPictureFile(Bytes(kLogoMaxBodySize + 1, 0), LOGO_BMP));
+    EXPECT_FALSE(platform::ShowOutcome(logo.CheckPictureFile(Bytes(kLogoMaxBodySize + 1, 0), LOGO_BMP, LOGO_TYPE_OEM)));
     ASSERT_EQ(box.Shown().size(), 1u);
     EXPECT_EQ(box.Shown()[0].request.text, kMsgPictureTooLarge);
-    g_nLogoKind = -1;
 }
 
 TEST(CheckPictureBody, AFileGivenWholeIsCheckedAsTheSameFileRead) {
@@ -330,9 +326,9 @@ TEST(CheckPictureBody, AFileGivenWholeIsCheckedAsTheSameFileRead) {
         box.QueueAnswer(MessageResult::kOk);
         CLogo read;
         CLogo given;
-        ASSERT_TRUE(read.CheckPicture(logotest::PicturePath(file).c_str(), code)) << file;
+        ASSERT_TRUE(platform::ShowOutcome(read.CheckPicture(logotest::PicturePath(file).c_str(), code, LOGO_TYPE_OEM))) << file;
         box.QueueAnswer(MessageResult::kOk);
-        ASSERT_TRUE(given.CheckPictureFile(logotest::Picture(file), code)) << file;
+        ASSERT_TRUE(platform::ShowOutcome(given.CheckPictureFile(logotest::Picture(file), code, LOGO_TYPE_OEM))) << file;
         ASSERT_TRUE(read.BuildGrfx());
         ASSERT_TRUE(given.BuildGrfx());
         EXPECT_EQ(Bytes(read.m_pBody, read.m_pBody + read.m_nBodySize),
@@ -343,7 +339,7 @@ TEST(CheckPictureBody, AFileGivenWholeIsCheckedAsTheSameFileRead) {
 TEST(CheckPictureBody, ColoursUsedGiveThePaletteCount) {
     for (auto [file, colours] : {std::pair{"bmp4_320x200.bmp", 16}, std::pair{"bmp4_100x80_cu2.bmp", 2}}) {
         CLogo logo;
-        ASSERT_TRUE(logo.CheckPicture(logotest::PicturePath(file).c_str(), LOGO_GRFX));
+        ASSERT_TRUE(platform::ShowOutcome(logo.CheckPicture(logotest::PicturePath(file).c_str(), LOGO_GRFX, LOGO_TYPE_OEM)));
         EXPECT_EQ(logo.m_wColors, colours) << file;
     }
 }
@@ -352,9 +348,9 @@ TEST(CheckPictureBody, AFailedCheckLeavesNothingToHandOver) {
     platform::HeadlessMessageBox box;
     platform::ScopedMessageBox scope(box);
     CLogo logo;
-    ASSERT_TRUE(logo.CheckPicture(logotest::PicturePath("bmp8_640x480.bmp").c_str(), LOGO_BMP));
+    ASSERT_TRUE(platform::ShowOutcome(logo.CheckPicture(logotest::PicturePath("bmp8_640x480.bmp").c_str(), LOGO_BMP, LOGO_TYPE_OEM)));
     EXPECT_NE(logo.m_pBody, nullptr);
-    EXPECT_FALSE(logo.CheckPicture(logotest::PicturePath("bmp8_100x80.bmp").c_str(), LOGO_GRFX));
+    EXPECT_FALSE(platform::ShowOutcome(logo.CheckPicture(logotest::PicturePath("bmp8_100x80.bmp").c_str(), LOGO_GRFX, LOGO_TYPE_OEM)));
     EXPECT_EQ(logo.m_pBody, nullptr);
     EXPECT_EQ(logo.m_nBodySize, 0u);
     // No checked 16-colour BMP: nothing to build.

@@ -106,7 +106,7 @@ TEST_F(RomInfoTest, FindLogoModulesSetsBothFlagsAndReportsEachMissingOne) {
         RomImage* image = Parse(modules);
         box_.Clear();
         CRomInfo info(&image);
-        info.FindLogoModules();
+        platform::ShowOutcome(info.FindLogoModules());
         EXPECT_EQ(info.m_bOemLogo, c.oem);
         EXPECT_EQ(info.m_bSmallLogo, c.small);
         EXPECT_EQ(Texts(box_), c.texts);
@@ -127,9 +127,12 @@ TEST_F(RomInfoTest, RecordLookupsByTypeAndIndex) {
     EXPECT_EQ(GetModuleRecordByIndex(image, count, &record), rom_status::kLogoIndexRange);
     EXPECT_EQ(GetModuleRecordByIndex(image, static_cast<std::uint16_t>(count - 1), &record),
               rom_status::kOk);
-    EXPECT_EQ(Texts(box_), (std::vector<std::string>{
-                               "Small Logo(33h) Module does not exist in this ROM.",
-                               "Error: Module Index is invalid."}));
+    // The lookups show nothing; their statuses have these texts.
+    EXPECT_TRUE(Texts(box_).empty());
+    EXPECT_EQ(ModuleMissingText(0x33), "Small Logo(33h) Module does not exist in this ROM.");
+    EXPECT_STREQ(ModuleAccessText(rom_status::kLogoIndexRange), "Error: Module Index is invalid.");
+    EXPECT_STREQ(ModuleAccessText(rom_status::kLogoModuleMissing),
+                 "Error: Module cannot be found in this ROM.");
 }
 
 TEST_F(RomInfoTest, FormatDetectionOrder) {
@@ -153,7 +156,7 @@ TEST_F(RomInfoTest, FormatDetectionOrder) {
         RomImage* image = Parse({Module(0x0E, c.body)});
         box_.Clear();
         CRomInfo info(&image);
-        EXPECT_EQ(info.LoadLogoModule(0x0E), c.loads) << c.what;
+        EXPECT_EQ(platform::ShowOutcome(info.LoadLogoModule(0x0E)), c.loads) << c.what;
         EXPECT_EQ(info.GetLogoFormat(), c.format) << c.what;
         EXPECT_EQ(Texts(box_), c.loads ? std::vector<std::string>{}
                                        : std::vector<std::string>{kNotValid})
@@ -169,7 +172,7 @@ TEST_F(RomInfoTest, StoredLogoIsTheModulesOwnData) {
         RomImage* image = inBlock ? Parse({Module(0x1A, {'G', 'R', 'F', 'X'})}, {Module(0x0E, picture)})
                                   : Parse({Module(0x0E, picture), Module(0x1A, {'G', 'R', 'F', 'X'})});
         CRomInfo info(&image);
-        ASSERT_TRUE(info.LoadLogoModule(0x0E)) << inBlock;
+        ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x0E))) << inBlock;
         const std::uint16_t index = RomFindModuleIndex(image, 0x0E, 0, 0);
         EXPECT_STREQ(image->modules[index].blockName, inBlock ? "EBB" : "");
         EXPECT_EQ(info.m_pLogo->body, image->modules[index].data);
@@ -203,7 +206,7 @@ TEST_F(RomInfoTest, DetectionLooksNoFurtherThanTheBodySize) {
         image->modules[0].header.size = c.size;
         box_.Clear();
         CRomInfo info(&image);
-        EXPECT_EQ(info.LoadLogoModule(0x0E), c.loads) << c.what;
+        EXPECT_EQ(platform::ShowOutcome(info.LoadLogoModule(0x0E)), c.loads) << c.what;
         EXPECT_EQ(info.GetLogoFormat(), c.format) << c.what;
         EXPECT_EQ(Texts(box_).size(), c.loads ? 0u : 1u) << c.what;
         RomClose();
@@ -214,7 +217,7 @@ TEST_F(RomInfoTest, CompressedLogoIsExpandedWithSpareZeros) {
     const Bytes picture = LogoPicture();
     RomImage* image = Parse({Module(0x1A, LogoStream()).Compressed()});
     CRomInfo info(&image);
-    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));
     ASSERT_EQ(info.m_pLogo->size, picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), info.m_pLogo->body));
     EXPECT_EQ(info.m_pLogo->body, info.m_pLogo->expanded.get());
@@ -228,13 +231,13 @@ TEST_F(RomInfoTest, CompressedLogoInTheBootBlockIsFoundAndLoaded) {
     RomImage* image = Parse({Module(0x0E, {'B', 'M', 0, 0})},
                             {Module(0x1A, LogoStream()).Compressed()});
     CRomInfo info(&image);
-    info.FindLogoModules();
+    platform::ShowOutcome(info.FindLogoModules());
     EXPECT_EQ(info.m_bOemLogo, 1);
     EXPECT_EQ(info.m_bSmallLogo, 1);
     const std::uint16_t index = RomFindModuleIndex(image, 0x1A, 0, 0);
     ASSERT_NE(index, 0xFFFF);
     EXPECT_STREQ(image->modules[index].blockName, "EBB");
-    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));
     ASSERT_EQ(info.m_pLogo->size, picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), info.m_pLogo->body));
     EXPECT_TRUE(Texts(box_).empty());
@@ -256,7 +259,7 @@ TEST_F(RomInfoTest, CompressedSizeFieldLargerThanTheRecordSaysIsRefused) {
     Add(0x0E, stream, "", true, 100);  // the record's expanded size is far too small
     RomImage* image = RomGetCurrent();
     CRomInfo info(&image);
-    EXPECT_FALSE(info.LoadLogoModule(0x0E));
+    EXPECT_FALSE(platform::ShowOutcome(info.LoadLogoModule(0x0E)));
     EXPECT_EQ(Texts(box_), std::vector<std::string>{kNotValid});
     EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
 }
@@ -283,7 +286,7 @@ TEST_F(RomInfoTest, DamagedOrOversizedLogoStreamGivesNoLogo) {
         EXPECT_TRUE(qmtest::RunWithMemoryLimit(64u << 20, [&] {
             RomImage* image = Parse({Module(0x1A, stream).Compressed()});
             CRomInfo info(&image);
-            const bool refused = !info.LoadLogoModule(0x1A) && info.GetLogoFormat() == LOGO_NONE &&
+            const bool refused = !platform::ShowOutcome(info.LoadLogoModule(0x1A)) && info.GetLogoFormat() == LOGO_NONE &&
                                  Texts(box_) == std::vector<std::string>{kNotValid};
             RomClose();
             return refused;
@@ -300,12 +303,12 @@ TEST_F(RomInfoTest, ReplaceKeepsIndexCountBlockAndCompression) {
     const auto count = image->moduleCount;
 
     CRomInfo info(&image);
-    ASSERT_TRUE(info.LoadLogoModule(0x1A));  // compressed, in a boot block
+    ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));  // compressed, in a boot block
     EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
     Bytes body = logotest::Picture("bmp4_640x80.bmp");
     ASSERT_TRUE(info.SetNewLogo(body.data(), static_cast<std::uint32_t>(body.size())));
     EXPECT_FALSE(info.m_pLogo->expanded);  // the expansion is no longer needed
-    ASSERT_TRUE(info.ReplaceLogoModule());
+    ASSERT_TRUE(platform::ShowOutcome(info.ReplaceLogoModule()));
 
     EXPECT_EQ(image->moduleCount, count);
     const ModuleRecord& e = image->modules[2];
@@ -330,12 +333,12 @@ TEST_F(RomInfoTest, ReplaceOfAMissingModuleShowsBothMessagesAndChangesNothing) {
     RomImage* image = Blank();
     Add(0x0E, {'B', 'M', 0, 0});
     CRomInfo info(&image);
-    ASSERT_TRUE(info.LoadLogoModule(0x0E));
+    ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x0E)));
     // The module goes away behind the loaded logo's back.
     ASSERT_EQ(RomDeleteModule(0), rom_status::kOk);
     Bytes body{'B', 'M', 9, 9};
     info.SetNewLogo(body.data(), 4);
-    EXPECT_FALSE(info.ReplaceLogoModule());
+    EXPECT_FALSE(platform::ShowOutcome(info.ReplaceLogoModule()));
     EXPECT_EQ(image->moduleCount, 0);
     EXPECT_EQ(Texts(box_), (std::vector<std::string>{kOemMissing, kCannotFind}));
 }
@@ -396,12 +399,12 @@ TEST_F(RomInfoTest, RepeatedLoadsAndReplacementsKeepNoStaleBuffers) {
     Add(0x1A, LogoStream(), "", true, static_cast<std::uint32_t>(LogoPicture().size()));
     CRomInfo info(&image);
     for (int round = 0; round < 3; ++round) {
-        ASSERT_TRUE(info.LoadLogoModule(0x1A)) << round;
+        ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A))) << round;
         Bytes body = LogoPicture();
         body[6] = static_cast<std::uint8_t>(round);
         ASSERT_TRUE(info.SetNewLogo(body.data(), static_cast<std::uint32_t>(body.size())));
-        ASSERT_TRUE(info.ReplaceLogoModule()) << round;
-        ASSERT_TRUE(info.LoadLogoModule(0x1A));  // now stored, not yet compressed
+        ASSERT_TRUE(platform::ShowOutcome(info.ReplaceLogoModule())) << round;
+        ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));  // now stored, not yet compressed
         EXPECT_EQ(info.m_pLogo->body[6], round);
         image->modules[0].isCompressed = 1;      // as a rebuild and parse would leave it
         image->modules[0].unpackedSize = static_cast<std::uint32_t>(body.size());
@@ -425,9 +428,9 @@ TEST_F(SaveLogoTest, PictureLogosAreWrittenByteForByte) {
         const Bytes picture = logotest::Picture(file);
         RomImage* image = Parse({Module(0x0E, picture)});
         CRomInfo info(&image);
-        ASSERT_TRUE(info.LoadLogoModule(0x0E)) << file;
+        ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x0E))) << file;
         const std::string out = dir_.File(file);
-        info.SaveOriginalLogo(out.c_str());
+        platform::ShowOutcome(info.SaveOriginalLogo(out.c_str()));
         EXPECT_EQ(logotest::ReadBytes(out), picture) << file;
         RomClose();
     }
@@ -447,10 +450,10 @@ TEST_F(SaveLogoTest, GrfxLogoBecomesA16ColourBmp) {
     ASSERT_TRUE(grfx::BuildGrfxBody(source, {}, body));
     RomImage* image = Parse({Module(0x1A, body)});
     CRomInfo info(&image);
-    ASSERT_TRUE(info.LoadLogoModule(0x1A));
+    ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));
     EXPECT_EQ(info.GetLogoFormat(), LOGO_GRFX);
     const std::string out = dir_.File("small.bmp");
-    info.SaveOriginalLogo(out.c_str());
+    platform::ShowOutcome(info.SaveOriginalLogo(out.c_str()));
     Bytes expected;
     ASSERT_TRUE(grfx::GrfxToBmp(body, expected));
     EXPECT_EQ(logotest::ReadBytes(out), expected);
@@ -485,9 +488,9 @@ TEST_F(SaveLogoTest, FailuresShowOneBoxOrNoneAndWriteNothing) {
         RomImage* image = body.empty() ? Parse({Module(0x1A, {'B', 'M'})}) : Parse({Module(0x0E, body)});
         box_.Clear();
         CRomInfo info(&image);
-        info.LoadLogoModule(0x0E);
+        platform::ShowOutcome(info.LoadLogoModule(0x0E));
         const std::string out = c.badPath ? dir_.File("no/such/folder/logo.bmp") : dir_.File("logo.bmp");
-        info.SaveOriginalLogo(out.c_str());
+        platform::ShowOutcome(info.SaveOriginalLogo(out.c_str()));
         const std::vector<std::string> shown = Texts(box_);
         ASSERT_FALSE(shown.empty()) << c.what;
         // The load's own message comes first; saving adds at most one.
@@ -502,9 +505,9 @@ TEST_F(SaveLogoTest, NothingLoadedNothingSaved) {
     CRomInfo info;
     EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
     EXPECT_FALSE(info.SetNewLogo(nullptr, 0));
-    EXPECT_FALSE(info.ReplaceLogoModule());
+    EXPECT_FALSE(platform::ShowOutcome(info.ReplaceLogoModule()));
     const std::string out = dir_.File("logo.bmp");
-    info.SaveOriginalLogo(out.c_str());
+    platform::ShowOutcome(info.SaveOriginalLogo(out.c_str()));
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(Texts(box_).empty());
 }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "logo/logo_check.h"
-#include "logo/logo_globals.h"
 #include "picture/convert.h"
 #include "picture/decode.h"
 #include "picture/encode.h"
@@ -191,11 +190,12 @@ TEST(ConvertPicture, OutputPassesTheLogoChecksAndMatchesThePreview) {
         picturetest::WriteFile(path, converted.bytes);
         platform::HeadlessMessageBox box;
         platform::ScopedMessageBox scope(box);
-        g_nLogoKind = c.kind == picture::LogoKind::kSmall ? 1 : 0;
         CLogo logo;
-        EXPECT_TRUE(logo.CheckPicture(path.c_str(), c.code) && logo.BuildGrfx());
+        EXPECT_TRUE(platform::ShowOutcome(logo.CheckPicture(
+                        path.c_str(), c.code,
+                        c.kind == picture::LogoKind::kSmall ? LOGO_TYPE_SMALL : LOGO_TYPE_OEM)) &&
+                    logo.BuildGrfx());
         EXPECT_TRUE(box.Shown().empty()) << box.Shown().front().request.text;
-        g_nLogoKind = -1;
 
         RgbaImage ours, pil;
         ASSERT_TRUE(picture::DecodePicture(converted.bytes, ours, error)) << error;

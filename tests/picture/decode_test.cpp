@@ -259,7 +259,7 @@ TEST(DecodeGrfx, EqualsItsSourceAfterTheSixBitStep) {
     platform::ScopedMessageBox scope(box);
     const std::string path = DataPath("pictures/bmp4_640x80.bmp");
     CLogo logo;
-    ASSERT_TRUE(logo.CheckPicture(path.c_str(), LOGO_GRFX));
+    ASSERT_TRUE(logo.CheckPicture(path.c_str(), LOGO_GRFX, LOGO_TYPE_OEM).Ok());
     ASSERT_TRUE(logo.BuildGrfx());
     const Bytes body(logo.m_pBody, logo.m_pBody + logo.m_nBodySize);
     RgbaImage fromGrfx, fromBmp;

@@ -76,3 +76,43 @@ TEST(HeadlessMessageBox, ScopesNestAndRestoreThePreviousBox) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// With no box installed nobody is asked: nothing goes on and nothing is overwritten.
+TEST(DefaultMessageBox, AnswersCancelOrNo) {
+    const std::pair<MessageButtons, MessageResult> cases[] = {
+        {MessageButtons::kOk, MessageResult::kOk},
+        {MessageButtons::kOkCancel, MessageResult::kCancel},
+        {MessageButtons::kYesNo, MessageResult::kNo},
+        {MessageButtons::kYesNoCancel, MessageResult::kCancel},
+        {MessageButtons::kSaveDiscardCancel, MessageResult::kCancel},
+    };
+    for (const auto& [buttons, expected] : cases) EXPECT_EQ(ShowMessage("text", buttons), expected);
+}
+
+// An outcome is shown message by message; a warning answered Cancel ends it there.
+TEST(ShowOutcome, AsksEachWarningThenShowsTheErrors) {
+    qm::Outcome outcome;
+    outcome.Warn("first warning").Warn("second warning").Refuse("the error");
+    for (const bool cancelSecond : {false, true}) {
+        HeadlessMessageBox box;
+        ScopedMessageBox scope(box);
+        box.QueueAnswer(MessageResult::kOk);
+        box.QueueAnswer(cancelSecond ? MessageResult::kCancel : MessageResult::kOk);
+        EXPECT_FALSE(ShowOutcome(outcome));
+        ASSERT_EQ(box.Shown().size(), cancelSecond ? 2u : 3u);
+        EXPECT_EQ(box.Shown()[1].request.buttons, MessageButtons::kOkCancel);
+        if (!cancelSecond) {
+            EXPECT_EQ(box.Shown()[2].request.text, "the error");
+            EXPECT_EQ(box.Shown()[2].request.buttons, MessageButtons::kOk);
+        }
+    }
+    HeadlessMessageBox box;
+    ScopedMessageBox scope(box);
+    EXPECT_TRUE(ShowOutcome(qm::Outcome().Warn("answered OK")));
+}
+
+}  // namespace
+}  // namespace platform

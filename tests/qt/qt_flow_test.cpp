@@ -31,7 +31,6 @@
 #include "app/change_logo_resources.h"
 #include "common/version.h"
 #include "logo/grfx.h"
-#include "logo/logo_globals.h"
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/encode.h"
@@ -75,7 +74,7 @@ Bytes LogoRom() {
     Bytes small = logotest::Picture("bmp4_640x80.bmp");
     b.AddModule(qmtest::Module(rom_layout::kTypeSmallLogo, small));
     b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(false))));
-    return b.Build().bytes;
+    return qmtest::SealBootBlock(b.Build().bytes);
 }
 
 class QtDialogTest : public ::testing::Test {
@@ -91,7 +90,6 @@ protected:
     void TearDown() override {
         window_.reset();
         dlg_.reset();
-        CclReleaseWorkImage();
         RomRegistryReset();
     }
 
@@ -111,6 +109,16 @@ protected:
     }
 
     void ExpectTextsFit(UiLanguage language);
+    // The dialog's working image (null when no ROM is loaded) and its bytes.
+    const RomImage* WorkImage() const {
+        return dlg_ != nullptr && dlg_->m_pController != nullptr ? dlg_->m_pController->WorkImage()
+                                                                  : nullptr;
+    }
+    std::vector<std::uint8_t> RomNow() const {
+        if (WorkImage() == nullptr) return {};
+        const auto rom = dlg_->m_pController->RomBytes();
+        return std::vector<std::uint8_t>(rom.begin(), rom.end());
+    }
 
     logotest::TempDir temp_;
     platform::HeadlessMessageBox box_;
@@ -179,12 +187,12 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_TRUE(report.Ok()) << (report.failures.empty() ? "" : report.failures[0]);
     window_->close();  // runs OnCancel: the working image is released
     QApplication::processEvents();
-    EXPECT_EQ(g_pWorkImage, nullptr);
+    EXPECT_EQ(WorkImage(), nullptr);
 
     CCL check;
-    ASSERT_TRUE(check.OpenRom(target));
+    ASSERT_TRUE(platform::ShowOutcome(check.OpenRom(target)));
     EXPECT_TRUE(check.HasOemLogo() && check.HasSmallLogo());
-    ASSERT_TRUE(check.SelectLogo(LOGO_TYPE_OEM));
+    ASSERT_TRUE(platform::ShowOutcome(check.SelectLogo(LOGO_TYPE_OEM)));
     EXPECT_EQ(check.GetCurrentFormat(), LOGO_GRFX);
     const LogoBody* logo = check.RomInfo().m_pLogo.get();
     ASSERT_NE(logo, nullptr);

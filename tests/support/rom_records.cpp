@@ -163,4 +163,18 @@ Bytes Doubled(const Bytes& rom) {
     return out;
 }
 
+Bytes SealBootBlock(Bytes rom, std::uint32_t bootSize) {
+    constexpr std::uint32_t kChecksumInTop = 0xFFF0;
+    if (rom.size() < 0x10000 || rom.size() < bootSize || bootSize % 4 != 0) return rom;
+    const std::size_t at = rom.size() - 0x10000 + kChecksumInTop;
+    for (int i = 0; i < 4; ++i) rom[at + i] = 0;
+    std::uint32_t sum = 0;
+    for (std::size_t i = rom.size() - bootSize; i < rom.size(); i += 4)
+        sum += std::uint32_t{rom[i]} | std::uint32_t{rom[i + 1]} << 8 |
+               std::uint32_t{rom[i + 2]} << 16 | std::uint32_t{rom[i + 3]} << 24;
+    const std::uint32_t value = 0u - sum;
+    for (int i = 0; i < 4; ++i) rom[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return rom;
+}
+
 }  // namespace qmtest

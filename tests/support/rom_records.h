@@ -78,5 +78,9 @@ RomBuilder BasicRom(std::uint32_t romSize, bool flatLinks);
 Bytes ReadFileBytes(const std::string& path);
 // The ROM twice, one copy after the other, as some dumps hold it.
 Bytes Doubled(const Bytes& rom);
+// `rom` with the boot block checksum of BasicRecords set, as the rebuild sets it: the 32-bit word
+// at 0xFFF0 of the top 64 KiB makes the word sum of the top `bootSize` bytes zero. A ROM that
+// carries it passes the boot block check, as a ROM from the field does.
+Bytes SealBootBlock(Bytes rom, std::uint32_t bootSize = 0x10000);
 
 }  // namespace qmtest

@@ -1,4 +1,0 @@
-#include "logo/logo_globals.h"
-
-int g_nLogoKind = -1;
-int g_bNoConvert = 0;
