@@ -10,7 +10,7 @@
   const WORDS = {
     en: {
       dropHint: 'Or drop a ROM file (or, once a logo kind is chosen, a picture) anywhere on this page.',
-      goOn: 'Go on anyway: put the new logo into this damaged ROM',
+      goOn: 'Go on anyway: put the new logo into this damaged ROM (its damage stays in the new ROM)',
       convert: 'Convert the picture (PNG, JPEG, BMP, PCX of any size and depth)',
       offline: 'Everything happens in this page: no file leaves this computer.',
       size: 'ROM size', checksums: 'Checksums', canGrow: 'can grow by',
@@ -27,7 +27,7 @@
     },
     zh: {
       dropHint: '也可以把 ROM 文件拖到本页任意位置（选好图像种类后也可拖入图片）。',
-      goOn: '仍然继续：把新图像放入这个已损坏的 ROM',
+      goOn: '仍然继续：把新图像放入这个已损坏的 ROM（损坏之处保留在新 ROM 中）',
       convert: '转换图片（任意大小和色深的 PNG、JPEG、BMP、PCX）',
       offline: '所有操作都在本页内完成：文件不会离开这台电脑。',
       size: 'ROM 大小', checksums: '校验和', canGrow: '还可增加',

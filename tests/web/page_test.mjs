@@ -140,8 +140,12 @@ try {
   assert.ok(await page.isHidden(T('download')), 'a download is offered for a damaged ROM');
   // Going on anyway is the user's explicit choice, and the damage stays on show.
   await page.check(T('go-on'));
-  await replaceAndDownload(page, 'damaged_new.rom', 'damaged-web.rom');
+  const forced = await replaceAndDownload(page, 'damaged_new.rom', 'damaged-web.rom');
   assert.ok(await page.isVisible(T('damage')));
+  // The new ROM keeps the damage where verify sees it.
+  const forcedVerify = run('verify', forced);
+  assert.equal(forcedVerify.status, 1);
+  assert.match(forcedVerify.stdout, /module 5, .*module checksum does not hold/);
 
   // The same page in Chinese, as a browser set to Chinese opens it.
   const zh = await openPage(browser, pagePath, 'zh-CN', trouble);
