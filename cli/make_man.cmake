@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # Writes the man page of quilmark-cli from its own help texts with help2man: the program's
 # --help and --version, and a COMMANDS section with 'quilmark-cli help COMMAND' for each command
-# the program lists.
-#   cmake -DCLI=path/to/quilmark-cli -DHELP2MAN=path/to/help2man -DOUT=quilmark-cli.1 -P make_man.cmake
+# the program lists, followed by the sections of SECTIONS (a help2man include file).
+#   cmake -DCLI=path/to/quilmark-cli -DHELP2MAN=path/to/help2man -DSECTIONS=quilmark-cli.h2m
+#         -DOUT=quilmark-cli.1 -P make_man.cmake
 execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${CLI} --help failed")
@@ -26,7 +27,8 @@ foreach(name IN LISTS names)
   string(APPEND include ".SS ${name}\n.nf\n${text}.fi\n")
 endforeach()
 get_filename_component(dir "${OUT}" DIRECTORY)
-file(WRITE "${dir}/quilmark-cli.h2m" "${include}")
+file(READ "${SECTIONS}" sections)
+file(WRITE "${dir}/quilmark-cli.h2m" "${include}${sections}")
 execute_process(
   COMMAND ${HELP2MAN} --no-info --section=1 --source=Quilmark
           "--name=replaces the boot logo inside ZOQBIOS 8 ROM images"

@@ -8,7 +8,7 @@ packages=(
   lhasa jlha-utils imagemagick python3-pil
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk xvfb xauth
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev pkg-config
-  libcli11-dev nlohmann-json3-dev help2man dpkg-dev file
+  libcli11-dev nlohmann-json3-dev help2man dpkg-dev file lintian
   clang libfuzzer-14-dev zstd
   zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark
   emscripten chromium nodejs  # the browser page (scripts/build-web.sh), its test and benchmark

@@ -1,5 +1,6 @@
 # bash completion for quilmark-cli. The commands and each command's options are read from the
-# program's own help, so they always match the installed program.
+# program's own help, so they always match the installed program; the values of --kind, --fit,
+# --as, --background and --size are the words the program takes.
 _quilmark_cli() {
     local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD - 1]}"
     local -a words=("${COMP_WORDS[@]}")
@@ -27,6 +28,11 @@ _quilmark_cli() {
 
     case "$prev" in
         --kind) COMPREPLY=($(compgen -W "oem small full-screen" -- "$cur")); return ;;
+        --fit) COMPREPLY=($(compgen -W "letterbox crop stretch" -- "$cur")); return ;;
+        --as) COMPREPLY=($(compgen -W "grfx bmp256 jpeg" -- "$cur")); return ;;
+        --background) COMPREPLY=($(compgen -W "black white grey red green blue" -- "$cur")); return ;;
+        --size) COMPREPLY=($(compgen -W "640x480 800x600 1024x768" -- "$cur")); return ;;
+        --output-dir) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
         --index|--stamp-time) return ;;
     esac
     if [[ "$command" == help ]]; then
@@ -42,8 +48,10 @@ _quilmark_cli() {
     fi
     if [[ "$cur" == -* ]]; then
         local options
-        options=$("${words[0]}" help "$command" 2>/dev/null | grep -oE -- '--[a-z][-a-z]*' | sort -u)
-        COMPREPLY=($(compgen -W "$options --help -q -v" -- "$cur"))
+        # Each option once: the command's help names some of them twice (usage and list).
+        options=$({ "${words[0]}" help "$command" 2>/dev/null | grep -oE -- '--[a-z][-a-z]*'
+                    printf '%s\n' --help --quiet --verbose -q -v; } | sort -u)
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
         return
     fi
     # Files (and folders to go into), as bash completes them.
