@@ -198,7 +198,12 @@
       state.rom = null;
       $('facts').hidden = true;
       $('damage').hidden = true;
-      if (!result.messages.length) setStatus(state.texts.errorOpeningRom);
+      if (!result.messages.length) {
+        // The dialog's words, with the name the user chose in place of the page's own path.
+        const lines = (result.failure || state.texts.errorOpeningRom).split('\n');
+        if (lines.length > 1) lines[1] = file.name;
+        setStatus(lines.join(' — '));
+      }
       canReplace();
       return;
     }
@@ -217,21 +222,28 @@
     canReplace();
   }
 
+  // A logo kind chosen: as in the dialog, the picture and the new ROM's download start anew.
   function selectKind(kind) {
     state.kind = kind;
     state.picture = null;
     clearDownload();
     document.querySelector(`input[name=kind][value=${kind}]`).checked = true;
     $('no-grfx-label').hidden = kind !== 'oem';
+    $('picture-section').hidden = false;
+    $('picture-name').textContent = '';
+    showKind();
+    canReplace();
+  }
+
+  // The chosen kind's logo, its hint and the space line, in the current language.
+  function showKind() {
+    const kind = state.kind;
     $('hint').textContent = kind === 'small' ? state.texts.smallHint : state.texts.oemHint;
     const result = session.selectKind(kind === 'small', state.replaced);
     showPreview(result.preview);
     $('space').textContent = result.space;
     if (result.messages.length) showMessages(result.messages);
     $('save-bmp').disabled = $('save-png').disabled = result.format === 255;
-    $('picture-section').hidden = false;
-    $('picture-name').textContent = '';
-    canReplace();
   }
 
   function convertOptions() {
@@ -353,8 +365,9 @@
   $('language').addEventListener('click', () => {
     state.chinese = !state.chinese;
     applyTexts();
+    // What is shown stays (a download offered included), in the other language.
     if (state.picture) showPicture();
-    else if (state.kind) selectKind(state.kind);
+    else if (state.kind) showKind();
   });
   // A dropped file: a picture once a logo kind is chosen, anything else a ROM.
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ccl.h"
+#include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
 #include "app/logo_preview.h"
 #include "logo/rom_info.h"
@@ -99,6 +100,8 @@ public:
         out.set("ok", opened);
         out.set("status", controller_->OpenStatus());
         out.set("romSize", controller_->RomSize());
+        // The dialog's words for a ROM it cannot open: the message, the file, the reason.
+        if (!opened) out.set("failure", OpenFailureText(path, controller_->OpenStatus()));
         if (opened) {
             // What the controller found damaged: failing checksums, then module streams that do
             // not decode (a replace goes on only once the page has been told to).

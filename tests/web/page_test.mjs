@@ -22,10 +22,10 @@ function mustRun(...args) {
   assert.equal(r.status, 0, `quilmark-cli ${args.join(' ')}: ${r.stderr}`);
   return r;
 }
-// The full-screen logo of `rom` as save-logo writes it.
-function logoOf(rom, name) {
+// The logo of `kind` in `rom` as save-logo writes it.
+function logoOf(rom, name, kind) {
   const out = join(work, name);
-  mustRun('save-logo', rom, '--kind', 'oem', '-o', out, '--force');
+  mustRun('save-logo', rom, '--kind', kind, '-o', out, '--force');
   return readFileSync(out);
 }
 
@@ -42,14 +42,15 @@ async function replaceAndDownload(page, expectedName, file) {
   return path;
 }
 
-// The downloaded ROM holds, and its logo is what the native replace makes of `nativeArgs`.
-function judge(webRom, nativeArgs, label) {
+// The downloaded ROM holds, and its logo of `kind` is what the native replace of the sample
+// makes of `nativeArgs`.
+function judge(webRom, nativeArgs, label, kind = 'oem') {
   const verify = run('verify', webRom);
   assert.equal(verify.status, 0, `${label}: verify: ${verify.stdout}${verify.stderr}`);
   const nativeRom = join(work, `${label}-native.rom`);
-  mustRun('replace', sampleRom, '--kind', 'oem', ...nativeArgs, '-o', nativeRom, '--force');
-  const web = logoOf(webRom, `${label}-web-logo.bmp`);
-  const native = logoOf(nativeRom, `${label}-native-logo.bmp`);
+  mustRun('replace', sampleRom, '--kind', kind, ...nativeArgs, '-o', nativeRom, '--force');
+  const web = logoOf(webRom, `${label}-web-logo.bmp`, kind);
+  const native = logoOf(nativeRom, `${label}-native-logo.bmp`, kind);
   assert.ok(web.equals(native), `${label}: the page's logo differs from the native replace's`);
   assert.equal(readFileSync(webRom).length, readFileSync(sampleRom).length);
 }
@@ -61,6 +62,12 @@ const browser = await launch(chromiumPath);
 try {
   const { page } = await openPage(browser, pagePath, 'en-US', trouble);
   assert.equal(await page.getAttribute('html', 'lang'), 'en');
+
+  // A file that is no ROM: the dialog's words, with its reason.
+  await page.setInputFiles(T('rom-input'), bmp);
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+  assert.match(await page.textContent(T('status')), /^Error opening ROM file — logo_640x480\.bmp — .*\(status [0-9A-F]+h\)$/);
+  assert.ok(await page.isHidden(T('facts')));
 
   // The sample ROM and a 16-colour BMP: taken as it is, stored as GRFX.
   await page.setInputFiles(T('rom-input'), sampleRom);
@@ -77,6 +84,19 @@ try {
   assert.equal(await page.textContent(T('status')), 'New logo is created');
   assert.match(await page.textContent(T('caption')), /In the new ROM: GRFX/);
   judge(rom1, [bmp], 'bmp');
+
+  // The small logo, with a 640x80 16-colour BMP; the switch to Chinese keeps the download.
+  await page.setInputFiles(T('rom-input'), sampleRom);
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+  await page.check(T('kind-small'));
+  await page.setInputFiles(T('picture-input'), join(sampleDir, 'logo_640x80.bmp'));
+  await page.waitForFunction(() => document.getElementById('caption').textContent.includes('640*80'));
+  const small = await replaceAndDownload(page, 'sample_new.rom', 'small-web.rom');
+  judge(small, [join(sampleDir, 'logo_640x80.bmp')], 'small', 'small');
+  await page.click(T('language'));
+  assert.ok(await page.isVisible(T('download')));
+  assert.match(await page.textContent(T('caption')), /新ROM中的图像/);
+  await page.click(T('language'));
 
   // A PNG photo: converted in the page with the default fit, background and dither.
   await page.setInputFiles(T('rom-input'), sampleRom);
@@ -169,7 +189,7 @@ try {
   assert.match(await zh.page.textContent(T('replace')), /Replace/);
 
   assert.deepEqual(trouble, [], 'requests or errors in the page');
-  console.log('page test: 3 ROMs made and checked (2 judged against the native replace), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
+  console.log('page test: 5 ROMs made and checked (3 judged against the native replace), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
 } catch (e) {
   if (trouble.length) console.error(trouble.join('\n'));
   for (const context of browser.contexts())
