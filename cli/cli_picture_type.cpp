@@ -33,6 +33,9 @@ picture::Format FormatOfExtension(const std::string& ext) {
     if (ext == "pcx") return picture::Format::kPcx;
     if (ext == "png") return picture::Format::kPng;
     if (ext == "grfx" || ext == "grf") return picture::Format::kGrfx;
+    if (ext == "gif") return picture::Format::kGif;
+    if (ext == "webp") return picture::Format::kWebp;
+    if (ext == "tif" || ext == "tiff") return picture::Format::kTiff;
     return picture::Format::kUnknown;
 }
 

@@ -55,8 +55,8 @@ Command AddConvertCommand(CLI::App& parent) {
                 "PICTURE --kind oem|small -o FILE [--as grfx|bmp256|jpeg]\n"
                 "       [--fit letterbox|crop|stretch] [--background COLOR] [--no-dither] [--force]");
     app->footer(
-        "Turns any picture (PNG, JPEG, BMP of any depth, PCX) into the picture that 'replace'\n"
-        "puts in for that logo: resized to 640x480 (oem) or 640x80 (small), its palette found at\n"
+        "Turns any picture (PNG, JPEG, BMP of any depth, PCX, GIF, WebP, TIFF) into the picture\n"
+        "that 'replace' puts in for that logo: resized to 640x480 (oem) or 640x80 (small), its palette found at\n"
         "the 6 bits per intensity the firmware keeps. FILE ends in .bmp, or .jpg for --as jpeg.");
     app->add_option("PICTURE", options->picture, "the picture to convert")->required()->check(NonEmpty());
     AddKindOption(app, &options->kind);

@@ -367,8 +367,8 @@ Command AddReplaceCommand(CLI::App& parent) {
         "  small        16-colour BMP,          GRFX                          anything else\n"
         "               at most 640x80\n"
         "Every kind: the stored logo must fit the ROM's free space ('info' shows how large it\n"
-        "may be). With --convert, PICTURE may be any PNG, JPEG, BMP or PCX: it is converted\n"
-        "first, as 'convert' does.");
+        "may be). With --convert, PICTURE may be any PNG, JPEG, BMP, PCX, GIF, WebP or TIFF:\n"
+        "it is converted first, as 'convert' does.");
     app->add_option("ROM", options->words,
                     "ROM image files, then the new logo (PICTURE); several ROMs need\n"
                     "--output-dir")
@@ -406,7 +406,8 @@ Command AddReplaceCommand(CLI::App& parent) {
     app->add_flag("--dry-run", options->dryRun,
                   "do everything in memory, write nothing, and say what would be written");
     app->add_flag("--convert", options->convert,
-                  "convert PICTURE first (any PNG, JPEG, BMP or PCX), with the options below");
+                  "convert PICTURE first (any PNG, JPEG, BMP, PCX, GIF, WebP or TIFF), with the\n"
+                  "options below");
     AddConvertOptions(app, &options->convertWords);
     return {app, [options] { return RunReplace(*options); }};
 }

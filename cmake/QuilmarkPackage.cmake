@@ -44,8 +44,8 @@ quilmark-cli puts a new boot logo into a ZOQBIOS 8 firmware image and writes
 the rebuilt image: every checksum is computed again and the result is checked
 before it is written. It also lists an image's modules, boot blocks and logos,
 checks every checksum an image carries, extracts modules and logos, converts
-any picture (PNG, JPEG, BMP, PCX) into one the firmware shows, and runs the
-LZH codec on its own.
+any picture (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF) into one the firmware
+shows, and runs the LZH codec on its own.
 
 Output for scripts comes as JSON, one record per input; every failure is one
 line that names the file and says what to do. quilmark-sample makes a sample

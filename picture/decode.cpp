@@ -16,9 +16,21 @@ bool DecodePicture(qm::ByteSpan bytes, RgbaImage& out, std::string& error,
         case Format::kBmp: return DecodeBmp(bytes, out, error);
         case Format::kPcx: return DecodePcx(bytes, out, error);
         case Format::kGrfx: return DecodeGrfx(bytes, out, error);
+#if defined(QUILMARK_PICTURE_WITHOUT_GIF_WEBP_TIFF)
+        case Format::kGif:
+        case Format::kWebp:
+        case Format::kTiff:
+            error = std::string(FormatName(SniffFormat(bytes))) +
+                    " pictures are not read here (PNG, JPEG, BMP and PCX are)";
+            return false;
+#else
+        case Format::kGif: return DecodeGif(bytes, out, error);
+        case Format::kWebp: return DecodeWebp(bytes, out, error);
+        case Format::kTiff: return DecodeTiff(bytes, out, error);
+#endif
         case Format::kUnknown: break;
     }
-    error = "not a picture this program reads (PNG, JPEG, BMP, PCX or GRFX)";
+    error = "not a picture this program reads (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF or GRFX)";
     return false;
 }
 

@@ -37,6 +37,13 @@ bool DecodeBmp(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
 // PCX, run-length encoded: 8 bits with the 256-colour table at the end, 8 bits in 3 planes
 // (24-bit colour), 1 bit in 1 to 4 planes and 2 or 4 bits in 1 plane with the header palette.
 bool DecodePcx(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
+// GIF: the first frame (of an animation too) on the logical screen; the transparent colour and
+// the screen around the frame with alpha 0.
+bool DecodeGif(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
+// WebP, lossy or lossless, with alpha; an animation is refused.
+bool DecodeWebp(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
+// TIFF: the first picture, in any layout libtiff's RGBA reader takes, with alpha.
+bool DecodeTiff(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
 // A GRFX body; its 6-bit intensities are spread over 0 to 255 (63 becomes 255).
 bool DecodeGrfx(qm::ByteSpan bytes, RgbaImage& out, std::string& error);
 

@@ -36,6 +36,26 @@ bool IsPcx(qm::ByteSpan bytes) {
     return knownVersion && knownBits;
 }
 
+// "GIF87a" or "GIF89a".
+bool IsGif(qm::ByteSpan bytes) {
+    return bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' &&
+           bytes[3] == '8' && (bytes[4] == '7' || bytes[4] == '9') && bytes[5] == 'a';
+}
+
+// "RIFF", a 32-bit size, "WEBP".
+bool IsWebp(qm::ByteSpan bytes) {
+    return bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+           std::equal(bytes.begin() + 8, bytes.begin() + 12, "WEBP");
+}
+
+// "II" with 42 (or 43, BigTIFF) little-endian, or "MM" with it big-endian.
+bool IsTiff(qm::ByteSpan bytes) {
+    if (bytes.size() < 4) return false;
+    if (bytes[0] == 'I' && bytes[1] == 'I') return (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0;
+    if (bytes[0] == 'M' && bytes[1] == 'M') return bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43);
+    return false;
+}
+
 }  // namespace
 
 Format SniffFormat(qm::ByteSpan bytes) {
@@ -44,6 +64,9 @@ Format SniffFormat(qm::ByteSpan bytes) {
     if (StartsWith(bytes, kGrfxMagic)) return Format::kGrfx;
     if (IsBmp(bytes)) return Format::kBmp;
     if (IsPcx(bytes)) return Format::kPcx;
+    if (IsGif(bytes)) return Format::kGif;
+    if (IsWebp(bytes)) return Format::kWebp;
+    if (IsTiff(bytes)) return Format::kTiff;
     return Format::kUnknown;
 }
 
@@ -54,6 +77,9 @@ std::string_view FormatName(Format format) {
         case Format::kBmp: return "BMP";
         case Format::kPcx: return "PCX";
         case Format::kGrfx: return "GRFX";
+        case Format::kGif: return "GIF";
+        case Format::kWebp: return "WebP";
+        case Format::kTiff: return "TIFF";
         case Format::kUnknown: break;
     }
     return "unknown";

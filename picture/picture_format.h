@@ -15,12 +15,12 @@
 
 namespace picture {
 
-enum class Format : std::uint8_t { kUnknown, kPng, kJpeg, kBmp, kPcx, kGrfx };
+enum class Format : std::uint8_t { kUnknown, kPng, kJpeg, kBmp, kPcx, kGrfx, kGif, kWebp, kTiff };
 
 // The format `bytes` starts with; kUnknown for anything else, a too-short span included.
 Format SniffFormat(qm::ByteSpan bytes);
 
-// "PNG", "JPEG", "BMP", "PCX", "GRFX"; "unknown" for kUnknown.
+// "PNG", "JPEG", "BMP", "PCX", "GRFX", "GIF", "WebP", "TIFF"; "unknown" for kUnknown.
 std::string_view FormatName(Format format);
 
 }  // namespace picture

@@ -8,6 +8,7 @@ packages=(
   lhasa jlha-utils imagemagick python3-pil
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk xvfb xauth
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev pkg-config
+  libgif-dev libwebp-dev libtiff-dev  # GIF, WebP and TIFF pictures in
   libcli11-dev nlohmann-json3-dev help2man dpkg-dev file lintian
   clang libfuzzer-14-dev zstd
   zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark
