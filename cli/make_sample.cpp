@@ -9,6 +9,7 @@
 // fixture builder; module bodies are compressed with the project's own LZH encoder, and the boot
 // block and signature slot checksums are computed here, so the ROM passes `quilmark-cli verify`.
 #include <cstdio>
+#include <new>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -264,8 +265,14 @@ int main(int argc, char** argv) {
         Write(dir / "logo_640x80.bmp", Bmp4(640, 80, kCool, [](std::uint32_t x, std::uint32_t y) {
                   return NewLogoPixel(x, y, 640, 80);
               }));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "quilmark-sample: out of memory\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quilmark-sample: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "quilmark-sample: unexpected error\n");
         return 1;
     }
     return 0;

@@ -1,6 +1,8 @@
 // qm-rom-chain ROM: prints the main module chain of a ROM file, one line per header.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <span>
 
 #include "common/bytes.h"
@@ -20,9 +22,7 @@ const char* EndText(RomChainEnd end) {
     return "?";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc != 2 || help) {
         std::fprintf(help ? stdout : stderr,
@@ -66,4 +66,20 @@ int main(int argc, char** argv) {
     std::printf("%u headers, %s\n", position, EndText(end));
     RomMemFree(data);
     return end == RomChainEnd::kEnd ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever is thrown ends the program with one line and status 1, never an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "qm-rom-chain: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qm-rom-chain: unexpected error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "qm-rom-chain: unexpected error\n");
+    }
+    return 1;
 }
