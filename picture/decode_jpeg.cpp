@@ -4,6 +4,7 @@
 // before anything is decoded: a progressive or multi-scan file keeps every coefficient of the
 // whole picture, at full size whatever the scale it is read at, so a file of a few hundred bytes
 // can claim gigabytes.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <utility>
@@ -102,9 +103,11 @@ void CmykRowToRgba(const JSAMPLE* cmyk, std::uint8_t* rgba, JDIMENSION width) {
 
 // The whole decode. It holds no object with a destructor of its own, so the longjmp of a
 // library error skips nothing; the buffers live in the caller.
-bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, jpeg_decompress_struct& info,
-            ErrorManager& manager, RgbaImage& decoded, std::vector<JSAMPLE>& cmykRow,
-            std::string& error) {
+// `copies` is how many pictures of the output size are held at once (two when it is then
+// turned upright into a second one).
+bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, unsigned copies,
+            jpeg_decompress_struct& info, ErrorManager& manager, RgbaImage& decoded,
+            std::vector<JSAMPLE>& cmykRow, std::string& error) {
     if (setjmp(manager.jump)) {
         error = "damaged JPEG: " + LibraryMessage(reinterpret_cast<j_common_ptr>(&info));
         jpeg_destroy_decompress(&info);
@@ -139,14 +142,16 @@ bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, jpeg_decompress_struct& 
     info.dct_method = JDCT_ISLOW;
     jpeg_calc_output_dimensions(&info);
     const std::uint64_t library = LibraryBytes(info);
+    // The library's buffers are released before the picture is turned into its copy.
     const std::uint64_t picture =
         static_cast<std::uint64_t>(info.output_width) * info.output_height * 4;
-    if (library > kJpegLibraryBytes || library + picture > kJpegDecodeBytes) {
+    const std::uint64_t peak = std::max(library + picture, copies * picture);
+    if (library > kJpegLibraryBytes || peak > kJpegDecodeBytes) {
         error = "the JPEG is too large to decode (" + std::to_string(info.image_width) + "x" +
                 std::to_string(info.image_height) + ", " +
                 std::to_string(info.num_components) + " components" +
                 (jpeg_has_multiple_scans(&info) ? ", progressive or in several scans" : "") +
-                ": it needs " + Mebibytes(library + picture) + " MiB; at most " +
+                ": it needs " + Mebibytes(peak) + " MiB; at most " +
                 Mebibytes(kJpegDecodeBytes) + " MiB)";
         jpeg_destroy_decompress(&info);
         return false;
@@ -197,7 +202,8 @@ bool DecodeJpeg(qm::ByteSpan bytes, RgbaImage& out, std::string& error, const De
     const unsigned orientation = JpegOrientation(bytes);
     DecodeHint stored = hint;
     if (orientation >= 5) std::swap(stored.minWidth, stored.minHeight);
-    if (!Decode(bytes, stored, info, manager, decoded, cmykRow, error)) return false;
+    const unsigned copies = orientation >= 2 && orientation <= 8 ? 2 : 1;
+    if (!Decode(bytes, stored, copies, info, manager, decoded, cmykRow, error)) return false;
     ApplyOrientation(decoded, orientation);
     out = std::move(decoded);
     return true;

@@ -77,6 +77,18 @@ TEST(DecodeJpegLimits, LargeClaimsAndEarlyEndsAreRefused) {
     }
 }
 
+// A picture turned upright by its Exif orientation is held twice at full size (stored and
+// turned): 7000 x 4000 is refused then, and read scaled for a conversion (then found cut short).
+TEST(DecodeJpegLimits, ATurnedPictureCountsTwice) {
+    const Bytes turned = JpegClaiming(ReadFile(DataPath("convert/jpeg_exif6_48x32.jpg")), 7000, 4000);
+    RgbaImage out;
+    std::string error;
+    EXPECT_FALSE(picture::DecodeJpeg(turned, out, error));
+    EXPECT_NE(error.find("too large to decode (7000x4000"), std::string::npos) << error;
+    EXPECT_FALSE(picture::DecodeJpeg(turned, out, error, {640, 480}));
+    EXPECT_NE(error.find("truncated JPEG"), std::string::npos) << error;
+}
+
 // The refusals come before the allocations: the whole table, converted as a logo, stays within
 // 64 MiB of address space.
 TEST(DecodeJpegLimits, RefusedWithinAMemoryLimit) {
