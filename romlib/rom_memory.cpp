@@ -413,7 +413,8 @@ RomStatus FinishWrite(PendingWrite& write, bool complete) {
             code = errno;
         });
         if (replaced >= 0) ::close(replaced);
-        if (!published) status = code == EEXIST ? rom_status::kFileExists : rom_status::kFileOpen;
+        if (!published)
+            status = code == EEXIST && !write.replace ? rom_status::kFileExists : rom_status::kFileOpen;
     }
     const bool closed = std::fclose(write.file) == 0;
     write.file = nullptr;
