@@ -2,9 +2,7 @@
 
 #include "app/change_logo_dlg.h"
 
-#include <cstdlib>
 #include "platform/message_box.h"
-#include "platform/process.h"
 
 namespace {
 // The working buffer of the command line, terminator included.
@@ -30,11 +28,7 @@ bool CChangeLogoApp::InitInstance(std::string_view programPath,
         slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
     if (!baseName.empty()) platform::SetApplicationName(baseName);
 
-    platform::SetProcessAffinityMask(1);  // processor 0 only
-    platform::Enable3dControls();
-
-    // QUILMARK_LANG=en shows the dialog's texts in English; they are Chinese otherwise.
-    CChangeLogoDlg dialog(LanguageFromSetting(std::getenv("QUILMARK_LANG")));
+    CChangeLogoDlg dialog;
     dialog.m_strCmdLineRom = CommandLineRom(arguments);
     dialog.DoModal(host);
     return false;

@@ -1,5 +1,5 @@
-// CChangeLogoApp, the application: prepares the process, takes the ROM path from the command
-// line, runs the main dialog modally and ends when it closes.
+// CChangeLogoApp, the application: names itself, takes the ROM path from the command line,
+// runs the main dialog modally and ends when it closes.
 #pragma once
 
 #include <span>
@@ -12,8 +12,8 @@ class CChangeLogoApp {
 public:
     // `programPath` is the program file (argv[0]): its base name becomes the application's name,
     // the title of every message box. `arguments` are the words after it, as the shell split
-    // them. The dialog's texts are English when QUILMARK_LANG says "en". Returns false: the
-    // program then ends.
+    // them. The language is the translator's (platform::Tr), set up by the program. Returns
+    // false: the program then ends.
     bool InitInstance(std::string_view programPath, std::span<const std::string> arguments,
                       platform::DialogHost& host);
 

@@ -22,6 +22,7 @@
 #include "picture/resize.h"
 #include "platform/headless_message_box.h"
 #include "platform/message_box.h"
+#include "platform/translate.h"
 #include "rebuild/rebuild_space.h"
 #include "romlib/rom_status_text.h"
 #include "romlib/romlib.h"
@@ -35,7 +36,15 @@ constexpr std::size_t kPictureNameCapacity = 512;
 // The status line holds at most this many characters.
 constexpr std::size_t kStatusMaxChars = 45;
 
+// The box translates the text (platform::TrLines).
 void Warn(const char* text) { platform::ShowMessage(text); }
+
+// A file dialog with its filters' descriptions in the language of the user interface.
+std::string ShowTranslatedFileDialog(platform::FileDialogRequest request) {
+    for (platform::FileFilter& filter : request.filters)
+        filter.description = platform::Tr(filter.description);
+    return platform::ShowFileDialog(request);
+}
 
 std::size_t FileNameStart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -84,9 +93,9 @@ std::string OpenFailureText(const std::string& path, RomStatus status) {
     } else {
         char code[16];
         std::snprintf(code, sizeof code, "%Xh", static_cast<unsigned>(status));
-        reason = RomStatusText(status) + " (status " + code + ")";
+        reason = platform::Tr(RomStatusText(status)) + " (" + platform::Tr("status") + " " + code + ")";
     }
-    return std::string(kMsgErrorOpeningRom) + "\n" + path + "\n" + reason;
+    return platform::Tr(kMsgErrorOpeningRom) + "\n" + path + "\n" + platform::Tr(reason);
 }
 
 namespace {
@@ -103,18 +112,17 @@ RomStatus ProbeRom(const std::string& path) {
 
 }  // namespace
 
-bool CAboutDlg::DoModal(platform::DialogWindow& owner, UiLanguage current) {
-    return owner.ShowAbout("About " + platform::ApplicationName(), Text(),
-                           LanguageSwitchLabel(current));
+void CAboutDlg::DoModal(platform::DialogWindow& owner) {
+    owner.ShowAbout(platform::TrArgs("About %1", platform::ApplicationName()), Text());
 }
 
 std::string CAboutDlg::Text() {
     return platform::ApplicationName() + " " + quilmark::kVersion + "\n" +
-           quilmark::kProgramSummary;
+           platform::Tr(quilmark::kProgramSummary);
 }
 
-CChangeLogoDlg::CChangeLogoDlg(UiLanguage language)
-    : platform::Dialog(ChangeLogoTemplate(language)), m_hIcon(IDR_MAINFRAME), m_nLanguage(language) {
+CChangeLogoDlg::CChangeLogoDlg()
+    : platform::Dialog(ChangeLogoTemplate()), m_hIcon(IDR_MAINFRAME) {
 }
 
 CChangeLogoDlg::~CChangeLogoDlg() { EndConversion(); }
@@ -129,12 +137,15 @@ void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
 
 bool CChangeLogoDlg::OnInitDialog() {
     const std::string title = std::string(kTitlePrefix) + quilmark::kVersion;
+    // The template's texts in the language of the user interface; the push that follows gives
+    // the bound controls their members.
+    if (Window() != nullptr) Window()->RetextControls(TranslatedTemplate(Template()));
     platform::Dialog::OnInitDialog();
 
     const std::string about = LoadResourceString(IDS_ABOUTBOX);
     if (!about.empty() && Window() != nullptr) {
         Window()->AppendSystemMenuSeparator();
-        Window()->AppendSystemMenuItem(IDM_ABOUTBOX, about);
+        Window()->AppendSystemMenuItem(IDM_ABOUTBOX, platform::Tr(about));
     }
     SetIcon(m_hIcon, true);
     SetWindowTitle(title);
@@ -153,12 +164,13 @@ bool CChangeLogoDlg::OnInitDialog() {
     ShowControl(IDC_NO_CONVERT, false);
     if (Window() != nullptr) {
         Window()->AcceptFiles(true);
-        Window()->AddPaneControls(ConvertPaneTemplate(m_nLanguage));
+        Window()->AddPaneControls(ConvertPaneTemplate());
         // As quilmark-cli convert does unless told otherwise.
         CheckButton(IDC_FIT_LETTERBOX);
         CheckButton(IDC_BACK_BLACK);
         SetControlText(IDC_BACK_COLOR, "black");
         CheckButton(IDC_DITHER);
+        RetextPane();
     }
 
     if (!m_strCmdLineRom.empty()) {
@@ -256,9 +268,7 @@ bool CChangeLogoDlg::PreTranslateMessage(const platform::WindowMessage&) {
 void CChangeLogoDlg::OnSysCommand(int commandId) {
     if ((commandId & 0xFFF0) == IDM_ABOUTBOX && Window() != nullptr) {
         CAboutDlg about;
-        if (about.DoModal(*Window(), m_nLanguage))
-            SetLanguage(m_nLanguage == UiLanguage::kChinese ? UiLanguage::kEnglish
-                                                            : UiLanguage::kChinese);
+        about.DoModal(*Window());
     }
     // Every other system command is the window's own (move, minimise, close).
 }
@@ -281,34 +291,36 @@ void CChangeLogoDlg::OnCancel() {
 
 void CChangeLogoDlg::SetModulesText(ModulesText text) {
     m_nModulesText = text;
-    const bool english = m_nLanguage == UiLanguage::kEnglish;
     const char* value = "";
     switch (text) {
         case ModulesText::kEmpty: break;
-        case ModulesText::kSelect: value = english ? kTextSelectLogoEnglish : kTextSelectLogo; break;
+        case ModulesText::kSelect: value = kTextSelectLogo; break;
         case ModulesText::kOnlyOem: value = kTextOnlyOemLogo; break;
         case ModulesText::kOnlySmall: value = kTextOnlySmallLogo; break;
         case ModulesText::kNoLogos: value = kTextNoLogoModules; break;
     }
-    SetControlText(IDC_LOGO_MODULES, value);
+    SetControlText(IDC_LOGO_MODULES, platform::Tr(value));
 }
 
 void CChangeLogoDlg::SetHint(int kind) {
     m_nHintKind = kind;
-    const bool english = m_nLanguage == UiLanguage::kEnglish;
     const char* value = "";
-    if (kind == 0) value = english ? kTextOemHintEnglish : kTextOemHint;
+    if (kind == 0) value = kTextOemHint;
     if (kind == 1) value = kTextSmallHint;
-    SetControlText(IDC_HINT, value);
+    SetControlText(IDC_HINT, platform::Tr(value));
 }
 
-void CChangeLogoDlg::SetLanguage(UiLanguage language) {
-    m_nLanguage = language;
+void CChangeLogoDlg::SetStatus(const char* text) {
+    m_strStatusSource = text;
+    m_strStatus = platform::Tr(text);
+}
+
+void CChangeLogoDlg::OnLanguageChanged() {
     if (Window() == nullptr) return;
-    // The template's texts change; what the commands put into 1003, 1011 and 1008 stays.
-    const std::string status = ControlText(IDC_STATUS);
-    Window()->RetextControls(ChangeLogoTemplate(language));
-    SetControlText(IDC_STATUS, status);
+    // Every text again in the language now current; the states stay as they are.
+    Window()->RetextControls(TranslatedTemplate(Template()));
+    m_strStatus = platform::Tr(m_strStatusSource);
+    SetControlText(IDC_STATUS, m_strStatus);
     SetModulesText(m_nModulesText);
     SetHint(m_nHintKind);
     RetextPane();
@@ -324,8 +336,9 @@ void CChangeLogoDlg::SetLanguage(UiLanguage language) {
 }
 
 void CChangeLogoDlg::RetextPane() {
-    for (const platform::ControlTemplate& c : ConvertPaneTemplate(m_nLanguage).controls)
-        if (c.id != -1 && c.kind != platform::ControlKind::kEdit) SetControlText(c.id, c.text);
+    for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
+        if (c.id != -1 && c.kind != platform::ControlKind::kEdit)
+            SetControlText(c.id, platform::Tr(c.text));
 }
 
 void CChangeLogoDlg::UpdateAfterOpen() {
@@ -368,7 +381,7 @@ void CChangeLogoDlg::PrepareForPicture() {
     EndConversion();
     m_bRomLoaded = 1;
     m_strPicturePath.clear();
-    m_strStatus.clear();
+    SetStatus("");
     EnableControl(IDC_SAVE_AS, false);
     EnableControl(IDC_REPLACE, false);
     m_bCanSaveAs = false;
@@ -401,7 +414,7 @@ void CChangeLogoDlg::OnLoadRom() {
     request.nameCapacity = kRomNameCapacity;
     request.purpose = "rom";
     if (!MayDropWork()) return;
-    const std::string chosen = platform::ShowFileDialog(request);
+    const std::string chosen = ShowTranslatedFileDialog(request);
     if (chosen.empty()) {
         m_strRomPath.clear();
         return;
@@ -478,7 +491,7 @@ void CChangeLogoDlg::OnBrowse() {
                        {"ALL Files(*.*)", "*.*"}};
     request.nameCapacity = kPictureNameCapacity;
     request.purpose = "picture";
-    m_strPicturePath = platform::ShowFileDialog(request);
+    m_strPicturePath = ShowTranslatedFileDialog(request);
     TakeChosenPicture();
 }
 
@@ -572,8 +585,8 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
         for (const platform::ControlTemplate& c : ConvertPaneTemplate().controls)
             if (c.id != -1) ShowControl(c.id, true);
         m_bPreviewIsPicture = true;
-        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kCannotConvert,
-                                         BackgroundColourError(m_nLanguage));
+        preview.caption = PreviewCaption(PreviewText::kCannotConvert,
+                                         BackgroundColourError());
         ShowPreview(preview);
         return false;
     }
@@ -582,7 +595,7 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
         EndConversion();
         m_bPreviewIsPicture = true;
         if (Window() != nullptr) {
-            preview.caption = PreviewCaption(m_nLanguage, PreviewText::kCannotConvert, error);
+            preview.caption = PreviewCaption(PreviewText::kCannotConvert, error);
             ShowPreview(preview);
         }
         return false;
@@ -618,8 +631,8 @@ void CChangeLogoDlg::PreviewConvertedPicture() {
     // the rebuilt ROM (and Save image) will have.
     platform::PreviewPicture preview;
     if (PreviewOfPicture(m_strConvertedPath, ChosenType(), m_nLogoKind == 1 || m_bNoConvert == 0,
-                         preview, m_nLanguage))
-        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewConverted, preview.caption);
+                         preview))
+        preview.caption = PreviewCaption(PreviewText::kNewConverted, preview.caption);
     ShowPreview(preview);
 }
 
@@ -641,8 +654,8 @@ void CChangeLogoDlg::PreviewOpenedLogo() {
     const std::uint32_t size =
         m_openedRom.empty() ? 0 : RomReadModule(m_openedRom, body, 0, ChosenType(), 0);
     if (size != 0 &&
-        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview, m_nLanguage))
-        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kInRom, preview.caption);
+        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview))
+        preview.caption = PreviewCaption(PreviewText::kInRom, preview.caption);
     else
         preview = platform::PreviewPicture{};
     Window()->SetRomPreview(preview);
@@ -669,7 +682,7 @@ std::string CChangeLogoDlg::SpaceLine() {
         m_space.free = RebuildFreeBytes(*m_pController->WorkImage(), type);
     }
     std::string line;
-    if (m_space.free) line = SpaceFreeText(m_nLanguage, *m_space.free);
+    if (m_space.free) line = SpaceFreeText(*m_space.free);
     if (!m_bPreviewIsPicture || m_strPicturePath.empty()) return line;
     const std::string& path = m_strConvertedPath.empty() ? m_strPicturePath : m_strConvertedPath;
     std::vector<std::uint8_t> bytes;
@@ -687,11 +700,11 @@ std::string CChangeLogoDlg::SpaceLine() {
     const ReplaceTrial& trial = *m_space.trial;
     std::string fit;
     if (trial.fits && trial.freeBytes)
-        fit = SpaceFitsText(m_nLanguage, trial.storedSize, *trial.freeBytes);
+        fit = SpaceFitsText(trial.storedSize, *trial.freeBytes);
     else if (trial.overflowBytes != 0)
-        fit = SpaceTooLargeText(m_nLanguage, trial.overflowBytes);
+        fit = SpaceTooLargeText(trial.overflowBytes);
     else if (!trial.refusal.empty())
-        fit = SpaceRefusedText(m_nLanguage, trial.refusal);
+        fit = SpaceRefusedText(trial.refusal);
     if (line.empty() || fit.empty()) return line + fit;
     return line + "\n" + fit;
 }
@@ -706,8 +719,8 @@ void CChangeLogoDlg::PreviewCurrentLogo(PreviewText where) {
     std::vector<std::uint8_t> body(kLogoMaxBodySize);
     const std::uint32_t size = RomReadModule(m_pController->RomBytes(), body, 0, ChosenType(), 0);
     if (size != 0 &&
-        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview, m_nLanguage)) {
-        preview.caption = PreviewCaption(m_nLanguage, where, preview.caption);
+        PreviewOfLogo(qm::ByteSpan(body.data(), size), ChosenType(), preview)) {
+        preview.caption = PreviewCaption(where, preview.caption);
     } else {
         preview = platform::PreviewPicture{};
     }
@@ -720,8 +733,8 @@ void CChangeLogoDlg::PreviewChosenPicture() {
     platform::PreviewPicture preview;
     // A 16-colour BMP becomes GRFX unless the box says no; for the small logo it always does.
     const bool toGrfx = m_nLogoKind == 1 || m_bNoConvert == 0;
-    if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview, m_nLanguage))
-        preview.caption = PreviewCaption(m_nLanguage, PreviewText::kNewAsStored, preview.caption);
+    if (PreviewOfPicture(m_strPicturePath, ChosenType(), toGrfx, preview))
+        preview.caption = PreviewCaption(PreviewText::kNewAsStored, preview.caption);
     else
         preview = platform::PreviewPicture{};
     ShowPreview(preview);
@@ -770,7 +783,7 @@ void CChangeLogoDlg::OnReplace() {
             request.damage = DamageTreatment::kForce;
         }
         if (CclReplaceAndKeep(*m_pController, request, path)) {
-            m_strStatus = kTextNewLogoCreated;
+            SetStatus(kTextNewLogoCreated);
             EnableControl(IDC_SAVE_AS, true);
             m_bCanSaveAs = true;
             m_bUnsaved = true;
@@ -780,7 +793,7 @@ void CChangeLogoDlg::OnReplace() {
         }
         return;
     }
-    m_strStatus.clear();
+    SetStatus("");
     UpdateData(false);
 }
 
@@ -793,11 +806,11 @@ void CChangeLogoDlg::OnSaveAs() {
     // NAME_new.rom beside the ROM that was opened; after a first Save As, that name again.
     request.initialPath =
         m_strSaveRomPath.empty() ? ProposedRomName(m_pController->RomFile()) : m_strSaveRomPath;
-    m_strSaveRomPath = platform::ShowFileDialog(request);
+    m_strSaveRomPath = ShowTranslatedFileDialog(request);
     if (m_strSaveRomPath.empty()) return;
     m_strSaveRomPath = WithExtension(m_strSaveRomPath, ".rom");
     if (WriteRom(m_strSaveRomPath)) {
-        m_strStatus = kTextSuccess;
+        SetStatus(kTextSuccess);
         m_bUnsaved = false;
         m_bSaved = true;
         UpdateData(false);
@@ -856,7 +869,7 @@ void CChangeLogoDlg::OnSaveImage() {
     request.filters = platform::ParseFilterString(filter);
     request.nameCapacity = kPictureNameCapacity;
     request.purpose = "save-image";
-    m_strSaveLogoPath = platform::ShowFileDialog(request);
+    m_strSaveLogoPath = ShowTranslatedFileDialog(request);
     if (m_strSaveLogoPath.empty()) return;
     m_strSaveLogoPath = WithExtension(m_strSaveLogoPath, extension);
     platform::ShowOutcome(m_pController->SaveLogo(m_strSaveLogoPath));

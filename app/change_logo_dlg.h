@@ -15,15 +15,14 @@
 
 class CAboutDlg {
 public:
-    // Shows the about box over `owner`: the program's name, version and what it does, with a
-    // button that switches the dialog's texts to the other language. True when it was pressed.
-    bool DoModal(platform::DialogWindow& owner, UiLanguage current);
+    // Shows the about box over `owner`: the program's name, version and what it does.
+    void DoModal(platform::DialogWindow& owner);
     static std::string Text();
 };
 
 class CChangeLogoDlg : public platform::Dialog {
 public:
-    explicit CChangeLogoDlg(UiLanguage language = UiLanguage::kChinese);
+    CChangeLogoDlg();
     ~CChangeLogoDlg() override;
 
     bool OnInitDialog() override;
@@ -43,9 +42,9 @@ public:
     // True while a replaced logo has not been written by Save As.
     bool Unsaved() const { return m_bUnsaved; }
 
-    UiLanguage Language() const { return m_nLanguage; }
-    // Shows the dialog's texts in `language`; states and the status line stay as they are.
-    void SetLanguage(UiLanguage language);
+    // The language of the user interface changed: every text is shown again in it; the states
+    // stay as they are.
+    void OnLanguageChanged() override;
 
     // The commands (message map targets).
     void OnLoadRom();
@@ -108,7 +107,7 @@ private:
     void PreviewCurrentLogo(PreviewText where);
     // The ROM's side of the preview: the chosen kind's logo as the opened ROM holds it.
     void PreviewOpenedLogo();
-    // Gives the pane's controls their texts in the dialog's language.
+    // Gives the pane's controls their texts in the language of the user interface.
     void RetextPane();
     void PreviewChosenPicture();
     void ClearPreview();
@@ -124,7 +123,9 @@ private:
     // The replace the dialog's controls ask for.
     ReplaceRequest Request() const;
 
-    UiLanguage m_nLanguage;
+    // The status line's text as written; m_strStatus holds it translated.
+    void SetStatus(const char* text);
+    std::string m_strStatusSource;
     ModulesText m_nModulesText = ModulesText::kEmpty;
     int m_nHintKind = -1;
     bool m_bKindChosen = false;

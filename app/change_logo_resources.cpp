@@ -1,6 +1,8 @@
 #include "app/change_logo_resources.h"
 
 #include <cstdio>
+
+#include "platform/translate.h"
 #include <span>
 #include <string_view>
 #include <utility>
@@ -29,58 +31,27 @@ const char kTextOemHint[] =
     "       "
     "\n";
 
-const char kTextSelectLogoEnglish[] = "Select the image you want to replace.";
-const char kTextOemHintEnglish[] =
-    "Select a 640*480 16-colour BMP file; a 640*480 256-colour BMP file;\n"
-    "a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.";
-
-UiLanguage LanguageFromSetting(const char* value) {
-    if (value == nullptr) return UiLanguage::kChinese;
-    const std::string_view v(value);
-    if (v == "en" || v.starts_with("en_") || v.starts_with("en-")) return UiLanguage::kEnglish;
-    return UiLanguage::kChinese;
+std::string SpaceFreeText(std::uint32_t freeBytes) {
+    return platform::TrArgs("Free space in the ROM: %1 bytes", std::to_string(freeBytes));
 }
 
-const char* LanguageSwitchLabel(UiLanguage current) {
-    return current == UiLanguage::kChinese ? "English texts" : "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+std::string SpaceFitsText(std::uint32_t storedBytes, std::uint32_t leftBytes) {
+    return platform::TrArgs("New logo fits: %1 bytes stored, %2 left", std::to_string(storedBytes),
+                            std::to_string(leftBytes));
 }
 
-std::string SpaceFreeText(UiLanguage language, std::uint32_t freeBytes) {
-    const std::string n = std::to_string(freeBytes);
-    if (language == UiLanguage::kEnglish) return "Free space in the ROM: " + n + " bytes";
-    return "ROM剩余空间：" + n + " 字节";
-}
-
-std::string SpaceFitsText(UiLanguage language, std::uint32_t storedBytes, std::uint32_t leftBytes) {
-    const std::string stored = std::to_string(storedBytes), left = std::to_string(leftBytes);
-    if (language == UiLanguage::kEnglish)
-        return "New logo fits: " + stored + " bytes stored, " + left + " left";
-    return "新图像放得下：占 " + stored + " 字节，还剩 " + left + " 字节";
-}
-
-std::string SpaceTooLargeText(UiLanguage language, std::uint32_t excessBytes) {
+std::string SpaceTooLargeText(std::uint32_t excessBytes) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%Xh", excessBytes);
-    const std::string n = std::to_string(excessBytes) + " (" + hex + ")";
-    if (language == UiLanguage::kEnglish) return "New logo does not fit: " + n + " bytes too many";
-    return "新图像放不下：超出 " + n + " 字节";
+    return platform::TrArgs("New logo does not fit: %1 bytes too many",
+                            std::to_string(excessBytes) + " (" + hex + ")");
 }
 
-std::string SpaceRefusedText(UiLanguage language, const std::string& message) {
-    if (language == UiLanguage::kEnglish) return "New logo refused: " + message;
-    return "新图像不能放入：" + message;
+std::string SpaceRefusedText(const std::string& message) {
+    return platform::TrArgs("New logo refused: %1", platform::TrLines(message));
 }
 
 namespace {
-
-// `dialog` with the texts of the controls named in `texts` replaced.
-platform::DialogTemplate WithTexts(platform::DialogTemplate dialog,
-                                   std::span<const std::pair<int, const char*>> texts) {
-    for (const auto& [id, text] : texts)
-        for (platform::ControlTemplate& c : dialog.controls)
-            if (c.id == id) c.text = text;
-    return dialog;
-}
 
 const platform::DialogTemplate& ChineseTemplate() {
     using platform::ControlKind;
@@ -129,29 +100,14 @@ const platform::DialogTemplate& ChineseTemplate() {
     return dialog;
 }
 
-// The same template with our English texts, each saying what the Chinese one says.
-platform::DialogTemplate MakeEnglishTemplate() {
-    platform::DialogTemplate dialog = ChineseTemplate();
-    const std::pair<int, const char*> texts[] = {
-        {-1, "Read a ZOQBIOS 8.xx ROM file to change it"},
-        {IDC_LOAD_ROM, "&Read ROM"},
-        {IDC_OEM_RADIO, "OEM image   ID = 0x0E"},
-        {IDC_SMALL_RADIO, "Small image   ID = 0x1A"},
-        {IDC_SAVE_IMAGE, "Save image"},
-        {IDC_BROWSE, "&Browse"},
-        {IDC_REPLACE, "&Replace"},
-        {IDC_SAVE_AS, "Save &as"},
-        {IDC_CLOSE, "&Close"},
-        {IDC_NO_CONVERT, "Don't make GRFX"},
-    };
-    return WithTexts(std::move(dialog), texts);
-}
-
 }  // namespace
 
-const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language) {
-    static const platform::DialogTemplate english = MakeEnglishTemplate();
-    return language == UiLanguage::kEnglish ? english : ChineseTemplate();
+const platform::DialogTemplate& ChangeLogoTemplate() { return ChineseTemplate(); }
+
+platform::DialogTemplate TranslatedTemplate(const platform::DialogTemplate& dialog) {
+    platform::DialogTemplate shown = dialog;
+    for (platform::ControlTemplate& c : shown.controls) c.text = platform::Tr(c.text);
+    return shown;
 }
 
 namespace {
@@ -191,54 +147,30 @@ const platform::DialogTemplate& ChinesePane() {
     return pane;
 }
 
-platform::DialogTemplate MakeEnglishPane() {
-    platform::DialogTemplate pane = ChinesePane();
-    const std::pair<int, const char*> texts[] = {
-        {IDC_FIT_LABEL, "Fit:"},         {IDC_FIT_LETTERBOX, "letterbox"},
-        {IDC_FIT_CROP, "crop"},          {IDC_FIT_STRETCH, "stretch"},
-        {IDC_BACK_LABEL, "Background:"}, {IDC_BACK_BLACK, "black"},
-        {IDC_BACK_WHITE, "white"},       {IDC_DITHER, "dither"},
-        {IDC_BACK_COLOR_LABEL, "Any colour:"},
-    };
-    return WithTexts(std::move(pane), texts);
-}
-
 }  // namespace
 
-const platform::DialogTemplate& ConvertPaneTemplate(UiLanguage language) {
-    static const platform::DialogTemplate english = MakeEnglishPane();
-    return language == UiLanguage::kEnglish ? english : ChinesePane();
+const platform::DialogTemplate& ConvertPaneTemplate() { return ChinesePane(); }
+
+std::string BackgroundColourError() {
+    return platform::Tr("the background takes #RRGGBB, #RGB or black, white, grey, red, green, blue");
 }
 
-const char* BackgroundColourError(UiLanguage language) {
-    return language == UiLanguage::kEnglish
-               ? "the background takes #RRGGBB, #RGB or black, white, grey, red, green, blue"
-               : "背景颜色应为 #RRGGBB、#RGB 或 black、white、grey、red、green、blue";
-}
-
-std::string PreviewCaption(UiLanguage language, PreviewText what, const std::string& facts) {
-    const bool english = language == UiLanguage::kEnglish;
+std::string PreviewCaption(PreviewText what, const std::string& facts) {
     const char* text = "";
     switch (what) {
-        case PreviewText::kInRom: text = english ? "In the ROM" : "ROM中的图像"; break;
-        case PreviewText::kInNewRom: text = english ? "In the new ROM" : "新ROM中的图像"; break;
-        case PreviewText::kNewAsStored:
-            text = english ? "New logo as it will be stored" : "新图像（存入后）";
-            break;
-        case PreviewText::kNewConverted:
-            text = english ? "New logo, converted" : "新图像（已转换）";
-            break;
-        case PreviewText::kCannotConvert:
-            text = english ? "The picture cannot be converted" : "图片无法转换";
-            break;
+        case PreviewText::kInRom: text = "In the ROM"; break;
+        case PreviewText::kInNewRom: text = "In the new ROM"; break;
+        case PreviewText::kNewAsStored: text = "New logo as it will be stored"; break;
+        case PreviewText::kNewConverted: text = "New logo, converted"; break;
+        case PreviewText::kCannotConvert: text = "The picture cannot be converted"; break;
     }
-    return std::string(text) + (english ? ": " : "：") + facts;
+    return platform::Tr(text) + platform::Tr(": ") + facts;
 }
 
-std::string ColourCountText(UiLanguage language, std::size_t colours) {
-    const bool english = language == UiLanguage::kEnglish;
-    if (colours > 65536) return english ? "more than 65536 colours" : "超过 65536 色";
-    return std::to_string(colours) + (english ? colours == 1 ? " colour" : " colours" : " 色");
+std::string ColourCountText(std::size_t colours) {
+    if (colours > 65536) return platform::Tr("more than 65536 colours");
+    if (colours == 1) return platform::Tr("1 colour");
+    return platform::TrArgs("%1 colours", std::to_string(colours));
 }
 
 const char* LoadResourceString(int id) {

@@ -30,7 +30,8 @@ inline constexpr int IDC_SMALL_RADIO = 1010;
 inline constexpr int IDC_LOGO_MODULES = 1011;
 inline constexpr int IDC_NO_CONVERT = 1014;
 
-// Texts of static 1011 after a ROM was opened.
+// Texts of static 1011 after a ROM was opened. Like every text the dialog shows, they pass
+// through platform::Tr on their way to the window.
 extern const char kTextSelectLogo[];
 inline constexpr char kTextOnlyOemLogo[] = "You can replace only OEM logo.";
 inline constexpr char kTextOnlySmallLogo[] = "You can replace only Small logo.";
@@ -55,25 +56,14 @@ inline constexpr char kMsgCannotCreate[] = "Couldn't create the file!";
 inline constexpr char kMsgUnsavedWork[] =
     "The ROM with the new logo has not been saved. Save it before going on?";
 
-// The language of the dialog's own texts. The template's texts are Chinese; the English ones
-// are ours, with the same meaning, in the same places and sizes. Message boxes are English in
-// both.
-enum class UiLanguage : std::uint8_t { kChinese, kEnglish };
-// English when `value` (QUILMARK_LANG) is "en" or starts with "en_" / "en-"; Chinese otherwise.
-UiLanguage LanguageFromSetting(const char* value);
-// English texts for the two texts above.
-extern const char kTextSelectLogoEnglish[];
-extern const char kTextOemHintEnglish[];
-// The label of the about box's button that changes the language: it names the other one.
-const char* LanguageSwitchLabel(UiLanguage current);
-
 // The space line below the preview (ours): the room the chosen logo has in the ROM and, for a
 // new picture, whether it fits (its stored size and the room left), by how much it is too
 // large, or what Replace would say against it.
-std::string SpaceFreeText(UiLanguage language, std::uint32_t freeBytes);
-std::string SpaceFitsText(UiLanguage language, std::uint32_t storedBytes, std::uint32_t leftBytes);
-std::string SpaceTooLargeText(UiLanguage language, std::uint32_t excessBytes);
-std::string SpaceRefusedText(UiLanguage language, const std::string& message);
+// Every text here is in the language of the user interface (platform::Tr).
+std::string SpaceFreeText(std::uint32_t freeBytes);
+std::string SpaceFitsText(std::uint32_t storedBytes, std::uint32_t leftBytes);
+std::string SpaceTooLargeText(std::uint32_t excessBytes);
+std::string SpaceRefusedText(const std::string& message);
 
 // The conversion controls in the preview pane (ours): how a picture the checks would refuse is
 // made into one they take. Shown while a chosen picture is being converted.
@@ -88,19 +78,20 @@ inline constexpr int IDC_BACK_COLOR = 2013;  // any colour, as quilmark-cli conv
 inline constexpr int IDC_BACK_COLOR_LABEL = 2014;
 inline constexpr int IDC_DITHER = 2021;
 // Said when the background field holds no colour.
-const char* BackgroundColourError(UiLanguage language);
-// The pane's controls with their texts in `language`; its rect gives the pane's width in
-// dialog units.
-const platform::DialogTemplate& ConvertPaneTemplate(UiLanguage language = UiLanguage::kChinese);
+std::string BackgroundColourError();
+// The pane's controls, with their texts as written (Chinese, as the dialog's own).
+const platform::DialogTemplate& ConvertPaneTemplate();
 
 // The preview's captions (ours): what the pane shows, before the picture's facts.
 enum class PreviewText : std::uint8_t { kInRom, kInNewRom, kNewAsStored, kNewConverted, kCannotConvert };
-// "<what>: <facts>" in `language`.
-std::string PreviewCaption(UiLanguage language, PreviewText what, const std::string& facts);
-// "7 colours" (more than 65536 said so) in `language`.
-std::string ColourCountText(UiLanguage language, std::size_t colours);
+// "<what>: <facts>".
+std::string PreviewCaption(PreviewText what, const std::string& facts);
+// "7 colours" (more than 65536 said so).
+std::string ColourCountText(std::size_t colours);
 
-// Dialog template 102, with its texts in `language`.
-const platform::DialogTemplate& ChangeLogoTemplate(UiLanguage language = UiLanguage::kChinese);
+// Dialog template 102, with the texts of the original resources.
+const platform::DialogTemplate& ChangeLogoTemplate();
+// `dialog` with every text translated (platform::Tr): what the window shows.
+platform::DialogTemplate TranslatedTemplate(const platform::DialogTemplate& dialog);
 // String resources by ID; empty for an ID the resources do not hold.
 const char* LoadResourceString(int id);

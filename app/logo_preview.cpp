@@ -27,7 +27,7 @@ std::size_t CountColours(const picture::RgbaImage& image) {
 }
 
 bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t type,
-          UiLanguage language, platform::PreviewPicture& out) {
+          platform::PreviewPicture& out) {
     out = platform::PreviewPicture{};
     out.width = image.width;
     out.height = image.height;
@@ -35,7 +35,7 @@ bool Fill(const picture::RgbaImage& image, std::string_view format, std::uint8_t
     LogoScreen(type, out.screenWidth, out.screenHeight);
     out.caption = std::string(format) + ", " + std::to_string(image.width) + "*" +
                   std::to_string(image.height) + ", " +
-                  ColourCountText(language, CountColours(image));
+                  ColourCountText(CountColours(image));
     return true;
 }
 
@@ -73,8 +73,7 @@ void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height) 
     height = type == LOGO_TYPE_SMALL ? 80 : 480;
 }
 
-bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out,
-                   UiLanguage language) {
+bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out) {
     out = platform::PreviewPicture{};
     const picture::Format format = picture::SniffFormat(body);
     picture::RgbaImage image;
@@ -83,19 +82,19 @@ bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPictur
         // As Save image writes it: the 16-colour BMP of the GRFX body.
         std::vector<std::uint8_t> bmp;
         if (!grfx::GrfxToBmp(body, bmp) || !picture::DecodePicture(bmp, image, error)) return false;
-        Fill(image, picture::FormatName(format), type, language, out);
+        Fill(image, picture::FormatName(format), type, out);
         out.palette = BmpPalette(bmp, 0xFF);
         return true;
     } else if (format == picture::Format::kUnknown || !picture::DecodePicture(body, image, error)) {
         return false;
     }
-    Fill(image, picture::FormatName(format), type, language, out);
+    Fill(image, picture::FormatName(format), type, out);
     if (format == picture::Format::kBmp) out.palette = BmpPalette(body, 0xFF);
     return true;
 }
 
 bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
-                      platform::PreviewPicture& out, UiLanguage language) {
+                      platform::PreviewPicture& out) {
     out = platform::PreviewPicture{};
     std::vector<std::uint8_t> bytes;
     if (!ReadPictureFile(path, bytes)) return false;
@@ -115,7 +114,7 @@ bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
                 image.pixels[i + c] = static_cast<std::uint8_t>(image.pixels[i + c] & 0xFC);
         name = "GRFX";
     }
-    Fill(image, name, type, language, out);
+    Fill(image, name, type, out);
     if (format == picture::Format::kBmp) out.palette = BmpPalette(bytes, fourBit && toGrfx ? 0xFC : 0xFF);
     return true;
 }

@@ -21,12 +21,11 @@ bool ReadPictureFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // the small one.
 void LogoScreen(std::uint8_t type, std::uint32_t& width, std::uint32_t& height);
 
-// The preview of a logo body as the ROM holds it, its caption in `language`. False (and `out`
+// The preview of a logo body as the ROM holds it, its caption in the user interface's language. False (and `out`
 // empty) when it is in no format the picture layer reads.
-bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out,
-                   UiLanguage language = UiLanguage::kEnglish);
+bool PreviewOfLogo(qm::ByteSpan body, std::uint8_t type, platform::PreviewPicture& out);
 
 // The preview of the picture file at `path` as Replace would store it for module `type`;
 // `toGrfx` says that a 16-colour BMP will be turned into GRFX.
 bool PreviewOfPicture(const std::string& path, std::uint8_t type, bool toGrfx,
-                      platform::PreviewPicture& out, UiLanguage language = UiLanguage::kEnglish);
+                      platform::PreviewPicture& out);

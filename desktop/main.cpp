@@ -7,6 +7,8 @@
 // without a display. Without a display the program says so on one line and exits with status 1.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
+#include <QSettings>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -26,6 +28,7 @@
 #include "platform/headless_message_box.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_language.h"
 
 namespace {
 
@@ -60,7 +63,8 @@ constexpr char kUsage[] =
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
-    "Environment: QUILMARK_LANG=zh or en chooses the language of the texts.\n";
+    "The texts are Chinese under a zh* locale and English otherwise; the Language menu\n"
+    "changes them and the choice is kept. QUILMARK_LANG=zh or en overrides both.\n";
 
 }  // namespace
 
@@ -91,20 +95,45 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quilmark"));
     QApplication::setWindowIcon(platform::qt::QtDialogWindow::LoadIcon(128));
 
+    // The language: QUILMARK_LANG, else the choice made in the program, else the locale. Chinese
+    // needs a font that shows it; without one the texts are English, and the window says so.
+    platform::qt::Languages languages;
+    platform::qt::Language language = platform::qt::ChooseLanguage(
+        std::getenv("QUILMARK_LANG"),
+        QSettings().value(QLatin1String(platform::qt::kLanguageSetting)).toString(),
+        QLocale::system().name());
+    QString notice;
+    if (language == platform::qt::Language::kChinese && !platform::qt::ChineseFontAvailable()) {
+        language = platform::qt::Language::kEnglish;
+        notice = platform::qt::NoChineseFontNotice();
+        std::fprintf(stderr, "quilmark: %s\n", notice.toLocal8Bit().constData());
+    }
+    languages.Use(language);
+
     platform::qt::QtMessageBox box;
     platform::ScopedMessageBox boxScope(box);
     platform::qt::QtFileDialog files;
     platform::ScopedFileDialog filesScope(files);
     platform::qt::QtDialogHost host;
+    host.SetLanguages(&languages);
+    host.SetNotice(notice);
 
     // QUILMARK_SCREENSHOT=FILE: once the window is up, choose the first logo kind offered (and
-    // drop the picture QUILMARK_SCREENSHOT_PICTURE names on the window, if set), save a picture
-    // of the window to FILE and close (used by scripts/screenshot.sh).
+    // drop the picture QUILMARK_SCREENSHOT_PICTURE names on the window, if set; size the window
+    // to QUILMARK_SCREENSHOT_SIZE=WxH and zoom the preview to QUILMARK_SCREENSHOT_ZOOM=N, if
+    // set), save a picture of the window to FILE and close (used by scripts/screenshot.sh).
     if (const char* shot = std::getenv("QUILMARK_SCREENSHOT"); shot != nullptr && *shot != '\0') {
         const QString path = QString::fromLocal8Bit(shot);
         const char* dropped = std::getenv("QUILMARK_SCREENSHOT_PICTURE");
         const QString picture = dropped != nullptr ? QString::fromLocal8Bit(dropped) : QString();
-        host.SetAfterShow([path, picture](platform::qt::QtDialogWindow& window) {
+        const char* size = std::getenv("QUILMARK_SCREENSHOT_SIZE");
+        const char* zoom = std::getenv("QUILMARK_SCREENSHOT_ZOOM");
+        int width = 0, height = 0;
+        if (size != nullptr) std::sscanf(size, "%dx%d", &width, &height);
+        const int zoomBy = zoom != nullptr ? std::atoi(zoom) : 0;
+        host.SetAfterShow([path, picture, width, height, zoomBy](platform::qt::QtDialogWindow& window) {
+            if (width > 0 && height > 0) window.resize(width, height);
+            if (zoomBy > 0) window.SetZoom(zoomBy);
             for (int id : {1009, 1010}) {
                 if (auto* radio = qobject_cast<QAbstractButton*>(window.Control(id));
                     radio != nullptr && radio->isVisible()) {

@@ -56,6 +56,7 @@ bool Dialog::PreTranslateMessage(const WindowMessage&) { return false; }
 void Dialog::OnSysCommand(int) {}
 void Dialog::OnDropFiles(const std::vector<std::string>&) {}
 void Dialog::OnRecentFile(const std::string&) {}
+void Dialog::OnLanguageChanged() {}
 void Dialog::OnPaint(PaintContext&) {}
 IconId Dialog::OnQueryDragIcon() const { return kNoIcon; }
 void Dialog::OnCancel() { EndDialog(kIdCancel); }

@@ -84,6 +84,8 @@ public:
     // `choiceLabel` the box offers one more button with that label; true when it was pressed.
     virtual bool ShowAbout(std::string_view title, std::string_view text,
                            std::string_view choiceLabel = {}) = 0;
+    // Shows `text` once, in a line of its own above the controls (empty: none).
+    virtual void ShowNotice(std::string_view text) = 0;
     // Gives every control the text of the control at the same place in `texts` (a template of
     // the same controls in another language), unnamed statics included.
     virtual void RetextControls(const DialogTemplate& texts) = 0;
@@ -178,6 +180,8 @@ public:
     virtual void OnDropFiles(const std::vector<std::string>& paths);
     // A file picked from the window's list of recent files.
     virtual void OnRecentFile(const std::string& path);
+    // The language of the user interface changed (platform::Tr gives the new one's texts).
+    virtual void OnLanguageChanged();
     // The Close button, Escape as the framework handles it, and the window's close command.
     virtual void OnCancel();
     virtual void OnOK();

@@ -121,6 +121,8 @@ public:
     const PreviewPicture& Preview() const { return preview_; }
     void DialogDestroyed() override { dialog_ = nullptr; }
     void SetDefaultButton(int id) override { defaultButton_ = id; }
+    void ShowNotice(std::string_view text) override { notice_ = std::string(text); }
+    const std::string& Notice() const { return notice_; }
     void AddRecentFile(const std::string& path) override;
 
 private:
@@ -149,6 +151,7 @@ private:
     PreviewPicture romPreview_;
     const DialogTemplate* pane_ = nullptr;
     int defaultButton_ = 0;
+    std::string notice_;
     std::vector<std::string> recent_;
 };
 

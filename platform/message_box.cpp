@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/translate.h"
+
 namespace platform {
 namespace {
 
@@ -86,7 +88,8 @@ MessageResult ShowMessage(std::string_view text, MessageButtons buttons, Message
                           bool cancelIsDefault) {
     MessageRequest request;
     request.title = ApplicationName();
-    request.text = std::string(text);
+    // In the language of the user interface, as far as the translator knows the text.
+    request.text = TrLines(text);
     request.buttons = buttons;
     request.icon = icon;
     request.cancelIsDefault = cancelIsDefault;

@@ -7,6 +7,7 @@ packages=(
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
   lhasa jlha-utils imagemagick python3-pil
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk xvfb xauth
+  qt6-l10n-tools qt6-translations-l10n  # the desktop program's translations, and Qt's own
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev pkg-config
   libgif-dev libwebp-dev libtiff-dev  # GIF, WebP and TIFF pictures in
   libcli11-dev nlohmann-json3-dev help2man dpkg-dev file lintian

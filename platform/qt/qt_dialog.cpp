@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -47,6 +49,16 @@ QString FromUtf8(std::string_view text) {
 
 std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// The average character width as Windows takes it, from the 52 letters: a font's own average
+// counts its CJK glyphs too.
+int AverageWidth(const QFontMetrics& metrics) {
+    return AverageCharWidth(metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
+}
+
+// The window's own texts, from the program's translations.
+QString Translated(const char* text) { return QCoreApplication::translate("quilmark", text); }
+
 // A left-aligned static text: words wrap at the widget's width, tabs stop every eight average
 // characters, a line feed starts a new line. Its height follows its width.
 class StaticText : public QWidget {
@@ -66,7 +78,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        QTextLayout layout(Shown(), font());
+        // A line feed starts a new line, as it does when the text is drawn.
+        QString shown = Shown();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font());
         layout.setTextOption(Option());
         layout.beginLayout();
         qreal height = 0;
@@ -82,11 +97,15 @@ public:
         int widest = 0;
         for (const QString& line : Shown().split(QLatin1Char('\n')))
             widest = std::max(widest, fontMetrics().horizontalAdvance(line));
-        const int width = std::min(widest, 40 * fontMetrics().averageCharWidth()) + 2;
+        const int width = std::min(widest, 40 * AverageWidth(fontMetrics())) + 2;
         return {width, heightForWidth(width)};
     }
     QSize minimumSizeHint() const override {
-        return {4 * fontMetrics().averageCharWidth(), fontMetrics().height()};
+        // Narrower than 16 characters a text wraps at nearly every word.
+        int widest = 0;
+        for (const QString& line : Shown().split(QLatin1Char('\n')))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+        return {std::min(widest, 16 * AverageWidth(fontMetrics())), fontMetrics().height()};
     }
 
 protected:
@@ -107,7 +126,7 @@ private:
     QTextOption Option() const {
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTabStopDistance(8 * fontMetrics().averageCharWidth());
+        option.setTabStopDistance(8 * AverageWidth(fontMetrics()));
         return option;
     }
 
@@ -301,7 +320,8 @@ QLayout* LayOut(const DialogTemplate& t, const QMap<int, QWidget*>& byIndex, boo
     std::vector<std::vector<Item>> rows;
     int rowBottom = 0;
     for (const Item& item : items) {
-        if (rows.empty() || item.c->rect.y >= rowBottom) {
+        // A control that reaches less than three units into the row starts the next one.
+        if (rows.empty() || item.c->rect.y > rowBottom - 3) {
             rows.emplace_back();
             rowBottom = 0;
         }
@@ -338,6 +358,13 @@ QLayout* LayOut(const DialogTemplate& t, const QMap<int, QWidget*>& byIndex, boo
             }
             columns.push_back({item});
         }
+        // A row of choices (radios, check boxes) or with a field keeps its label at its own
+        // width.
+        bool choices = false;
+        for (const Item& item : row)
+            choices = choices || item.c->kind == ControlKind::kAutoRadio ||
+                      item.c->kind == ControlKind::kAutoCheckBox ||
+                      item.c->kind == ControlKind::kEdit;
         for (const std::vector<Item>& column : columns) {
             auto* stack = new QVBoxLayout;
             stack->setSpacing(0);
@@ -345,7 +372,8 @@ QLayout* LayOut(const DialogTemplate& t, const QMap<int, QWidget*>& byIndex, boo
             for (const Item& item : column) {
                 stack->addWidget(item.w);
                 order.push_back(item.w);
-                grows = grows || item.c->kind == ControlKind::kStatic || item.c->kind == ControlKind::kEdit;
+                grows = grows || item.c->kind == ControlKind::kEdit ||
+                        (item.c->kind == ControlKind::kStatic && !choices);
             }
             line->addLayout(stack, grows ? 1 : 0);
             stretched = stretched || grows;
@@ -402,8 +430,10 @@ QSize QtDialogWindow::TemplateSize() const {
     // The template's size in dialog units, one unit a quarter of the font's average character
     // wide and an eighth of its height high.
     const QFontMetrics metrics(font());
+    const int average = AverageWidth(metrics);
     const DialogRect rect = dialog_->Template().rect;
-    return {rect.width * metrics.averageCharWidth() / 4, rect.height * metrics.height() / 8};
+    return {DialogUnitsToPixels(rect.width, average, 4),
+            DialogUnitsToPixels(rect.height, metrics.height(), 8)};
 }
 
 void QtDialogWindow::Build() {
@@ -420,12 +450,30 @@ void QtDialogWindow::Build() {
     setSizeGripEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
-    // The File menu: the recent ROMs. The Help menu follows once the dialog adds its items.
+    // The File menu: the recent ROMs; the Language menu (once there are languages to choose);
+    // the Help menu follows once the dialog adds its items.
     menuBar_ = new QMenuBar(this);
     layout->setMenuBar(menuBar_);
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    recentMenu_ = file->addMenu(QStringLiteral("&Recent ROMs"));
+    fileMenu_ = menuBar_->addMenu(QString());
+    recentMenu_ = fileMenu_->addMenu(QString());
     FillRecentMenu();
+    languageMenu_ = menuBar_->addMenu(QString());
+    languageMenu_->menuAction()->setVisible(false);
+    languageGroup_ = new QActionGroup(this);
+    // Each language by its own name, the same in both.
+    for (const auto& [language, name] : {std::pair{Language::kChinese, QStringLiteral("中文")},
+                                         std::pair{Language::kEnglish, QStringLiteral("English")}}) {
+        QAction* action = languageMenu_->addAction(name);
+        action->setCheckable(true);
+        action->setData(static_cast<int>(language));
+        languageGroup_->addAction(action);
+        const Language chosen = language;
+        connect(action, &QAction::triggered, this, [this, chosen] { ChooseLanguage(chosen); });
+    }
+    notice_ = new QLabel(this);
+    notice_->setWordWrap(true);
+    notice_->setVisible(false);
+    layout->addWidget(notice_);
 
     // The template's controls on the left; the preview takes the room the window has to spare.
     auto* row = new QHBoxLayout;
@@ -436,7 +484,7 @@ void QtDialogWindow::Build() {
         byIndex.insert(static_cast<int>(i), MakeControl(t.controls[i], client_));
     client_->setLayout(LayOut(t, byIndex, true, layoutOrder_));
     client_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    row->addWidget(client_, 0);
+    row->addWidget(client_, 2);
 
     pane_ = new QWidget(this);
     auto* paneBox = new QVBoxLayout(pane_);
@@ -448,9 +496,10 @@ void QtDialogWindow::Build() {
     sides->addWidget(newSide_, 1);
     paneBox->addLayout(sides, 1);
     auto* zoomRow = new QHBoxLayout;
-    auto* zoomLabel = new QLabel(QStringLiteral("&Zoom:"), pane_);
+    zoomLabel_ = new QLabel(pane_);
+    auto* zoomLabel = zoomLabel_;
     zoom_ = new QComboBox(pane_);
-    zoom_->addItem(QStringLiteral("Fit"), 0);
+    zoom_->addItem(QString(), 0);
     zoom_->addItem(QStringLiteral("1:1"), 1);
     zoom_->addItem(QStringLiteral("2:1"), 2);
     zoom_->addItem(QStringLiteral("4:1"), 4);
@@ -463,7 +512,39 @@ void QtDialogWindow::Build() {
     zoomRow->addStretch(1);
     paneBox->addLayout(zoomRow);
     pane_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    row->addWidget(pane_, 1);
+    row->addWidget(pane_, 3);
+    RetranslateOwnTexts();
+}
+
+void QtDialogWindow::RetranslateOwnTexts() {
+    fileMenu_->setTitle(Translated("&File"));
+    recentMenu_->setTitle(Translated("&Recent ROMs"));
+    languageMenu_->setTitle(Translated("&Language"));
+    if (systemMenu_ != nullptr) systemMenu_->setTitle(Translated("&Help"));
+    zoomLabel_->setText(Translated("&Zoom:"));
+    zoom_->setItemText(0, Translated("Fit"));
+}
+
+void QtDialogWindow::SetLanguages(Languages* languages) {
+    languages_ = languages;
+    languageMenu_->menuAction()->setVisible(languages_ != nullptr);
+    if (languages_ == nullptr) return;
+    for (QAction* action : languageGroup_->actions())
+        action->setChecked(action->data().toInt() == static_cast<int>(languages_->Current()));
+}
+
+void QtDialogWindow::ChooseLanguage(Language language) {
+    if (languages_ == nullptr) return;
+    languages_->Use(language);
+    QSettings().setValue(QLatin1String(kLanguageSetting), LanguageCode(language));
+    SetLanguages(languages_);
+    RetranslateOwnTexts();
+    if (!ending_ && Live()) dialog_->OnLanguageChanged();
+}
+
+void QtDialogWindow::ShowNotice(std::string_view text) {
+    notice_->setText(FromUtf8(text));
+    notice_->setVisible(!text.empty());
 }
 
 QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) {
@@ -695,9 +776,7 @@ void QtDialogWindow::SetDefaultButton(int id) {
 void QtDialogWindow::AppendSystemMenuItem(int commandId, std::string_view text) {
     // Linux windows have no program-defined window menu: the items go into a Help menu, where
     // Qt programs keep their about box.
-    if (systemMenu_ == nullptr) {
-        systemMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
-    }
+    if (systemMenu_ == nullptr) systemMenu_ = menuBar_->addMenu(Translated("&Help"));
     QAction* action = systemMenu_->addAction(FromUtf8(text));
     connect(action, &QAction::triggered, this, [this, commandId] {
         if (!ending_ && Live()) dialog_->OnSysCommand(commandId);
@@ -842,7 +921,9 @@ void QtDialogWindow::paintEvent(QPaintEvent* event) {
 
 int QtDialogHost::RunModal(Dialog& dialog) {
     QtDialogWindow window(dialog);
+    window.SetLanguages(languages_);
     window.Open();
+    if (!notice_.isEmpty()) window.ShowNotice(ToUtf8(notice_));
     if (afterShow_) QTimer::singleShot(0, &window, [this, &window] { afterShow_(window); });
     const int result = window.exec();
     dialog.Detach();

@@ -17,8 +17,11 @@
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_language.h"
 
+class QActionGroup;
 class QComboBox;
+class QLabel;
 class QFileDialog;
 class QMenu;
 class QMenuBar;
@@ -77,6 +80,15 @@ public:
     double PreviewScale(bool rom) const;
     void DialogDestroyed() override { dialog_ = nullptr; }
     void SetDefaultButton(int id) override;
+    void ShowNotice(std::string_view text) override;
+    QLabel* Notice() const { return notice_; }
+    // The translations the Language menu switches between (none: no Language menu). Set before
+    // Open.
+    void SetLanguages(Languages* languages);
+    // What the Language menu does: `language`'s translations, kept as the program's choice, and
+    // every text shown again.
+    void ChooseLanguage(Language language);
+    QMenu* LanguageMenu() const { return languageMenu_; }
     void AddRecentFile(const std::string& path) override;
     // The File menu's recent ROMs, newest first (kept in the program's settings).
     QMenu* RecentMenu() const { return recentMenu_; }
@@ -102,6 +114,8 @@ private:
     void SetTabOrderByLayout();
     void Clicked(int id);
     void FillRecentMenu();
+    // The window's own texts (menus, the zoom) in the current language.
+    void RetranslateOwnTexts();
     bool Live() const { return dialog_ != nullptr && dialog_->Attached(); }
 
     Dialog* dialog_;
@@ -109,6 +123,12 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QMenu* systemMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QActionGroup* languageGroup_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
+    QLabel* notice_ = nullptr;
+    Languages* languages_ = nullptr;
     QMap<int, QWidget*> controls_;
     QList<QWidget*> ordered_;  // every control in template order
     QWidget* pane_ = nullptr;  // the preview: the two sides, the zoom, the pane's controls
@@ -131,9 +151,15 @@ public:
     void SetAfterShow(std::function<void(QtDialogWindow&)> afterShow) {
         afterShow_ = std::move(afterShow);
     }
+    // The translations the window's Language menu switches between.
+    void SetLanguages(Languages* languages) { languages_ = languages; }
+    // A notice the window shows once it is open (empty: none).
+    void SetNotice(QString notice) { notice_ = std::move(notice); }
 
 private:
     std::function<void(QtDialogWindow&)> afterShow_;
+    Languages* languages_ = nullptr;
+    QString notice_;
 };
 
 class QtMessageBox : public MessageBox {

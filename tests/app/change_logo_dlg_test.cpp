@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <cstdlib>
 #include <optional>
@@ -26,7 +28,7 @@
 #include "platform/file_dialog.h"
 #include "platform/headless_dialog.h"
 #include "platform/headless_message_box.h"
-#include "platform/process.h"
+#include "platform/translate.h"
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 #include "tests/logo/picture_files.h"
@@ -42,6 +44,49 @@ using platform::MessageResult;
 using qmtest::Bytes;
 
 using logotest::Picture;
+
+// The program's translations (translations/quilmark_LANG.ts), read here on their own, as the
+// translator of the dialog's texts for the life of the scope.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const std::string& language) {
+        const std::string path =
+            std::string(QUILMARK_TEST_DATA) + "/../translations/quilmark_" + language + ".ts";
+        const Bytes bytes = qmtest::ReadFileBytes(path);
+        const std::string ts(bytes.begin(), bytes.end());
+        const std::regex message(R"(<source>([\s\S]*?)</source>\s*<translation>([\s\S]*?)</translation>)");
+        for (auto it = std::sregex_iterator(ts.begin(), ts.end(), message);
+             it != std::sregex_iterator(); ++it)
+            table_[Unescape((*it)[1])] = Unescape((*it)[2]);
+        current_ = &table_;
+        previous_ = platform::SetTranslator(Lookup);
+    }
+    ~ScopedLanguage() {
+        platform::SetTranslator(previous_);
+        current_ = nullptr;
+    }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+    const std::map<std::string, std::string>& Table() const { return table_; }
+
+private:
+    static std::string Unescape(std::string text) {
+        const std::pair<const char*, const char*> entities[] = {
+            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+        for (const auto& [entity, character] : entities)
+            for (std::size_t at = text.find(entity); at != std::string::npos;
+                 at = text.find(entity, at + 1))
+                text.replace(at, std::strlen(entity), character);
+        return text;
+    }
+    static std::string Lookup(std::string_view text) {
+        const auto it = current_->find(std::string(text));
+        return it == current_->end() ? std::string(text) : it->second;
+    }
+    static inline const std::map<std::string, std::string>* current_ = nullptr;
+    std::map<std::string, std::string> table_;
+    platform::Translator previous_ = nullptr;
+};
 
 // A real GRFX body (the small logo as the firmware keeps it), made from a 2-colour 4-bit BMP.
 Bytes GrfxBody() {
@@ -69,11 +114,6 @@ Bytes LogoRom(std::optional<Bytes> oem, std::optional<Bytes> small,
     return qmtest::SealBootBlock(b.Build().bytes);
 }
 
-std::vector<std::uint64_t> g_affinity;
-bool RecordAffinity(std::uint64_t mask) {
-    g_affinity.push_back(mask);
-    return true;
-}
 
 // What the window shows, for one comparison per state.
 struct View {
@@ -101,14 +141,11 @@ protected:
         // Capitals in the folder: Save As must leave them alone.
         dir_ = temp_.File("ROMs");
         std::filesystem::create_directories(dir_);
-        previousAffinity_ = platform::SetAffinityFunction(RecordAffinity);
-        g_affinity.clear();
     }
     void TearDown() override {
         CloseDiscarding();
         dlg_.reset();
         RomRegistryReset();
-        platform::SetAffinityFunction(previousAffinity_);
     }
 
     // Closes the window, answering Discard when a replaced ROM is unsaved.
@@ -198,7 +235,6 @@ protected:
     platform::HeadlessFileDialog files_;
     platform::ScopedFileDialog filesScope_{files_};
     std::unique_ptr<CChangeLogoDlg> dlg_;
-    platform::AffinityFunction previousAffinity_ = nullptr;
 };
 
 TEST(DialogTemplate102, HoldsTheControlsWithTheirExactTexts) {
@@ -765,10 +801,8 @@ TEST_F(DialogTest, TheCommandLineNamesAtMostOneRom) {
             h.Click(IDC_CLOSE);
         });
         CChangeLogoApp app;
-        g_affinity.clear();
         EXPECT_FALSE(app.InitInstance("/usr/bin/quilmark", c.args, host_));
         EXPECT_TRUE(ran);
-        EXPECT_EQ(g_affinity, std::vector<std::uint64_t>{1});
         EXPECT_EQ(WorkImage(), nullptr);  // closed with the dialog
     }
     EXPECT_EQ(platform::ApplicationName(), "quilmark");
@@ -787,89 +821,65 @@ TEST_F(DialogTest, StartedWithBothLogosNothingIsPreselected) {
 
 // ---- Beyond the original: English texts and dropped files ------------------------------------
 
-TEST(DialogTemplate102, EnglishTextsKeepEveryControlInPlace) {
-    const platform::DialogTemplate& zh = ChangeLogoTemplate(UiLanguage::kChinese);
-    const platform::DialogTemplate& en = ChangeLogoTemplate(UiLanguage::kEnglish);
-    EXPECT_EQ(&zh, &ChangeLogoTemplate());
-    ASSERT_EQ(en.controls.size(), zh.controls.size());
-    EXPECT_EQ(en.caption, zh.caption);
-    for (std::size_t i = 0; i < zh.controls.size(); ++i) {
-        const platform::ControlTemplate& a = zh.controls[i];
-        const platform::ControlTemplate& b = en.controls[i];
-        EXPECT_EQ(a.id, b.id);
-        EXPECT_EQ(a.kind, b.kind);
-        EXPECT_EQ(a.styles, b.styles);
-        EXPECT_EQ(std::tie(a.rect.x, a.rect.y, a.rect.width, a.rect.height),
-                  std::tie(b.rect.x, b.rect.y, b.rect.width, b.rect.height));
-        for (const char c : b.text) EXPECT_GE(static_cast<signed char>(c), 0) << b.text;
+// Both translations hold every text of the template and the pane; the English one is ASCII,
+// and the Chinese labels carry their mnemonic in the usual form, "读取 ROM(&R)".
+TEST(DialogTemplate102, BothTranslationsHoldEveryTextAndTheChineseMnemonicsComeLast) {
+    for (const char* language : {"en", "zh_CN"}) {
+        SCOPED_TRACE(language);
+        ScopedLanguage scope(language);
+        for (const platform::DialogTemplate* t : {&ChangeLogoTemplate(), &ConvertPaneTemplate()}) {
+            for (const platform::ControlTemplate& c : t->controls) {
+                if (c.text.empty() || c.text == "Static" || c.text == "St") continue;
+                ASSERT_TRUE(scope.Table().count(c.text)) << c.text;
+                const std::string shown = platform::Tr(c.text);
+                if (std::string(language) == "en") {
+                    for (const char ch : shown) EXPECT_GE(static_cast<signed char>(ch), 0) << shown;
+                } else if (shown.find('&') != std::string::npos) {
+                    EXPECT_TRUE(std::regex_search(shown, std::regex(R"(\(&[A-Z]\)$)"))) << shown;
+                }
+            }
+        }
+        for (const char* text : {kTextSelectLogo, kTextOemHint, kTextSmallHint, kTextOnlyOemLogo,
+                                 kTextOnlySmallLogo, kTextNoLogoModules, kTextNewLogoCreated,
+                                 kTextSuccess, kMsgErrorOpeningRom, kMsgOverwriteRom,
+                                 kMsgUnsavedWork, kMsgLoadRomFirst, kMsgSelectImage})
+            EXPECT_TRUE(scope.Table().count(text)) << text;
     }
-    EXPECT_EQ(en.Find(IDC_LOAD_ROM)->text, "&Read ROM");
-    EXPECT_EQ(en.Find(IDC_STATUS)->text, "St");  // no words in it
-    for (const char* text : {kTextSelectLogoEnglish, kTextOemHintEnglish})
-        for (const char* c = text; *c != '\0'; ++c) EXPECT_GE(static_cast<signed char>(*c), 0);
-
-    const std::pair<const char*, UiLanguage> settings[] = {
-        {"en", UiLanguage::kEnglish}, {"en_GB.UTF-8", UiLanguage::kEnglish},
-        {"en-US", UiLanguage::kEnglish}, {"zh", UiLanguage::kChinese}, {"", UiLanguage::kChinese},
-        {"english", UiLanguage::kChinese}, {nullptr, UiLanguage::kChinese},
-    };
-    for (const auto& [value, language] : settings)
-        EXPECT_EQ(LanguageFromSetting(value), language) << (value ? value : "(unset)");
+    EXPECT_EQ(ScopedLanguage("zh_CN").Table().at("&读取 ROM"), "读取 ROM(&R)");
 }
 
-TEST_F(DialogTest, TheAboutBoxSwitchesTheLanguageAndKeepsTheState) {
+// A change of language shows every text again in the new one, and keeps the states.
+TEST_F(DialogTest, ALanguageChangeRetextsEverythingAndKeepsTheState) {
     Open();
     LoadBrowseReplace();
     const View before = Shown();
-    host_.SystemCommand(IDM_ABOUTBOX);  // not pressed: nothing changes
-    EXPECT_EQ(host_.AboutChoice(), "English texts");
-    EXPECT_EQ(dlg_->Language(), UiLanguage::kChinese);
-
-    host_.QueueAboutChoice(true);
-    host_.SystemCommand(IDM_ABOUTBOX);
-    EXPECT_EQ(dlg_->Language(), UiLanguage::kEnglish);
-    View english = before;
-    english.modules = kTextSelectLogoEnglish;
-    english.hint = kTextOemHintEnglish;
-    ExpectView(english, "English");
-    EXPECT_EQ(host_.Text(IDC_LOAD_ROM), "&Read ROM");
-    EXPECT_EQ(host_.Text(IDC_NO_CONVERT), ChangeLogoTemplate(UiLanguage::kEnglish).Find(1014)->text);
-    EXPECT_EQ(host_.UnnamedTexts(), std::vector<std::string>{"Read a ZOQBIOS 8.xx ROM file to change it"});
-
-    // Commands say their texts in the language shown.
-    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
-    EXPECT_EQ(host_.Text(IDC_HINT), kTextOemHintEnglish);
-
-    host_.QueueAboutChoice(true);
-    host_.SystemCommand(IDM_ABOUTBOX);
-    EXPECT_NE(host_.AboutChoice(), "English texts");  // it named Chinese
-    EXPECT_EQ(dlg_->Language(), UiLanguage::kChinese);
-    EXPECT_EQ(host_.Text(IDC_HINT), kTextOemHint);
-    EXPECT_EQ(host_.Text(IDC_LOGO_MODULES), kTextSelectLogo);
-    for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls) {
-        const bool labelled = c.kind == platform::ControlKind::kPushButton ||
-                              c.kind == platform::ControlKind::kAutoRadio;
-        if (labelled) {
-            EXPECT_EQ(host_.Text(c.id), c.text);
-        }
+    {
+        ScopedLanguage english("en");
+        dlg_->OnLanguageChanged();
+        View shown = before;
+        shown.modules = platform::Tr(kTextSelectLogo);
+        shown.hint = platform::Tr(kTextOemHint);
+        ExpectView(shown, "English");
+        EXPECT_EQ(host_.Text(IDC_LOAD_ROM), "&Read ROM");
+        EXPECT_EQ(host_.UnnamedTexts(),
+                  std::vector<std::string>{"Read a ZOQBIOS 8.xx ROM file to change it"});
+        // Commands say their texts in the language shown.
+        ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
+        EXPECT_EQ(host_.Text(IDC_HINT), kTextSmallHint);
     }
-}
-
-TEST_F(DialogTest, QuilmarkLangEnStartsInEnglish) {
-    setenv("QUILMARK_LANG", "en", 1);
-    host_.SetModalScript([](platform::HeadlessDialogHost& h) {
-        EXPECT_EQ(h.Text(IDC_BROWSE), "&Browse");
-        EXPECT_EQ(h.Title(), std::string("QUILMARK v") + quilmark::kVersion);
-        h.Close();
-    });
-    CChangeLogoApp app;
-    app.InitInstance("quilmark", std::vector<std::string>{}, host_);
-    unsetenv("QUILMARK_LANG");
-    host_.SetModalScript([](platform::HeadlessDialogHost& h) {
-        EXPECT_EQ(h.Text(IDC_BROWSE), ChangeLogoTemplate().Find(IDC_BROWSE)->text);
-        h.Close();
-    });
-    app.InitInstance("quilmark", std::vector<std::string>{}, host_);
+    {
+        ScopedLanguage chinese("zh_CN");
+        dlg_->OnLanguageChanged();
+        EXPECT_EQ(host_.Text(IDC_LOAD_ROM), "读取 ROM(&R)");
+        EXPECT_EQ(host_.Text(IDC_HINT), "选择640*80 16色BMP文件");
+        EXPECT_EQ(host_.Text(IDC_LOGO_MODULES), kTextSelectLogo);
+        Browse(Path("new.bmp"));
+        ASSERT_TRUE(host_.Click(IDC_REPLACE));
+        EXPECT_EQ(host_.Text(IDC_STATUS), "新图像已生成");
+    }
+    dlg_->OnLanguageChanged();  // as written again
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_EQ(host_.Text(IDC_LOAD_ROM), ChangeLogoTemplate().Find(IDC_LOAD_ROM)->text);
 }
 
 TEST_F(DialogTest, ADroppedRomLoadsAsLoadRomDoesAndADroppedPictureAsBrowse) {
@@ -955,10 +965,13 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
     ASSERT_TRUE(host_.Click(IDC_SMALL_RADIO));
     EXPECT_EQ(host_.Preview().screenHeight, 80u);
     EXPECT_EQ(host_.Preview().rgba, IndexedBmpRgba(Picture("bmp4_100x80_cu2.bmp"), 0xFC));
-    EXPECT_EQ(host_.Preview().caption, "ROM中的图像：GRFX, 100*80, 2 色");
-    dlg_->SetLanguage(UiLanguage::kEnglish);
     EXPECT_EQ(host_.Preview().caption, "In the ROM: GRFX, 100*80, 2 colours");
-    dlg_->SetLanguage(UiLanguage::kChinese);
+    {
+        ScopedLanguage chinese("zh_CN");
+        dlg_->OnLanguageChanged();
+        EXPECT_EQ(host_.Preview().caption, "ROM中的图像：GRFX, 100*80, 2 色");
+    }
+    dlg_->OnLanguageChanged();
 
     // A new 16-colour picture as Replace will store it, then the logo read back after Replace.
     const Bytes small = Picture("bmp4_640x80.bmp");
@@ -968,7 +981,7 @@ TEST_F(DialogTest, ThePreviewShowsTheLogoOfTheChosenKindAndTheNewPictureAsStored
     EXPECT_NE(host_.Preview().caption.find("GRFX, 640*80"), std::string::npos);
     ASSERT_TRUE(host_.Click(IDC_REPLACE));
     EXPECT_EQ(host_.Preview().rgba, asStored);
-    EXPECT_EQ(host_.Preview().caption.rfind("新ROM中的图像：GRFX, 640*80", 0), 0u);
+    EXPECT_EQ(host_.Preview().caption.rfind("In the new ROM: GRFX, 640*80", 0), 0u);
 
     // Browse cancelled shows the ROM's logo again; no logos, nothing.
     Browse("");
@@ -1073,13 +1086,20 @@ TEST_F(DialogTest, TheConversionControlsSpeakTheLanguageAndTakeAnyBackground) {
     EXPECT_EQ(host_.Text(IDC_FIT_LABEL), "缩放：");
     EXPECT_EQ(host_.Text(IDC_BACK_LABEL), "背景：");
     EXPECT_EQ(host_.Text(IDC_BACK_COLOR), "black");
-    dlg_->SetLanguage(UiLanguage::kEnglish);
-    EXPECT_EQ(host_.Text(IDC_FIT_LABEL), "Fit:");
-    EXPECT_EQ(host_.Text(IDC_BACK_COLOR_LABEL), "Any colour:");
     EXPECT_EQ(host_.Preview().caption.rfind("New logo, converted: GRFX, 640*480, ", 0), 0u)
         << host_.Preview().caption;
-    dlg_->SetLanguage(UiLanguage::kChinese);
-    EXPECT_EQ(host_.Preview().caption.rfind("新图像（已转换）：GRFX, 640*480, ", 0), 0u);
+    {
+        ScopedLanguage english("en");
+        dlg_->OnLanguageChanged();
+        EXPECT_EQ(host_.Text(IDC_FIT_LABEL), "Fit:");
+        EXPECT_EQ(host_.Text(IDC_BACK_COLOR_LABEL), "Any colour:");
+    }
+    {
+        ScopedLanguage chinese("zh_CN");
+        dlg_->OnLanguageChanged();
+        EXPECT_EQ(host_.Preview().caption.rfind("新图像（已转换）：GRFX, 640*480, ", 0), 0u);
+    }
+    dlg_->OnLanguageChanged();
 
     // Letterboxed, the top left pixel is the background at the six bits GRFX keeps.
     const struct {
@@ -1101,7 +1121,7 @@ TEST_F(DialogTest, TheConversionControlsSpeakTheLanguageAndTakeAnyBackground) {
     ASSERT_TRUE(host_.EnterText(IDC_BACK_COLOR, "purple"));
     EXPECT_TRUE(dlg_->ConvertedPath().empty());
     EXPECT_EQ(host_.Preview().width, 0u);
-    EXPECT_NE(host_.Preview().caption.find(BackgroundColourError(UiLanguage::kChinese)),
+    EXPECT_NE(host_.Preview().caption.find(BackgroundColourError()),
               std::string::npos) << host_.Preview().caption;
     EXPECT_TRUE(host_.Visible(IDC_BACK_COLOR) && host_.Visible(IDC_FIT_LETTERBOX));
     ASSERT_TRUE(host_.Click(IDC_BACK_WHITE));
@@ -1154,7 +1174,7 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         const std::string info = CliOutput("info '" + rom + "'", dir_.string());
         const long long free = Number(info, R"(free space +([0-9]+) bytes)");
         ASSERT_GT(free, 0) << info;
-        EXPECT_EQ(host_.Preview().note, SpaceFreeText(UiLanguage::kChinese,
+        EXPECT_EQ(host_.Preview().note, SpaceFreeText(
                                                       static_cast<std::uint32_t>(free)));
 
         const Bytes before = RomNow();
@@ -1162,18 +1182,18 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         Browse(picture);
         const std::string dryRun = CliOutput(
             "replace '" + rom + "' '" + picture + "' --kind oem --dry-run --yes --ignore-checksums", dir_.string());
-        std::string expected = SpaceFreeText(UiLanguage::kChinese, static_cast<std::uint32_t>(free)) + "\n";
+        std::string expected = SpaceFreeText( static_cast<std::uint32_t>(free)) + "\n";
         if (c.fits) {
             const long long stored = Number(dryRun, R"((?:-> |stored )([0-9]+) bytes;)");
             const long long left = Number(dryRun, R"(; ([0-9]+) bytes free)");
             ASSERT_GT(stored, 0) << dryRun;
             ASSERT_GT(left, 0) << dryRun;
-            expected += SpaceFitsText(UiLanguage::kChinese, static_cast<std::uint32_t>(stored),
+            expected += SpaceFitsText(static_cast<std::uint32_t>(stored),
                                       static_cast<std::uint32_t>(left));
         } else {
             const long long excess = Number(dryRun, R"(It exceeded ([0-9A-F]+)h Bytes)", 16);
             ASSERT_GT(excess, 0) << dryRun;
-            expected += SpaceTooLargeText(UiLanguage::kChinese, static_cast<std::uint32_t>(excess));
+            expected += SpaceTooLargeText(static_cast<std::uint32_t>(excess));
         }
         EXPECT_EQ(host_.Preview().note, expected);
         // Nothing shown, nothing changed: the states are those of a picture chosen.
@@ -1183,18 +1203,21 @@ TEST_F(DialogTest, TheSpaceLineTellsTheRoomAndWhetherTheNewLogoFits) {
         ExpectView({kPictureButtons, kTextSelectLogo, kTextOemHint, "", rom, picture, true, true, 0},
                    "picture chosen");
 
-        // In English the same figures.
-        dlg_->SetLanguage(UiLanguage::kEnglish);
-        EXPECT_NE(host_.Preview().note.find(c.fits ? "New logo fits: " : "New logo does not fit: "),
-                  std::string::npos) << host_.Preview().note;
-        dlg_->SetLanguage(UiLanguage::kChinese);
+        // In Chinese the same figures.
+        {
+            ScopedLanguage chinese("zh_CN");
+            dlg_->OnLanguageChanged();
+            EXPECT_NE(host_.Preview().note.find(c.fits ? "新图像放得下：" : "新图像放不下："),
+                      std::string::npos) << host_.Preview().note;
+        }
+        dlg_->OnLanguageChanged();
 
         // Replace does what the line said; after it the line gives the new ROM's room.
         ASSERT_TRUE(host_.Click(IDC_REPLACE));
         if (c.fits) {
             EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
             EXPECT_EQ(host_.Preview().note,
-                      SpaceFreeText(UiLanguage::kChinese,
+                      SpaceFreeText(
                                     static_cast<std::uint32_t>(Number(dryRun, R"(; ([0-9]+) bytes free)"))));
         } else {
             ASSERT_EQ(box_.Shown().size(), 1u);

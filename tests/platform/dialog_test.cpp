@@ -3,13 +3,11 @@
 // processor affinity.
 #include <gtest/gtest.h>
 
-#include <sched.h>
 
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_dialog.h"
 #include "platform/headless_message_box.h"
-#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -229,32 +227,6 @@ TEST(FileDialog, AnswersFromTheScriptCancelWhenEmptyAndRespectTheNameCapacity) {
     ASSERT_EQ(dialog.Shown().size(), 4u);
     EXPECT_EQ(dialog.Shown()[0].kind, FileDialogKind::kSave);
     EXPECT_EQ(dialog.Shown()[0].filters, request.filters);
-}
-
-std::vector<std::uint64_t> g_masks;
-bool RecordMask(std::uint64_t mask) {
-    g_masks.push_back(mask);
-    return true;
-}
-
-TEST(Process, AffinityGoesThroughTheSystemOrTheTestsRecorder) {
-    const AffinityFunction previous = SetAffinityFunction(RecordMask);
-    EXPECT_TRUE(SetProcessAffinityMask(1));
-    EXPECT_FALSE(SetProcessAffinityMask(0));
-    SetAffinityFunction(previous);
-    EXPECT_EQ(g_masks, std::vector<std::uint64_t>{1});
-
-    // The real call, with the processors the process has now: accepted and unchanged.
-    cpu_set_t now;
-    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
-    std::uint64_t mask = 0;
-    for (int cpu = 0; cpu < 64; ++cpu)
-        if (CPU_ISSET(cpu, &now)) mask |= std::uint64_t{1} << cpu;
-    EXPECT_TRUE(SetProcessAffinityMask(mask));
-    cpu_set_t after;
-    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
-    EXPECT_TRUE(CPU_EQUAL(&now, &after));
-    Enable3dControls();  // nothing to switch on; must not fail
 }
 
 }  // namespace

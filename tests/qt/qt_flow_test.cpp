@@ -15,7 +15,10 @@
 #include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QSettings>
@@ -23,7 +26,9 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <functional>
 #include <optional>
 
@@ -37,6 +42,8 @@
 #include "platform/file_dialog.h"
 #include "platform/headless_message_box.h"
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_language.h"
+#include "platform/translate.h"
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 #include "tests/logo/picture_files.h"
@@ -108,7 +115,10 @@ protected:
         QApplication::processEvents();
     }
 
-    void ExpectTextsFit(UiLanguage language);
+    void ExpectTextsFit();
+    // Every text the window shows (controls, menus, the preview) and the boxes and file
+    // dialogs have shown, without the paths of `paths`.
+    std::vector<QString> ShownTexts(const std::vector<std::string>& paths) const;
     // The dialog's working image (null when no ROM is loaded) and its bytes.
     const RomImage* WorkImage() const {
         return dlg_ != nullptr && dlg_->m_pController != nullptr ? dlg_->m_pController->WorkImage()
@@ -247,14 +257,14 @@ TEST_F(QtDialogTest, PreviewSideBySideWithZoomAndPalette) {
     Click(IDC_SMALL_RADIO);  // the small logo is GRFX
     EXPECT_EQ(window_->RomPreview().width, 640u);
     EXPECT_EQ(window_->RomPreview().caption.rfind(
-                  PreviewCaption(UiLanguage::kChinese, PreviewText::kInRom, ""), 0), 0u);
+                  PreviewCaption(PreviewText::kInRom, ""), 0), 0u);
     const std::vector<std::uint32_t> colours = window_->PreviewPalette(true);
     ASSERT_FALSE(colours.empty());
     EXPECT_LE(colours.size(), 16u);
     files_.QueueAnswer(temp_.Write("new.bmp", logotest::Picture("bmp4_640x80.bmp")));
     Click(IDC_BROWSE);
     EXPECT_EQ(window_->Preview().caption.rfind(
-                  PreviewCaption(UiLanguage::kChinese, PreviewText::kNewAsStored, ""), 0), 0u);
+                  PreviewCaption(PreviewText::kNewAsStored, ""), 0), 0u);
     EXPECT_EQ(window_->RomPreview().width, 640u);  // the ROM's side stays
     EXPECT_FALSE(window_->PreviewPalette(false).empty());
 
@@ -279,14 +289,17 @@ TEST_F(QtDialogTest, PreviewSideBySideWithZoomAndPalette) {
 // Every text the dialog shows fits its control in the window's font: buttons, radios and the
 // check box on one line, the statics wrapped within their height.
 TEST_F(QtDialogTest, EveryTextFitsItsControl) {
-    for (const UiLanguage language : {UiLanguage::kChinese, UiLanguage::kEnglish}) {
-        SCOPED_TRACE(language == UiLanguage::kChinese ? "Chinese" : "English");
-        dlg_->SetLanguage(language);
-        ExpectTextsFit(language);
+    platform::qt::Languages languages;
+    window_->SetLanguages(&languages);
+    for (const auto language : {platform::qt::Language::kChinese, platform::qt::Language::kEnglish}) {
+        SCOPED_TRACE(platform::qt::LanguageCode(language).toStdString());
+        window_->ChooseLanguage(language);
+        ExpectTextsFit();
     }
+    window_->SetLanguages(nullptr);
 }
 
-void QtDialogTest::ExpectTextsFit(UiLanguage language) {
+void QtDialogTest::ExpectTextsFit() {
     QApplication::processEvents();
     const QFontMetrics metrics(window_->font());
     // Buttons, radios and the check box get at least the width their text needs on one line.
@@ -298,12 +311,16 @@ void QtDialogTest::ExpectTextsFit(UiLanguage language) {
         EXPECT_GE(window_->Control(id)->width(), window_->Control(id)->sizeHint().width()) << id;
     }
 
-    const int tabStop = 8 * QFontMetrics(window_->font()).averageCharWidth();
+    // Tabs stop every eight average characters, the average taken from the 52 letters.
+    const int tabStop = 8 * platform::AverageCharWidth(metrics.horizontalAdvance(
+                                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")));
     auto wrappedHeight = [&](const std::string& text, int width) {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTabStopDistance(tabStop);
-        QTextLayout layout(QString::fromStdString(text), window_->font());
+        QString shown = QString::fromStdString(text);
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);  // as QPainter takes it
+        QTextLayout layout(shown, window_->font());
         layout.setTextOption(option);
         layout.beginLayout();
         qreal height = 0;
@@ -318,12 +335,14 @@ void QtDialogTest::ExpectTextsFit(UiLanguage language) {
         int id;
         std::string text;
     } statics[] = {
-        {IDC_LOGO_MODULES, language == UiLanguage::kChinese ? kTextSelectLogo : kTextSelectLogoEnglish},
-        {IDC_HINT, language == UiLanguage::kChinese ? kTextOemHint : kTextOemHintEnglish},
-        {IDC_LOGO_MODULES, kTextOnlyOemLogo},
-        {IDC_LOGO_MODULES, kTextOnlySmallLogo}, {IDC_LOGO_MODULES, kTextNoLogoModules},
-        {IDC_HINT, kTextOemHint},             {IDC_HINT, kTextSmallHint},
-        {IDC_STATUS, kTextNewLogoCreated},    {IDC_STATUS, kTextSuccess},
+        {IDC_LOGO_MODULES, platform::Tr(kTextSelectLogo)},
+        {IDC_HINT, platform::Tr(kTextOemHint)},
+        {IDC_LOGO_MODULES, platform::Tr(kTextOnlyOemLogo)},
+        {IDC_LOGO_MODULES, platform::Tr(kTextOnlySmallLogo)},
+        {IDC_LOGO_MODULES, platform::Tr(kTextNoLogoModules)},
+        {IDC_HINT, platform::Tr(kTextSmallHint)},
+        {IDC_STATUS, platform::Tr(kTextNewLogoCreated)},
+        {IDC_STATUS, platform::Tr(kTextSuccess)},
     };
     for (const auto& s : statics) {
         QWidget* w = window_->Control(s.id);
@@ -371,11 +390,11 @@ TEST_F(QtDialogTest, DroppedRomAndPngConvertedThenReplace) {
     EXPECT_FALSE(dlg_->ConvertedPath().empty());
     EXPECT_TRUE(window_->Control(IDC_FIT_LETTERBOX)->isVisible());
     EXPECT_EQ(window_->Preview().caption.rfind(
-                  PreviewCaption(UiLanguage::kChinese, PreviewText::kNewConverted, ""), 0),
+                  PreviewCaption(PreviewText::kNewConverted, ""), 0),
               0u)
         << window_->Preview().caption;
     // The space line says the converted picture fits, before Replace.
-    EXPECT_NE(window_->Preview().note.find("\n新图像放得下："), std::string::npos)
+    EXPECT_NE(window_->Preview().note.find("\nNew logo fits: "), std::string::npos)
         << window_->Preview().note;
     // A colour typed into the background field and confirmed with Return: the picture is
     // converted on it, and the dialog stays (Return there does not press Close).
@@ -463,6 +482,189 @@ TEST_F(QtDialogTest, EveryWayOutAsksAndReturnInAFieldNeverCloses) {
     QApplication::processEvents();
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(window_->result(), platform::kIdCancel);
+}
+
+// ---- Languages -------------------------------------------------------------------------------
+
+// The system locale chooses (zh* Chinese, anything else English); a choice made in the program
+// comes before it, and QUILMARK_LANG before both.
+TEST(QtLanguage, TheLocaleChoosesAndTheSettingAndQuilmarkLangOverride) {
+    using platform::qt::Language;
+    const struct {
+        const char* environment;
+        const char* saved;
+        const char* locale;
+        Language expected;
+    } cases[] = {
+        {nullptr, "", "zh_CN", Language::kChinese},
+        {nullptr, "", "zh_TW", Language::kChinese},
+        {nullptr, "", "en_US", Language::kEnglish},
+        {nullptr, "", "C", Language::kEnglish},
+        {nullptr, "", "de_DE", Language::kEnglish},
+        {nullptr, "en", "zh_CN", Language::kEnglish},
+        {nullptr, "zh_CN", "en_US", Language::kChinese},
+        {"en", "zh_CN", "zh_CN", Language::kEnglish},
+        {"zh", "en", "C", Language::kChinese},
+        {"en_GB.UTF-8", "", "zh_CN", Language::kEnglish},
+        {"klingon", "", "zh_CN", Language::kChinese},  // names no language: not an override
+        {"", "en", "zh_CN", Language::kEnglish},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::qt::ChooseLanguage(c.environment, QString::fromUtf8(c.saved),
+                                               QString::fromUtf8(c.locale)),
+                  c.expected)
+            << (c.environment ? c.environment : "(unset)") << " / " << c.saved << " / " << c.locale;
+}
+
+std::vector<QString> QtDialogTest::ShownTexts(const std::vector<std::string>& paths) const {
+    std::vector<QString> texts;
+    auto add = [&](QString text) {
+        for (const std::string& path : paths) text.remove(QString::fromStdString(path));
+        if (!text.trimmed().isEmpty()) texts.push_back(text);
+    };
+    for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls)
+        if (c.kind != platform::ControlKind::kEdit) add(QString::fromStdString(Text(c.id)));
+    for (const QAbstractButton* b : window_->findChildren<QAbstractButton*>())
+        if (b->isVisible()) add(b->text());
+    for (const QLabel* l : window_->findChildren<QLabel*>())
+        if (l->isVisible()) add(l->text());
+    for (const QMenu* m : window_->findChildren<QMenu*>()) {
+        add(m->title());
+        for (const QAction* a : m->actions())
+            if (m != window_->LanguageMenu() && !a->text().startsWith(QLatin1Char('&')) &&
+                m != window_->RecentMenu())
+                add(a->text());
+    }
+    add(QString::fromStdString(window_->Preview().caption));
+    add(QString::fromStdString(window_->Preview().note));
+    add(QString::fromStdString(window_->RomPreview().caption));
+    for (const auto& shown : box_.Shown()) add(QString::fromStdString(shown.request.text));
+    for (const platform::FileDialogRequest& r : files_.Shown())
+        for (const platform::FileFilter& f : r.filters) add(QString::fromStdString(f.description));
+    return texts;
+}
+
+// One language throughout: after a whole flow (open, a failed open, choose, browse, replace,
+// save over an existing file, the unsaved-work question), no English word shows in Chinese
+// (beyond the names the original texts keep: ROM, OEM, BMP, ...) and no Chinese in English; Qt's
+// own buttons follow.
+TEST_F(QtDialogTest, OneLanguageThroughoutInChineseAndInEnglish) {
+    using platform::qt::Language;
+    platform::qt::Languages languages;
+    window_->SetLanguages(&languages);
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    const QSet<QString> names = {"ROM", "ZOQBIOS", "xx", "OEM", "ID", "Small", "BMP", "JPEG",
+                                 "JPG", "PCX", "PNG", "GRFX", "QUILMARK", "quilmark", "png", "jpg",
+                                 "jpeg", "bmp", "pcx", "rom", "BIOS", "Zoom", "RLE", "JFIF"};
+    for (const Language language : {Language::kChinese, Language::kEnglish}) {
+        SCOPED_TRACE(platform::qt::LanguageCode(language).toStdString());
+        box_.Clear();
+        files_.Clear();
+        window_->ChooseLanguage(language);
+        const std::string rom = temp_.Write("in.rom", LogoRom());
+        const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
+        const std::string missing = temp_.File("missing.rom");
+        const std::string target = temp_.Write("BIOS.ROM", Bytes(16, 0x22));
+        files_.QueueAnswer(rom);
+        Click(IDC_LOAD_ROM);
+        files_.QueueAnswer(picture);
+        Click(IDC_BROWSE);
+        Click(IDC_REPLACE);
+        box_.QueueAnswer(platform::MessageResult::kCancel);
+        Click(IDC_CLOSE);  // the unsaved-work question
+        box_.QueueAnswer(platform::MessageResult::kDiscard);
+        files_.QueueAnswer(missing);
+        Click(IDC_LOAD_ROM);  // fails, and says why
+        files_.QueueAnswer(target);
+        box_.QueueAnswer(platform::MessageResult::kYes);
+        Click(IDC_SAVE_AS);
+        ASSERT_EQ(box_.Shown().size(), 4u);
+        const std::vector<QString> texts = ShownTexts({rom, picture, missing, target});
+        ASSERT_GT(texts.size(), 20u);
+        for (const QString& text : texts) {
+            if (language == Language::kChinese) {
+                for (auto it = word.globalMatch(text); it.hasNext();) {
+                    const QString found = it.next().captured();
+                    EXPECT_TRUE(names.contains(found)) << found.toStdString() << " in "
+                                                       << text.toStdString();
+                }
+            } else {
+                for (const QChar c : text)
+                    EXPECT_LT(c.unicode(), 0x2E80) << text.toStdString();
+            }
+        }
+        // Qt's own texts: the buttons of its boxes and its file dialog.
+        const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        if (language == Language::kChinese) {
+            EXPECT_NE(save, QStringLiteral("Save"));
+            EXPECT_NE(lookIn, QStringLiteral("Look in:"));
+        } else {
+            EXPECT_EQ(save, QStringLiteral("Save"));
+        }
+        box_.QueueAnswer(platform::MessageResult::kDiscard);
+        files_.QueueAnswer("");
+        Click(IDC_LOAD_ROM);  // a cancelled load: the next round starts afresh
+    }
+    window_->SetLanguages(nullptr);
+}
+
+// Mnemonics are unique in each language: the window's buttons, radios, check box, labels and
+// menus each have their own letter, and every button, radio and check box has one.
+TEST_F(QtDialogTest, MnemonicsAreUniqueInEachLanguage) {
+    using platform::qt::Language;
+    platform::qt::Languages languages;
+    window_->SetLanguages(&languages);
+    window_->AppendSystemMenuItem(IDM_ABOUTBOX, "x");  // the Help menu, as the dialog adds it
+    for (const Language language : {Language::kChinese, Language::kEnglish}) {
+        SCOPED_TRACE(platform::qt::LanguageCode(language).toStdString());
+        window_->ChooseLanguage(language);
+        std::map<QChar, QString> taken;
+        auto take = [&](const QString& text) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("&([^&])")).match(text);
+            if (!m.hasMatch()) return false;
+            const QChar key = m.captured(1).at(0).toUpper();
+            EXPECT_FALSE(taken.count(key)) << text.toStdString() << " and "
+                                           << taken[key].toStdString();
+            taken[key] = text;
+            return true;
+        };
+        for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls) {
+            const bool labelled = c.kind != platform::ControlKind::kStatic &&
+                                  c.kind != platform::ControlKind::kEdit;
+            const bool has = take(QString::fromStdString(Text(c.id)));
+            if (labelled) {
+                EXPECT_TRUE(has) << Text(c.id);
+            }
+            // Chinese labels carry it in the usual form, after the text: "读取 ROM(&R)".
+            if (has && language == Language::kChinese) {
+                EXPECT_TRUE(QString::fromStdString(Text(c.id)).contains(QRegularExpression(QStringLiteral("\\(&[A-Z]\\)$"))))
+                    << Text(c.id);
+            }
+        }
+        for (const QMenu* m : window_->MenuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            take(m->title());
+        for (const QLabel* l : window_->findChildren<QLabel*>())
+            if (l->buddy() != nullptr) take(l->text());
+    }
+    window_->SetLanguages(nullptr);
+}
+
+// Tab goes through the controls as they are laid out: the check box beside the radios before
+// Save image, the command buttons in their row, the pane after the template's controls.
+TEST_F(QtDialogTest, TabFollowsTheLayout) {
+    const std::vector<QWidget*>& order = window_->TabOrder();
+    auto at = [&](int id) {
+        const auto it = std::find(order.begin(), order.end(), window_->Control(id));
+        EXPECT_NE(it, order.end()) << id;
+        return it - order.begin();
+    };
+    const int sequence[] = {IDC_LOAD_ROM, IDC_ROM_PATH,  IDC_OEM_RADIO, IDC_NO_CONVERT,
+                            IDC_SAVE_IMAGE, IDC_BROWSE, IDC_PICTURE_PATH, IDC_REPLACE,
+                            IDC_SAVE_AS,  IDC_CLOSE,     IDC_FIT_LETTERBOX};
+    for (std::size_t i = 1; i < std::size(sequence); ++i)
+        EXPECT_LT(at(sequence[i - 1]), at(sequence[i])) << sequence[i - 1] << " " << sequence[i];
 }
 
 TEST(QtFileDialog, FiltersInQtsFormMatchEveryFileForStarDotStar) {

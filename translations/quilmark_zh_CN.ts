@@ -1,0 +1,596 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>quilmark</name>
+    <message>
+        <source>读取ZOQBIOS 8.xx ROM文件修改</source>
+        <translation>读取ZOQBIOS 8.xx ROM文件修改</translation>
+    </message>
+    <message>
+        <source>&amp;读取 ROM</source>
+        <translation>读取 ROM(&amp;R)</translation>
+    </message>
+    <message>
+        <source>OEM 图像   ID = 0x0E</source>
+        <translation>OEM 图像   ID = 0x0E(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Small 图像   ID = 0x1A</source>
+        <translation>Small 图像   ID = 0x1A(&amp;S)</translation>
+    </message>
+    <message>
+        <source>保存图像</source>
+        <translation>保存图像(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;浏览</source>
+        <translation>浏览(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;替换图像</source>
+        <translation>替换图像(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;另存为</source>
+        <translation>另存为(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;关闭</source>
+        <translation>关闭(&amp;C)</translation>
+    </message>
+    <message>
+        <source>不转换GRFX</source>
+        <translation>不转换GRFX(&amp;D)</translation>
+    </message>
+    <message>
+        <source>选择你要替换的图像                        .</source>
+        <translation>选择你要替换的图像                        .</translation>
+    </message>
+    <message>
+        <source>选择640*480 16色BMP文件          ;   640*480 256色BMP文件       ;
+										640*480,800*600,1024*768 JPEG文件   ;  或640*480 ，256色PCX文件       
+</source>
+        <translation>选择640*480 16色BMP文件          ;   640*480 256色BMP文件       ;
+										640*480,800*600,1024*768 JPEG文件   ;  或640*480 ，256色PCX文件       
+</translation>
+    </message>
+    <message>
+        <source>缩放：</source>
+        <translation>缩放：</translation>
+    </message>
+    <message>
+        <source>留边</source>
+        <translation>留边</translation>
+    </message>
+    <message>
+        <source>裁切</source>
+        <translation>裁切</translation>
+    </message>
+    <message>
+        <source>拉伸</source>
+        <translation>拉伸</translation>
+    </message>
+    <message>
+        <source>背景：</source>
+        <translation>背景：</translation>
+    </message>
+    <message>
+        <source>黑色</source>
+        <translation>黑色</translation>
+    </message>
+    <message>
+        <source>白色</source>
+        <translation>白色</translation>
+    </message>
+    <message>
+        <source>抖动</source>
+        <translation>抖动</translation>
+    </message>
+    <message>
+        <source>其他颜色：</source>
+        <translation>其他颜色：</translation>
+    </message>
+    <message>
+        <source>You can replace only OEM logo.</source>
+        <translation>只能替换 OEM 图像。</translation>
+    </message>
+    <message>
+        <source>You can replace only Small logo.</source>
+        <translation>只能替换 Small 图像。</translation>
+    </message>
+    <message>
+        <source>There are no logo modules in this ROM.</source>
+        <translation>此 ROM 中没有图像模块。</translation>
+    </message>
+    <message>
+        <source>Select 640*80, 16-color BMP file</source>
+        <translation>选择640*80 16色BMP文件</translation>
+    </message>
+    <message>
+        <source>New logo is created</source>
+        <translation>新图像已生成</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>保存成功</translation>
+    </message>
+    <message>
+        <source>Error opening ROM file</source>
+        <translation>打开 ROM 文件出错</translation>
+    </message>
+    <message>
+        <source>Please, load ROM file</source>
+        <translation>请先读取 ROM 文件</translation>
+    </message>
+    <message>
+        <source>Please, select image file</source>
+        <translation>请选择图像文件</translation>
+    </message>
+    <message>
+        <source>Do you want to overwrite existing ROM file?</source>
+        <translation>要覆盖已有的 ROM 文件吗？</translation>
+    </message>
+    <message>
+        <source>Couldn't create the file!</source>
+        <translation>无法创建文件！</translation>
+    </message>
+    <message>
+        <source>The ROM with the new logo has not been saved. Save it before going on?</source>
+        <translation>带新图像的 ROM 还没有保存。要先保存吗？</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>没有那个文件或目录</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>权限不够</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>是一个目录</translation>
+    </message>
+    <message>
+        <source>Improper rom file size!</source>
+        <translation>ROM 文件大小不正确！</translation>
+    </message>
+    <message>
+        <source>Unable to open image file</source>
+        <translation>无法打开图像文件</translation>
+    </message>
+    <message>
+        <source>Error opening bmp file</source>
+        <translation>打开 BMP 文件出错</translation>
+    </message>
+    <message>
+        <source>Error reading bmp file</source>
+        <translation>读取 BMP 文件出错</translation>
+    </message>
+    <message>
+        <source>Error: Not a valid BMP file</source>
+        <translation>错误：不是有效的 BMP 文件</translation>
+    </message>
+    <message>
+        <source>Error: Only BMP, JPG and PCX image files are supported</source>
+        <translation>错误：只支持 BMP、JPG 和 PCX 图像文件</translation>
+    </message>
+    <message>
+        <source>Error !! The rebuilt ROM fails its own check and is not kept</source>
+        <translation>错误！！重建的 ROM 没有通过自检，不予保留</translation>
+    </message>
+    <message>
+        <source>ERROR !! Open BIOS cause error !!</source>
+        <translation>错误！！打开 BIOS 出错！！</translation>
+    </message>
+    <message>
+        <source>ERROR !! Rebuild Rom error !!</source>
+        <translation>错误！！重建 ROM 出错！！</translation>
+    </message>
+    <message>
+        <source>Error: The image file is larger than any logo this ROM can hold</source>
+        <translation>错误：图像文件比此 ROM 能容纳的任何图像都大</translation>
+    </message>
+    <message>
+        <source>Error. Doesn't support bmp files larger than 150K</source>
+        <translation>错误：不支持大于 150K 的 BMP 文件</translation>
+    </message>
+    <message>
+        <source>Error: Only JFIF JPEG files are supported (the ROM finds a logo by its JFIF segment)</source>
+        <translation>错误：只支持 JFIF 格式的 JPEG 文件（ROM 靠 JFIF 段找到图像）</translation>
+    </message>
+    <message>
+        <source>Error: The JPEG file ends before its end-of-image marker</source>
+        <translation>错误：JPEG 文件在图像结束标记之前就结束了</translation>
+    </message>
+    <message>
+        <source>Error: Not a valid PCX file</source>
+        <translation>错误：不是有效的 PCX 文件</translation>
+    </message>
+    <message>
+        <source>Error: Only run-length encoded PCX files are supported</source>
+        <translation>错误：只支持游程编码（RLE）的 PCX 文件</translation>
+    </message>
+    <message>
+        <source>Error: The PCX file ends before its image data does</source>
+        <translation>错误：PCX 文件在图像数据结束之前就结束了</translation>
+    </message>
+    <message>
+        <source>Error: The PCX file has no 256-colour palette at its end</source>
+        <translation>错误：PCX 文件末尾没有 256 色调色板</translation>
+    </message>
+    <message>
+        <source>This Rom file doesn't contain valid Logo module</source>
+        <translation>此 ROM 文件不含有效的图像模块</translation>
+    </message>
+    <message>
+        <source>Error: Module cannot be found in this ROM.</source>
+        <translation>错误：在此 ROM 中找不到该模块。</translation>
+    </message>
+    <message>
+        <source>Error: Module Index is invalid.</source>
+        <translation>错误：模块索引无效。</translation>
+    </message>
+    <message>
+        <source>Unable to save original logo</source>
+        <translation>无法保存原图像</translation>
+    </message>
+    <message>
+        <source>Warning: It may be generated unexpected error 
+	because the image Size not be 640x480 .</source>
+        <translation>警告：图像尺寸不是 640x480，
+	可能会产生意外错误。</translation>
+    </message>
+    <message>
+        <source>Warning: It may be generated unexpected error 
+	because the image Size not be 640x480,
+	800x600, or 1024x768 .</source>
+        <translation>警告：图像尺寸不是 640x480、
+	800x600 或 1024x768，可能会产生意外错误。</translation>
+    </message>
+    <message>
+        <source>Quilmark(0Eh) Module does not exist in this ROM.</source>
+        <translation>此 ROM 中没有 Quilmark(0Eh) 模块。</translation>
+    </message>
+    <message>
+        <source>Small Logo(1Ah) Module does not exist in this ROM.</source>
+        <translation>此 ROM 中没有 Small Logo(1Ah) 模块。</translation>
+    </message>
+    <message>
+        <source>In the ROM</source>
+        <translation>ROM中的图像</translation>
+    </message>
+    <message>
+        <source>In the new ROM</source>
+        <translation>新ROM中的图像</translation>
+    </message>
+    <message>
+        <source>New logo as it will be stored</source>
+        <translation>新图像（存入后）</translation>
+    </message>
+    <message>
+        <source>New logo, converted</source>
+        <translation>新图像（已转换）</translation>
+    </message>
+    <message>
+        <source>The picture cannot be converted</source>
+        <translation>图片无法转换</translation>
+    </message>
+    <message>
+        <source>: </source>
+        <translation>：</translation>
+    </message>
+    <message>
+        <source>%1 colours</source>
+        <translation>%1 色</translation>
+    </message>
+    <message>
+        <source>1 colour</source>
+        <translation>1 色</translation>
+    </message>
+    <message>
+        <source>more than 65536 colours</source>
+        <translation>超过 65536 色</translation>
+    </message>
+    <message>
+        <source>Free space in the ROM: %1 bytes</source>
+        <translation>ROM剩余空间：%1 字节</translation>
+    </message>
+    <message>
+        <source>New logo fits: %1 bytes stored, %2 left</source>
+        <translation>新图像放得下：占 %1 字节，还剩 %2 字节</translation>
+    </message>
+    <message>
+        <source>New logo does not fit: %1 bytes too many</source>
+        <translation>新图像放不下：超出 %1 字节</translation>
+    </message>
+    <message>
+        <source>New logo refused: %1</source>
+        <translation>新图像不能放入：%1</translation>
+    </message>
+    <message>
+        <source>the background takes #RRGGBB, #RGB or black, white, grey, red, green, blue</source>
+        <translation>背景颜色应为 #RRGGBB、#RGB 或 black、white、grey、red、green、blue</translation>
+    </message>
+    <message>
+        <source>BIOS ROM Files (*.rom)</source>
+        <translation>BIOS ROM 文件 (*.rom)</translation>
+    </message>
+    <message>
+        <source>ALL Files(*.*)</source>
+        <translation>所有文件(*.*)</translation>
+    </message>
+    <message>
+        <source>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</source>
+        <translation>所有图片(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</translation>
+    </message>
+    <message>
+        <source>BMP Files(*.bmp)</source>
+        <translation>BMP 文件(*.bmp)</translation>
+    </message>
+    <message>
+        <source>PCX Files(*.pcx)</source>
+        <translation>PCX 文件(*.pcx)</translation>
+    </message>
+    <message>
+        <source>JPG Files(*.jpg)</source>
+        <translation>JPG 文件(*.jpg)</translation>
+    </message>
+    <message>
+        <source>BMP Files (*.bmp)</source>
+        <translation>BMP 文件 (*.bmp)</translation>
+    </message>
+    <message>
+        <source>PCX Files (*.pcx)</source>
+        <translation>PCX 文件 (*.pcx)</translation>
+    </message>
+    <message>
+        <source>JPG Files (*.jpg)</source>
+        <translation>JPG 文件 (*.jpg)</translation>
+    </message>
+    <message>
+        <source>&amp;About quilmark...</source>
+        <translation>关于 quilmark(&amp;A)...</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>关于 %1</translation>
+    </message>
+    <message>
+        <source>replaces the boot logo inside ZOQBIOS 8 ROM images</source>
+        <translation>替换 ZOQBIOS 8 ROM 映像中的开机图像</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Recent ROMs</source>
+        <translation>最近的 ROM(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>语言(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Zoom:</source>
+        <translation>显示比例(&amp;Z)：</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>No font on this system shows Chinese, so the texts are English (install fonts-noto-cjk for Chinese).</source>
+        <translation>No font on this system shows Chinese, so the texts are English (install fonts-noto-cjk for Chinese).</translation>
+    </message>
+    <message>
+        <source>success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>cannot open the file, or it is empty</source>
+        <translation>无法打开文件，或文件为空</translation>
+    </message>
+    <message>
+        <source>fewer bytes written than asked</source>
+        <translation>写入的字节数少于要求</translation>
+    </message>
+    <message>
+        <source>cannot read the file</source>
+        <translation>无法读取文件</translation>
+    </message>
+    <message>
+        <source>size is not a multiple of 32 KiB</source>
+        <translation>大小不是 32 KiB 的整数倍</translation>
+    </message>
+    <message>
+        <source>no current image</source>
+        <translation>没有当前映像</translation>
+    </message>
+    <message>
+        <source>the image was not parsed</source>
+        <translation>映像尚未解析</translation>
+    </message>
+    <message>
+        <source>no ZOQBIOSC signature</source>
+        <translation>没有 ZOQBIOSC 签名</translation>
+    </message>
+    <message>
+        <source>build-record module unreadable</source>
+        <translation>构建记录模块无法读取</translation>
+    </message>
+    <message>
+        <source>path longer than 512 characters</source>
+        <translation>路径超过 512 个字符</translation>
+    </message>
+    <message>
+        <source>a reference leads outside the ROM</source>
+        <translation>某个引用指向 ROM 之外</translation>
+    </message>
+    <message>
+        <source>the module chain loops</source>
+        <translation>模块链形成了环</translation>
+    </message>
+    <message>
+        <source>a listed module is not on the chain</source>
+        <translation>列出的某个模块不在模块链上</translation>
+    </message>
+    <message>
+        <source>the file is larger than 16 MiB, the largest ROM image supported</source>
+        <translation>文件大于 16 MiB（支持的最大 ROM 映像）</translation>
+    </message>
+    <message>
+        <source>the signature lies inside a module body</source>
+        <translation>签名位于某个模块体内</translation>
+    </message>
+    <message>
+        <source>no copy of the boot block</source>
+        <translation>没有引导块的副本</translation>
+    </message>
+    <message>
+        <source>boot block size is not a multiple of 16</source>
+        <translation>引导块大小不是 16 的整数倍</translation>
+    </message>
+    <message>
+        <source>padding below the boot region is not a multiple of 16</source>
+        <translation>引导区下方的填充不是 16 的整数倍</translation>
+    </message>
+    <message>
+        <source>the image holds no ROM</source>
+        <translation>映像中没有 ROM</translation>
+    </message>
+    <message>
+        <source>ROM space is not enough</source>
+        <translation>ROM 空间不足</translation>
+    </message>
+    <message>
+        <source>the NCB area lies outside the boot block</source>
+        <translation>NCB 区位于引导块之外</translation>
+    </message>
+    <message>
+        <source>the extended boot block is smaller than its header</source>
+        <translation>扩展引导块比它的头还小</translation>
+    </message>
+    <message>
+        <source>the boot block copy is larger than the boot block</source>
+        <translation>引导块副本比引导块大</translation>
+    </message>
+    <message>
+        <source>the module table is full</source>
+        <translation>模块表已满</translation>
+    </message>
+    <message>
+        <source>a run of alias headers leaves the ROM</source>
+        <translation>一串别名头超出了 ROM</translation>
+    </message>
+    <message>
+        <source>a new module names no file and carries no data</source>
+        <translation>新模块既没有文件也没有数据</translation>
+    </message>
+    <message>
+        <source>an address lies below the start of the ROM</source>
+        <translation>某个地址低于 ROM 的起点</translation>
+    </message>
+    <message>
+        <source>too many aligned modules</source>
+        <translation>对齐的模块太多</translation>
+    </message>
+    <message>
+        <source>a fixed module also has a block, an alias mark or an alignment</source>
+        <translation>固定模块同时带有块、别名标记或对齐</translation>
+    </message>
+    <message>
+        <source>the module table is empty</source>
+        <translation>模块表为空</translation>
+    </message>
+    <message>
+        <source>module index out of range</source>
+        <translation>模块索引超出范围</translation>
+    </message>
+    <message>
+        <source>insert of a non-final part</source>
+        <translation>插入了非最后的部分</translation>
+    </message>
+    <message>
+        <source>a multi-part module is broken</source>
+        <translation>多部分模块已损坏</translation>
+    </message>
+    <message>
+        <source>the area list is full</source>
+        <translation>区域列表已满</translation>
+    </message>
+    <message>
+        <source>too many fixed items for the free-region list</source>
+        <translation>固定项太多，空闲区列表放不下</translation>
+    </message>
+    <message>
+        <source>fixed items overlap or reach into the boot region</source>
+        <translation>固定项相互重叠或伸入引导区</translation>
+    </message>
+    <message>
+        <source>the boot-block list is full</source>
+        <translation>引导块列表已满</translation>
+    </message>
+    <message>
+        <source>more than 16 modules in a boot block</source>
+        <translation>一个引导块中的模块超过 16 个</translation>
+    </message>
+    <message>
+        <source>a boot block without a name</source>
+        <translation>引导块没有名字</translation>
+    </message>
+    <message>
+        <source>the modules of a boot block do not fit it</source>
+        <translation>引导块放不下它的模块</translation>
+    </message>
+    <message>
+        <source>the boot-block list is empty</source>
+        <translation>引导块列表为空</translation>
+    </message>
+    <message>
+        <source>boot-block index out of range</source>
+        <translation>引导块索引超出范围</translation>
+    </message>
+    <message>
+        <source>the headers of a boot block do not match its module count</source>
+        <translation>引导块的头与它的模块数不符</translation>
+    </message>
+    <message>
+        <source>a boot-block name longer than 64 characters</source>
+        <translation>引导块名字超过 64 个字符</translation>
+    </message>
+    <message>
+        <source>a build record with an unknown tag</source>
+        <translation>构建记录的标记未知</translation>
+    </message>
+    <message>
+        <source>no build-record module</source>
+        <translation>没有构建记录模块</translation>
+    </message>
+    <message>
+        <source>the logo module is not in the ROM</source>
+        <translation>ROM 中没有该图像模块</translation>
+    </message>
+    <message>
+        <source>logo module index out of range</source>
+        <translation>图像模块索引超出范围</translation>
+    </message>
+    <message>
+        <source>unknown status</source>
+        <translation>未知状态</translation>
+    </message>
+</context>
+</TS>
