@@ -16,6 +16,7 @@
 #include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
 #include "app/logo_preview.h"
+#include "app/translations_table.h"
 #include "logo/rom_info.h"
 #include "picture/convert.h"
 #include "picture/decode.h"
@@ -23,6 +24,7 @@
 #include "picture/picture_format.h"
 #include "picture/resize.h"
 #include "platform/message_box.h"
+#include "platform/translate.h"
 #include "rebuild/rebuild_space.h"
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
@@ -85,8 +87,9 @@ class Session {
 public:
     Session() { platform::SetApplicationName("quilmark"); }
 
+    // The program's translations (translations/*.ts) for every text the session gives.
     void SetLanguage(bool chinese) {
-        language_ = chinese ? UiLanguage::kChinese : UiLanguage::kEnglish;
+        platform::SetTranslator(chinese ? TranslateToChinese : TranslateToEnglish);
     }
 
     // Opens the ROM at `path`: its logos, their previews' facts, the checksum state.
@@ -198,7 +201,7 @@ public:
             picture::ConvertedPicture result;
             std::string error;
             if (!colour) {
-                out.set("error", std::string(BackgroundColourError(language_)));
+                out.set("error", std::string(BackgroundColourError()));
             } else {
                 options.background = *colour;
                 if (picture::ConvertPictureFile(bytes, options, result, error) &&
@@ -208,7 +211,7 @@ public:
                     converted = true;
                     trial.reset();
                 } else {
-                    out.set("error", PreviewCaption(language_, PreviewText::kCannotConvert, error));
+                    out.set("error", PreviewCaption(PreviewText::kCannotConvert, error));
                 }
             }
             // A picture that cannot be converted goes to Replace as it is: its checks say why.
@@ -216,10 +219,9 @@ public:
         }
         platform::PreviewPicture preview;
         const bool toGrfx = type_ == LOGO_TYPE_SMALL || !noConvert_;
-        if (PreviewOfPicture(replacePath_, type_, toGrfx, preview, language_)) {
+        if (PreviewOfPicture(replacePath_, type_, toGrfx, preview)) {
             preview.caption = PreviewCaption(
-                language_, converted ? PreviewText::kNewConverted : PreviewText::kNewAsStored,
-                preview.caption);
+                converted ? PreviewText::kNewConverted : PreviewText::kNewAsStored, preview.caption);
             out.set("preview", Preview(preview));
         }
         if (!trial) trial = controller_->TryReplace(Request(), replacePath_);
@@ -239,7 +241,7 @@ public:
                         CclReplaceAndKeep(*controller_, Request(), replacePath_);
         out.set("ok", ok);
         if (ok) {
-            out.set("status", std::string(kTextNewLogoCreated));
+            out.set("status", platform::Tr(kTextNewLogoCreated));
             out.set("preview", CurrentLogoPreview(PreviewText::kInNewRom));
             out.set("space", SpaceLine(std::nullopt));
         }
@@ -295,13 +297,13 @@ private:
         std::vector<std::uint8_t> body(kLogoMaxBodySize);
         if (!controller_) return false;
         const std::uint32_t size = RomReadModule(controller_->RomBytes(), body, 0, type, 0);
-        return size != 0 && PreviewOfLogo(qm::ByteSpan(body.data(), size), type, preview, language_);
+        return size != 0 && PreviewOfLogo(qm::ByteSpan(body.data(), size), type, preview);
     }
 
     val CurrentLogoPreview(PreviewText where) const {
         platform::PreviewPicture preview;
         if (type_ == 0 || !LogoPreview(type_, preview)) return val::null();
-        preview.caption = PreviewCaption(language_, where, preview.caption);
+        preview.caption = PreviewCaption(where, preview.caption);
         return Preview(preview);
     }
 
@@ -311,22 +313,21 @@ private:
         if (type_ == 0 || !controller_ || controller_->WorkImage() == nullptr) return {};
         std::string line;
         if (const auto free = RebuildFreeBytes(*controller_->WorkImage(), type_))
-            line = SpaceFreeText(language_, *free);
+            line = SpaceFreeText(*free);
         if (!trial) return line;
         std::string fit;
         if (trial->fits && trial->freeBytes)
-            fit = SpaceFitsText(language_, trial->storedSize, *trial->freeBytes);
+            fit = SpaceFitsText(trial->storedSize, *trial->freeBytes);
         else if (trial->overflowBytes != 0)
-            fit = SpaceTooLargeText(language_, trial->overflowBytes);
+            fit = SpaceTooLargeText(trial->overflowBytes);
         else if (!trial->refusal.empty())
-            fit = SpaceRefusedText(language_, trial->refusal);
+            fit = SpaceRefusedText(trial->refusal);
         if (line.empty() || fit.empty()) return line + fit;
         return line + "\n" + fit;
     }
 
     std::unique_ptr<CCL> controller_;
     PageMessageBox box_;
-    UiLanguage language_ = UiLanguage::kEnglish;
     std::uint8_t type_ = 0;
     bool noConvert_ = false;  // the page's "Don't make GRFX" box
     std::string replacePath_;
@@ -347,33 +348,38 @@ std::string PictureEnding(const std::string& path) {
     }
 }
 
-// The dialog's texts in the language asked for: every control's label by its ID (the
-// keyboard marker '&' left out) and the texts the dialog puts into its controls.
+// The dialog's texts in the language asked for: every control's label by its ID (without its
+// keyboard marker, "(&R)" or '&') and the texts the dialog puts into its controls.
 val Texts(bool chinese) {
-    const UiLanguage language = chinese ? UiLanguage::kChinese : UiLanguage::kEnglish;
+    const platform::Translator previous =
+        platform::SetTranslator(chinese ? TranslateToChinese : TranslateToEnglish);
     val controls = val::object();
-    for (const platform::DialogTemplate* t :
-         {&ChangeLogoTemplate(language), &ConvertPaneTemplate(language)}) {
+    for (const platform::DialogTemplate* t : {&ChangeLogoTemplate(), &ConvertPaneTemplate()}) {
         for (const platform::ControlTemplate& c : t->controls) {
             const std::string id = std::to_string(c.id);
             if (controls.hasOwnProperty(id.c_str())) continue;
-            std::string text = c.text;
+            std::string text = platform::Tr(c.text);
+            if (text.size() > 4 && text.ends_with(")") && text[text.size() - 4] == '(' &&
+                text[text.size() - 3] == '&')
+                text.resize(text.size() - 4);
             std::erase(text, '&');
             controls.set(id, text);
         }
     }
     val out = val::object();
     out.set("controls", controls);
-    out.set("title", ChangeLogoTemplate(language).caption);
-    out.set("selectLogo", std::string(chinese ? kTextSelectLogo : kTextSelectLogoEnglish));
-    out.set("onlyOem", std::string(kTextOnlyOemLogo));
-    out.set("onlySmall", std::string(kTextOnlySmallLogo));
-    out.set("noLogos", std::string(kTextNoLogoModules));
-    out.set("oemHint", std::string(chinese ? kTextOemHint : kTextOemHintEnglish));
-    out.set("smallHint", std::string(kTextSmallHint));
-    out.set("errorOpeningRom", std::string(kMsgErrorOpeningRom));
-    out.set("newLogoCreated", std::string(kTextNewLogoCreated));
-    out.set("switchLabel", std::string(LanguageSwitchLabel(language)));
+    out.set("title", ChangeLogoTemplate().caption);
+    out.set("selectLogo", platform::Tr(kTextSelectLogo));
+    out.set("onlyOem", platform::Tr(kTextOnlyOemLogo));
+    out.set("onlySmall", platform::Tr(kTextOnlySmallLogo));
+    out.set("noLogos", platform::Tr(kTextNoLogoModules));
+    out.set("oemHint", platform::Tr(kTextOemHint));
+    out.set("smallHint", platform::Tr(kTextSmallHint));
+    out.set("errorOpeningRom", platform::Tr(kMsgErrorOpeningRom));
+    out.set("newLogoCreated", platform::Tr(kTextNewLogoCreated));
+    // The switch names the other language, in that language.
+    out.set("switchLabel", std::string(chinese ? "English texts" : "\xE4\xB8\xAD\xE6\x96\x87"));
+    platform::SetTranslator(previous);
     return out;
 }
 
