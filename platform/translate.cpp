@@ -1,6 +1,7 @@
 #include "platform/translate.h"
 
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -14,12 +15,46 @@ bool Known(std::string_view text, std::string& out) {
     return out != text;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// A text with hexadecimal figures ("1A2Bh") known as its format ("%Xh"): the format's
+// translation with the figures put back in their order.
+bool KnownWithFigures(std::string_view line, std::string& out) {
+    std::string format;
+    std::vector<std::string> figures;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t end = i;
+        while (end < line.size() && IsHexDigit(line[end])) ++end;
+        const bool figure = end > i && end < line.size() && line[end] == 'h' &&
+                            (i == 0 || !IsHexDigit(line[i - 1]));
+        if (figure) {
+            figures.emplace_back(line.substr(i, end - i));
+            format += "%X";
+            i = end;
+        } else {
+            format += line[i++];
+        }
+    }
+    if (figures.empty() || !Known(format, out)) return false;
+    std::size_t at = 0;
+    for (const std::string& figure : figures) {
+        at = out.find("%X", at);
+        if (at == std::string::npos) break;
+        out.replace(at, 2, figure);
+        at += figure.size();
+    }
+    return true;
+}
+
 std::string TrLine(std::string_view line) {
     std::string out;
-    if (Known(line, out)) return out;
-    const std::size_t colon = line.find(": ");
-    if (colon != std::string_view::npos && Known(line.substr(0, colon), out))
-        return out + Tr(": ") + std::string(line.substr(colon + 2));
+    if (Known(line, out) || KnownWithFigures(line, out)) return out;
+    // A fixed text before facts: the longest head the translator knows.
+    for (std::size_t colon = line.rfind(": "); colon != std::string_view::npos && colon > 0;
+         colon = line.rfind(": ", colon - 1)) {
+        if (Known(line.substr(0, colon), out))
+            return out + Tr(": ") + std::string(line.substr(colon + 2));
+    }
     return std::string(line);
 }
 

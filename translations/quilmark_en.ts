@@ -183,6 +183,26 @@ a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.</tra
         <translation>Error !! The rebuilt ROM fails its own check and is not kept</translation>
     </message>
     <message>
+        <source>Error !! ROM space isn't enough .It exceeded %Xh Bytes.</source>
+        <translation>Error !! ROM space isn't enough .It exceeded %Xh Bytes.</translation>
+    </message>
+    <message>
+        <source>Error !! Rebuild of the ROM failed (status %Xh).</source>
+        <translation>Error !! Rebuild of the ROM failed (status %Xh).</translation>
+    </message>
+    <message>
+        <source>Error !! This ROM is damaged; nothing is replaced</source>
+        <translation>Error !! This ROM is damaged; nothing is replaced</translation>
+    </message>
+    <message>
+        <source>Warning: This ROM is damaged</source>
+        <translation>Warning: This ROM is damaged</translation>
+    </message>
+    <message>
+        <source>A new logo can be put in, but the damage stays in the new ROM. Go on?</source>
+        <translation>A new logo can be put in, but the damage stays in the new ROM. Go on?</translation>
+    </message>
+    <message>
         <source>ERROR !! Open BIOS cause error !!</source>
         <translation>ERROR !! Open BIOS cause error !!</translation>
     </message>
@@ -407,6 +427,10 @@ a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.</tra
     <message>
         <source>fewer bytes written than asked</source>
         <translation>fewer bytes written than asked</translation>
+    </message>
+    <message>
+        <source>the file exists</source>
+        <translation>the file exists</translation>
     </message>
     <message>
         <source>cannot read the file</source>

@@ -184,6 +184,26 @@
         <translation>错误！！重建的 ROM 没有通过自检，不予保留</translation>
     </message>
     <message>
+        <source>Error !! ROM space isn't enough .It exceeded %Xh Bytes.</source>
+        <translation>错误！！ROM 空间不足，超出了 %Xh 字节。</translation>
+    </message>
+    <message>
+        <source>Error !! Rebuild of the ROM failed (status %Xh).</source>
+        <translation>错误！！ROM 重建失败（状态 %Xh）。</translation>
+    </message>
+    <message>
+        <source>Error !! This ROM is damaged; nothing is replaced</source>
+        <translation>错误！！此 ROM 已损坏，未做任何替换</translation>
+    </message>
+    <message>
+        <source>Warning: This ROM is damaged</source>
+        <translation>警告：此 ROM 已损坏</translation>
+    </message>
+    <message>
+        <source>A new logo can be put in, but the damage stays in the new ROM. Go on?</source>
+        <translation>仍可放入新图像，但损坏会留在新 ROM 中。要继续吗？</translation>
+    </message>
+    <message>
         <source>ERROR !! Open BIOS cause error !!</source>
         <translation>错误！！打开 BIOS 出错！！</translation>
     </message>
@@ -407,6 +427,10 @@
     <message>
         <source>fewer bytes written than asked</source>
         <translation>写入的字节数少于要求</translation>
+    </message>
+    <message>
+        <source>the file exists</source>
+        <translation>文件已存在</translation>
     </message>
     <message>
         <source>cannot read the file</source>

@@ -848,6 +848,25 @@ TEST(DialogTemplate102, BothTranslationsHoldEveryTextAndTheChineseMnemonicsComeL
     EXPECT_EQ(ScopedLanguage("zh_CN").Table().at("&读取 ROM"), "读取 ROM(&R)");
 }
 
+// A message made of a fixed text and facts is translated piece by piece: a text with
+// hexadecimal figures by its format, a "head: facts" line by its longest known head, each line
+// of several; what the translator does not know stays as written.
+TEST(Translations, MessagesWithFactsAreTranslatedByTheirFixedParts) {
+    ScopedLanguage chinese("zh_CN");
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Error !! ROM space isn't enough .It exceeded 1A2Bh Bytes.", "错误！！ROM 空间不足，超出了 1A2Bh 字节。"},
+        {"Warning: This ROM is damaged: BOOT.\nA new logo can be put in, but the damage stays in "
+         "the new ROM. Go on?",
+         "警告：此 ROM 已损坏：BOOT.\n仍可放入新图像，但损坏会留在新 ROM 中。要继续吗？"},
+        {"Error opening ROM file\n/tmp/x.rom", "打开 ROM 文件出错\n/tmp/x.rom"},
+        {"Not a text of ours: 12h", "Not a text of ours: 12h"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::TrLines(c.text), c.shown);
+}
+
 // A change of language shows every text again in the new one, and keeps the states.
 TEST_F(DialogTest, ALanguageChangeRetextsEverythingAndKeepsTheState) {
     Open();
