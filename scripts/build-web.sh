@@ -30,8 +30,13 @@ libs=$out/libs
 prefix=$libs/prefix
 mkdir -p "$prefix/include" "$prefix/lib"
 
-# The source packages and what of each is built.
+# The source packages and what of each is built. giflib, libwebp and tiff join only once the
+# picture layer includes their headers (a GIF, WebP or TIFF decoder), so a page without those
+# decoders costs nothing for them.
 packages=(zlib libpng1.6 libjpeg-turbo libimagequant)
+grep -qs 'gif_lib\.h' "$root"/picture/*.cpp && packages+=(giflib)
+grep -qs '<webp/' "$root"/picture/*.cpp && packages+=(libwebp)
+grep -qs 'tiffio\.h\|tiff\.h' "$root"/picture/*.cpp && packages+=(tiff)
 
 # --- fetching -------------------------------------------------------------------------------
 apt_dir=$out/apt
@@ -129,6 +134,42 @@ build_libimagequant() {
     compile_all "$prefix/lib/libimagequant.a" -I"$src" -DNDEBUG -std=c99 -- \
         "$src"/{blur,kmeans,libimagequant,mediancut,mempool,nearest,pam}.c
     cp "$src"/libimagequant.h "$prefix/include/"
+}
+
+build_giflib() {
+    local src=$1
+    compile_all "$prefix/lib/libgif.a" -I"$src" -- \
+        "$src"/{dgif_lib,egif_lib,gifalloc,gif_err,gif_font,gif_hash,openbsd-reallocarray,quantize}.c
+    cp "$src"/gif_lib.h "$prefix/include/"
+}
+
+# cmake_lib NAME SOURCE ARGS...: configures, builds and installs a CMake project into $prefix.
+cmake_lib() {
+    local name=$1 src=$2 b=$libs/build-$1
+    shift 2
+    rm -rf "$b"
+    emcmake cmake -S "$src" -B "$b" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+        -DCMAKE_INSTALL_PREFIX="$prefix" "$@" > "$b.log" 2>&1 || { tail -20 "$b.log" >&2; fail "$name: configure failed"; }
+    cmake --build "$b" -j "$jobs" >> "$b.log" 2>&1 || { tail -20 "$b.log" >&2; fail "$name: build failed"; }
+    cmake --install "$b" >> "$b.log" 2>&1 || { tail -20 "$b.log" >&2; fail "$name: install failed"; }
+    rm -rf "$b"
+}
+
+build_libwebp() {
+    local off=()
+    for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
+        off+=(-DWEBP_BUILD_$tool=OFF)
+    done
+    cmake_lib libwebp "$1" "${off[@]}" -DWEBP_ENABLE_SIMD=OFF
+}
+
+build_tiff() {
+    # TIFF with the zlib and libjpeg-turbo above; CMake's size check misreads size_t here.
+    cmake_lib tiff "$1" -DSIZEOF_SIZE_T=4 -DHAVE_SIZEOF_SIZE_T=TRUE -Dtiff-tools=OFF \
+        -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON \
+        -Dold-jpeg=OFF -Djpeg12=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Djbig=OFF -Dlerc=OFF \
+        -Dlibdeflate=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+        -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$prefix/include"
 }
 
 for pkg in "${packages[@]}"; do
