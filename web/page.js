@@ -179,6 +179,7 @@
     clearDownload();
     const bytes = await readFile(file);
     state.romName = file.name;
+    state.romFileSize = file.size;
     state.picture = null;
     state.kind = null;
     state.replaced = false;
@@ -306,7 +307,10 @@
     const rom = session.romBytes();
     const name = state.romName.replace(/\.[^.]*$/, '') + '_new.rom';
     clearDownload();
-    state.downloadUrl = URL.createObjectURL(new Blob([rom], { type: 'application/octet-stream' }));
+    // A file of two identical halves was read as its first half; as quilmark-cli does, it is
+    // given back the same way, both halves the new ROM, for a flasher that expects it so.
+    const halves = state.romFileSize === 2 * rom.length ? [rom, rom] : [rom];
+    state.downloadUrl = URL.createObjectURL(new Blob(halves, { type: 'application/octet-stream' }));
     const link = $('download');
     link.href = state.downloadUrl;
     link.download = name;

@@ -85,6 +85,17 @@ try {
   assert.match(await page.textContent(T('caption')), /In the new ROM: GRFX/);
   judge(rom1, [bmp], 'bmp');
 
+  // A ROM file of two identical halves comes back doubled, as from the command line.
+  const doubledPath = join(work, 'doubled.rom');
+  writeFileSync(doubledPath, Buffer.concat([readFileSync(sampleRom), readFileSync(sampleRom)]));
+  await page.setInputFiles(T('rom-input'), doubledPath);
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+  await page.setInputFiles(T('picture-input'), bmp);
+  const doubled = readFileSync(await replaceAndDownload(page, 'doubled_new.rom', 'doubled-web.rom'));
+  assert.equal(doubled.length, 2 * readFileSync(sampleRom).length);
+  assert.ok(doubled.subarray(0, doubled.length / 2).equals(doubled.subarray(doubled.length / 2)));
+  assert.equal(run('verify', join(work, 'doubled-web.rom')).status, 0);
+
   // The small logo, with a 640x80 16-colour BMP; the switch to Chinese keeps the download.
   await page.setInputFiles(T('rom-input'), sampleRom);
   await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
@@ -189,7 +200,7 @@ try {
   assert.match(await zh.page.textContent(T('replace')), /Replace/);
 
   assert.deepEqual(trouble, [], 'requests or errors in the page');
-  console.log('page test: 5 ROMs made and checked (3 judged against the native replace), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
+  console.log('page test: 6 ROMs made and checked (3 judged against the native replace, one doubled), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
 } catch (e) {
   if (trouble.length) console.error(trouble.join('\n'));
   for (const context of browser.contexts())
