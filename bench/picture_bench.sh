@@ -32,22 +32,8 @@ pin="taskset -c 13-14"
 
 # Pictures: the round-trip fixtures, and two large photographs made here (PIL) that need
 # resizing: 1600x1200 and the 12-megapixel 4000x3000 JPEG of the speed run.
-"$PY" - "$work" <<'PYEOF'
-import sys
-from PIL import Image, ImageChops, ImageFilter
-out = sys.argv[1]
-def photo(w, h):
-    m = Image.effect_mandelbrot((w, h), (-2.0, -1.2, 0.9, 1.2), 160)
-    g = Image.linear_gradient("L").resize((w, h))
-    r = Image.radial_gradient("L").resize((w, h))
-    n = Image.effect_noise((w, h), 18)
-    red = ImageChops.add(m.filter(ImageFilter.GaussianBlur(w / 400)), n, 2, 0)
-    green = ImageChops.blend(g, r, 0.5)
-    blue = ImageChops.blend(r.transpose(Image.FLIP_LEFT_RIGHT), m, 0.3)
-    return Image.merge("RGB", (red, green, blue)).filter(ImageFilter.GaussianBlur(w / 1200))
-photo(1600, 1200).save(out + "/photo_1600x1200.png")
-photo(4000, 3000).save(out + "/photo_12mp.jpg", quality=90)
-PYEOF
+"$PY" bench/bench_photo.py 1600 1200 "$work/photo_1600x1200.png"
+"$PY" bench/bench_photo.py 4000 3000 "$work/photo_12mp.jpg"
 
 data=tests/data
 # name | file | kind | how the reference is made (source, or lanczos to the logo size)

@@ -68,8 +68,15 @@ void AddConvertOptions(CLI::App* app, ConvertWords* words) {
                     "the largest the picture fills without being enlarged)")
         ->option_text("WxH")
         ->check(OneOf({kSizeWords[0], kSizeWords[1], kSizeWords[2]}));
+    app->add_option("--content", words->content,
+                    "what the picture is: photo (resized in linear light, its brightness kept;\n"
+                    "dithered), artwork (resized in sRGB, strokes and text as heavy as drawn; no\n"
+                    "dithering) or auto (told from the picture: flat fields are artwork; the\n"
+                    "default)")
+        ->option_text("auto|photo|artwork")
+        ->check(OneOf({kContentWords[0], kContentWords[1], kContentWords[2]}));
     app->add_flag("--no-dither", words->noDither,
-                  "no error diffusion: clean edges for flat artwork");
+                  "no error diffusion for a photo either (artwork never has it)");
 }
 
 std::optional<std::string> ParseConvertWords(const ConvertWords& words, std::uint8_t type,
@@ -103,6 +110,7 @@ std::optional<std::string> ParseConvertWords(const ConvertWords& words, std::uin
         if (!picture::ParseJpegSize(words.size, options.jpegWidth, options.jpegHeight))
             return "--size takes 640x480, 800x600 or 1024x768, not '" + words.size + "'";
     }
+    if (!words.content.empty()) options.content = *picture::ParseContent(words.content);
     options.dither = !words.noDither;
     out = options;
     return std::nullopt;

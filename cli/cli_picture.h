@@ -21,10 +21,11 @@ inline constexpr std::uint64_t kMaxPictureFileSize = 64ull << 20;
 
 // The words of the convert options as given on the command line (empty: not given).
 struct ConvertWords {
-    std::string as, fit, background, size;
+    std::string as, fit, background, size, content;
     bool noDither = false;
     bool Given() const {
-        return !as.empty() || !fit.empty() || !background.empty() || !size.empty() || noDither;
+        return !as.empty() || !fit.empty() || !background.empty() || !size.empty() ||
+               !content.empty() || noDither;
     }
 };
 
@@ -33,9 +34,10 @@ inline constexpr const char* kAsWords[] = {"grfx", "bmp256", "jpeg"};
 inline constexpr const char* kFitWords[] = {"letterbox", "crop", "stretch"};
 inline constexpr const char* kBackgroundWords[] = {"black", "white", "grey", "red", "green", "blue"};
 inline constexpr const char* kSizeWords[] = {"640x480", "800x600", "1024x768"};
+inline constexpr const char* kContentWords[] = {"auto", "photo", "artwork"};
 
-// Declares --as, --fit, --background, --size and --no-dither on `app` (convert, replace
-// --convert).
+// Declares --as, --fit, --background, --size, --content and --no-dither on `app` (convert,
+// replace --convert).
 void AddConvertOptions(CLI::App* app, ConvertWords* words);
 
 // Turns the option words into options for the logo of module type `type`. Nothing on success,

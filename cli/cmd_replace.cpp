@@ -275,7 +275,7 @@ int RunReplace(const ReplaceOptions& options) {
                      "replace");
     picture::ConvertOptions convert;
     if (!options.convert && options.convertWords.Given())
-        return Usage("--as, --fit, --background, --size and --no-dither go with --convert", "replace");
+        return Usage("--as, --fit, --background, --size, --content and --no-dither go with --convert", "replace");
     if (options.convert) {
         if (const auto error = ParseConvertWords(options.convertWords, type, convert))
             return Usage(*error, "replace");

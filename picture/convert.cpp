@@ -64,8 +64,13 @@ bool ConvertPicture(const RgbaImage& source, const ConvertOptions& options, Conv
     }
     std::uint32_t width = 0, height = 0;
     TargetSize(options, source.width, source.height, width, height);
+    // Flat artwork is resized in sRGB and quantised without error diffusion: its flat fields
+    // take the palette's colours as they are, and its edges stay clean.
+    const bool artwork = options.content == Content::kArtwork ||
+                         (options.content == Content::kAuto && LooksLikeArtwork(source));
     RgbaImage fitted;
-    if (!FitPicture(source, width, height, options.fit, options.background, fitted, error))
+    if (!FitPicture(source, width, height, options.fit, options.background, fitted, error,
+                    artwork ? Content::kArtwork : Content::kPhoto))
         return false;
     ConvertedPicture result;
     if (options.as == Target::kJpeg) {
@@ -75,7 +80,8 @@ bool ConvertPicture(const RgbaImage& source, const ConvertOptions& options, Conv
     } else {
         const bool sixteen = options.as == Target::kGrfx;
         IndexedImage indexed;
-        if (!Quantise(fitted, sixteen ? 16 : 256, options.dither, indexed, error)) return false;
+        if (!Quantise(fitted, sixteen ? 16 : 256, options.dither && !artwork, indexed, error))
+            return false;
         if (!EncodeBmp(indexed, sixteen ? 4 : 8, result.bytes, error)) return false;
         result.preview = ToRgba(indexed);
         result.extension = ".bmp";

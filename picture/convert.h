@@ -33,6 +33,9 @@ struct ConvertOptions {
     Fit fit = Fit::kLetterbox;
     Rgb background{0, 0, 0};
     bool dither = true;
+    // Photo or flat artwork (picture/resize.h): artwork is resized in sRGB and quantised
+    // without error diffusion, whatever `dither` says; a photo in linear light, dithered.
+    Content content = Content::kAuto;
     // The JPEG's size (0 x 0: chosen from the source); one of the three the checks take.
     std::uint32_t jpegWidth = 0, jpegHeight = 0;
 };

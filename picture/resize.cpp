@@ -4,11 +4,16 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <unordered_set>
 
 #include <stb/stb_image_resize.h>
 
 namespace picture {
 namespace {
+
+// Flat artwork, anti-aliased text included, has a few hundred colours; a photo, even a smooth
+// one stored as JPEG, has tens of thousands.
+constexpr std::size_t kArtworkColours = 1024;
 
 float SrgbToLinear(float v) {
     return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
@@ -47,6 +52,32 @@ std::optional<Fit> ParseFit(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<Content> ParseContent(std::string_view text) {
+    if (text == "auto") return Content::kAuto;
+    if (text == "photo") return Content::kPhoto;
+    if (text == "artwork") return Content::kArtwork;
+    return std::nullopt;
+}
+
+bool LooksLikeArtwork(const RgbaImage& image) {
+    if (image.width < 2 || image.height == 0 || image.pixels.size() < image.RowBytes() * image.height)
+        return false;
+    // Every fourth row is enough to tell.
+    std::uint64_t pairs = 0, equal = 0;
+    std::unordered_set<std::uint32_t> colours;
+    for (std::uint32_t y = 0; y < image.height; y += 4) {
+        const std::uint8_t* p = &image.pixels[image.Offset(0, y)];
+        for (std::uint32_t x = 0; x + 1 < image.width; ++x, p += 4) {
+            ++pairs;
+            equal += p[0] == p[4] && p[1] == p[5] && p[2] == p[6] && p[3] == p[7];
+            if (colours.size() <= kArtworkColours)
+                colours.insert(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                               std::uint32_t{p[3]} << 24);
+        }
+    }
+    return 2 * equal >= pairs && colours.size() <= kArtworkColours;
+}
+
 std::optional<Rgb> ParseColor(std::string_view text) {
     struct Named { std::string_view name; Rgb rgb; };
     static constexpr Named kNames[] = {
@@ -82,7 +113,7 @@ void FlattenOnto(RgbaImage& image, Rgb background) {
 }
 
 bool FitPicture(const RgbaImage& source, std::uint32_t width, std::uint32_t height, Fit fit,
-                Rgb background, RgbaImage& out, std::string& error) {
+                Rgb background, RgbaImage& out, std::string& error, Content content) {
     if (source.width == 0 || source.height == 0 ||
         source.pixels.size() != std::size_t{source.width} * source.height * 4) {
         error = "no picture to resize";
@@ -123,13 +154,17 @@ bool FitPicture(const RgbaImage& source, std::uint32_t width, std::uint32_t heig
         t0 = (1 - keepH) / 2;
         t1 = t0 + keepH;
     }
+    const bool artwork =
+        content == Content::kArtwork || (content == Content::kAuto && LooksLikeArtwork(*input));
     std::uint8_t* target = canvas.pixels.data() + canvas.Offset(outX, outY);
     const stbir_filter filter = STBIR_FILTER_CATMULLROM;
     const int ok = stbir_resize_region(
         input->pixels.data(), static_cast<int>(input->width), static_cast<int>(input->height),
         static_cast<int>(input->RowBytes()), target, static_cast<int>(outW), static_cast<int>(outH),
         static_cast<int>(canvas.RowBytes()), STBIR_TYPE_UINT8, 4, 3, STBIR_FLAG_ALPHA_PREMULTIPLIED,
-        STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter, STBIR_COLORSPACE_SRGB, nullptr,
+        STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filter, filter,
+        // stb's "linear" space takes the values as they are: for artwork, the sRGB values.
+        artwork ? STBIR_COLORSPACE_LINEAR : STBIR_COLORSPACE_SRGB, nullptr,
         static_cast<float>(s0), static_cast<float>(t0), static_cast<float>(s1), static_cast<float>(t1));
     if (!ok) {
         error = "the picture could not be resized";

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
-  lhasa jlha-utils imagemagick python3-pil
+  lhasa jlha-utils imagemagick python3-pil python3-numpy fonts-dejavu-core
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev fonts-noto-cjk xvfb xauth
   qt6-l10n-tools qt6-translations-l10n  # the desktop program's translations, and Qt's own
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libimagequant-dev libstb-dev pkg-config

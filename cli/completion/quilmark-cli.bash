@@ -32,6 +32,7 @@ _quilmark_cli() {
         --as) COMPREPLY=($(compgen -W "grfx bmp256 jpeg" -- "$cur")); return ;;
         --background) COMPREPLY=($(compgen -W "black white grey red green blue" -- "$cur")); return ;;
         --size) COMPREPLY=($(compgen -W "640x480 800x600 1024x768" -- "$cur")); return ;;
+        --content) COMPREPLY=($(compgen -W "auto photo artwork" -- "$cur")); return ;;
         --output-dir) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
         --index|--stamp-time) return ;;
     esac

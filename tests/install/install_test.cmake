@@ -58,7 +58,8 @@ foreach(command info verify extract save-logo replace convert lzh)
   endforeach()
 endforeach()
 foreach(words "(oem small full-screen)" "(letterbox crop stretch)" "(grfx bmp256 jpeg)"
-              "(black white grey red green blue)" "(640x480 800x600 1024x768)")
+              "(black white grey red green blue)" "(640x480 800x600 1024x768)"
+              "(auto photo artwork)")
   string(FIND "${zsh}" "${words}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the zsh completion lacks the values ${words}")
