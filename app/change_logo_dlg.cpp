@@ -33,8 +33,6 @@ namespace {
 // File name capacities of the dialogs, in characters with the terminator.
 constexpr std::size_t kRomNameCapacity = 2048;
 constexpr std::size_t kPictureNameCapacity = 512;
-// The status line holds at most this many characters.
-constexpr std::size_t kStatusMaxChars = 45;
 
 // The box translates the text (platform::TrLines).
 void Warn(const char* text) { platform::ShowMessage(text); }
@@ -127,20 +125,30 @@ CChangeLogoDlg::CChangeLogoDlg()
 
 CChangeLogoDlg::~CChangeLogoDlg() { EndConversion(); }
 
-void CChangeLogoDlg::DoDataExchange(platform::DataExchange& dx) {
-    dx.Text(IDC_ROM_PATH, m_strRomPath);
-    dx.Text(IDC_PICTURE_PATH, m_strPicturePath);
-    dx.Text(IDC_STATUS, m_strStatus);
-    dx.MaxChars(m_strStatus, kStatusMaxChars);
-    dx.Radio(IDC_OEM_RADIO, m_nLogoKind);
+void CChangeLogoDlg::ShowMembers() {
+    SetControlText(IDC_ROM_PATH, m_strRomPath);
+    SetControlText(IDC_PICTURE_PATH, m_strPicturePath);
+    SetControlText(IDC_STATUS, m_strStatus);
+    // The radio of the chosen kind checked, the other not; neither while no kind is chosen.
+    if (Window() != nullptr) {
+        Window()->SetButtonCheck(IDC_OEM_RADIO, m_nLogoKind == 0);
+        Window()->SetButtonCheck(IDC_SMALL_RADIO, m_nLogoKind == 1);
+    }
+}
+
+int CChangeLogoDlg::CheckedKind() const {
+    if (IsButtonChecked(IDC_OEM_RADIO)) return 0;
+    if (IsButtonChecked(IDC_SMALL_RADIO)) return 1;
+    return -1;
 }
 
 bool CChangeLogoDlg::OnInitDialog() {
     const std::string title = std::string(kTitlePrefix) + quilmark::kVersion;
-    // The template's texts in the language of the user interface; the push that follows gives
-    // the bound controls their members.
+    // The template's texts in the language of the user interface, then the members in the
+    // controls that show them.
     if (Window() != nullptr) Window()->RetextControls(TranslatedTemplate(Template()));
     platform::Dialog::OnInitDialog();
+    ShowMembers();
 
     const std::string about = LoadResourceString(IDS_ABOUTBOX);
     if (!about.empty() && Window() != nullptr) {
@@ -361,7 +369,7 @@ void CChangeLogoDlg::UpdateAfterOpen() {
         SetModulesText(ModulesText::kSelect);
         ShowControl(IDC_OEM_RADIO, true);
         ShowControl(IDC_SMALL_RADIO, true);
-        UpdateData(false);
+        ShowMembers();
     } else if (oem || small) {
         SetModulesText(oem ? ModulesText::kOnlyOem : ModulesText::kOnlySmall);
         ShowControl(IDC_OEM_RADIO, false);
@@ -373,7 +381,7 @@ void CChangeLogoDlg::UpdateAfterOpen() {
         SetModulesText(ModulesText::kNoLogos);
         ShowControl(IDC_OEM_RADIO, false);
         ShowControl(IDC_SMALL_RADIO, false);
-        UpdateData(false);
+        ShowMembers();
     }
 }
 
@@ -396,14 +404,14 @@ void CChangeLogoDlg::PrepareForPicture() {
     m_bKindChosen = true;
     EnableControl(IDC_SAVE_IMAGE, true);
     EnableControl(IDC_BROWSE, true);
-    UpdateData(false);
+    ShowMembers();
     PreviewOpenedLogo();
     PreviewCurrentLogo(PreviewText::kInRom);
 }
 
 void CChangeLogoDlg::SelectOemLogo() {
     CheckButton(IDC_OEM_RADIO);
-    UpdateData(true);
+    m_nLogoKind = CheckedKind();
     platform::ShowOutcome(m_pController->SelectLogo(LOGO_TYPE_OEM));
 }
 
@@ -414,11 +422,9 @@ void CChangeLogoDlg::OnLoadRom() {
     request.nameCapacity = kRomNameCapacity;
     request.purpose = "rom";
     if (!MayDropWork()) return;
+    // Cancelled: everything stays as it was, the ROM loaded included.
     const std::string chosen = ShowTranslatedFileDialog(request);
-    if (chosen.empty()) {
-        m_strRomPath.clear();
-        return;
-    }
+    if (chosen.empty()) return;
     LoadChosenRom(chosen);
 }
 
@@ -473,7 +479,7 @@ void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
 
 void CChangeLogoDlg::OnLogoKind() {
     if (m_bRomLoaded == 0) return;
-    UpdateData(true);
+    m_nLogoKind = CheckedKind();
     platform::ShowOutcome(m_pController->SelectLogo(m_nLogoKind == 0 ? LOGO_TYPE_OEM : LOGO_TYPE_SMALL));
     PrepareForPicture();
 }
@@ -497,7 +503,7 @@ void CChangeLogoDlg::OnBrowse() {
 
 void CChangeLogoDlg::TakeChosenPicture() {
     if (!m_strPicturePath.empty()) EnableControl(IDC_REPLACE, true);
-    UpdateData(false);
+    ShowMembers();
     if (!DecideConversion()) PreviewChosenPicture();
 }
 
@@ -788,13 +794,13 @@ void CChangeLogoDlg::OnReplace() {
             m_bCanSaveAs = true;
             m_bUnsaved = true;
             m_bSaved = false;
-            UpdateData(false);
+            ShowMembers();
             PreviewCurrentLogo(PreviewText::kInNewRom);
         }
         return;
     }
     SetStatus("");
-    UpdateData(false);
+    ShowMembers();
 }
 
 void CChangeLogoDlg::OnSaveAs() {
@@ -813,7 +819,7 @@ void CChangeLogoDlg::OnSaveAs() {
         SetStatus(kTextSuccess);
         m_bUnsaved = false;
         m_bSaved = true;
-        UpdateData(false);
+        ShowMembers();
     }
 }
 

@@ -76,10 +76,12 @@ public:
     int m_nLogoKind = -1;
     int m_bNoConvert = 0;
 
-protected:
-    void DoDataExchange(platform::DataExchange& exchange) override;
-
 private:
+    // Shows the members in the controls that show them: the two paths, the status line and
+    // the radio of the chosen kind.
+    void ShowMembers();
+    // The kind whose radio is checked (-1 none).
+    int CheckedKind() const;
     // What static 1011 says, and which hint static 1008 shows (-1 none), so a change of
     // language can say the same again.
     enum class ModulesText : std::uint8_t { kEmpty, kSelect, kOnlyOem, kOnlySmall, kNoLogos };

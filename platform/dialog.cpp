@@ -1,51 +1,12 @@
 #include "platform/dialog.h"
 
-#include "platform/message_box.h"
-
 namespace platform {
-
-void DataExchange::Text(int id, std::string& value) {
-    if (failed_) return;
-    if (save_)
-        value = window_.ControlText(id);
-    else
-        window_.SetControlText(id, value);
-}
-
-void DataExchange::MaxChars(const std::string& value, std::size_t maxChars) {
-    if (failed_ || !save_ || Utf8Length(value) <= maxChars) return;
-    std::string text = kMsgMaxCharsFormat;
-    const std::size_t at = text.find("%1");
-    text.replace(at, 2, std::to_string(maxChars));
-    ShowMessage(text, MessageButtons::kOk, MessageIcon::kWarning);
-    failed_ = true;
-}
-
-void DataExchange::Radio(int firstId, int& value) {
-    if (failed_) return;
-    const std::vector<int> group = template_.RadioGroup(firstId);
-    if (save_) {
-        value = -1;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (window_.IsButtonChecked(group[i])) {
-                value = static_cast<int>(i);
-                break;
-            }
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < group.size(); ++i)
-        window_.SetButtonCheck(group[i], value >= 0 && static_cast<std::size_t>(value) == i);
-}
 
 Dialog::~Dialog() {
     if (window_ != nullptr) window_->DialogDestroyed();
 }
 
-bool Dialog::OnInitDialog() {
-    UpdateData(false);
-    return true;
-}
+bool Dialog::OnInitDialog() { return true; }
 
 void Dialog::OnCommand(int id) {
     if (id == kIdCancel) OnCancel();
@@ -61,18 +22,7 @@ void Dialog::OnPaint(PaintContext&) {}
 IconId Dialog::OnQueryDragIcon() const { return kNoIcon; }
 void Dialog::OnCancel() { EndDialog(kIdCancel); }
 
-void Dialog::OnOK() {
-    if (UpdateData(true)) EndDialog(kIdOk);
-}
-
-void Dialog::DoDataExchange(DataExchange&) {}
-
-bool Dialog::UpdateData(bool saveAndValidate) {
-    if (window_ == nullptr) return false;
-    DataExchange exchange(*window_, template_, saveAndValidate);
-    DoDataExchange(exchange);
-    return !exchange.Failed();
-}
+void Dialog::OnOK() { EndDialog(kIdOk); }
 
 void Dialog::EndDialog(int result) {
     if (window_ != nullptr) window_->EndModal(result);

@@ -1,8 +1,8 @@
-// The modal dialog of the dialog framework: a template, the window it runs in, control access
-// by ID, data exchange between members and controls, and the handlers a window calls (init,
-// commands, keys, system commands, painting, closing). A dialog class derives from Dialog; a
-// window implementation (headless for tests, Qt for the desktop) builds the controls from the
-// template, implements DialogWindow and calls the handlers.
+// A presenter and its view: the presenter (a class derived from Dialog) holds the state and the
+// commands and sets the view's controls by ID; the view (DialogWindow: headless for tests, Qt
+// widgets in layouts for the desktop) builds the controls from the template, shows what it is
+// told and calls the presenter's handlers (init, commands, keys, menu commands, painting,
+// closing, dropped files, language changes).
 #pragma once
 
 #include <cstdint>
@@ -119,35 +119,6 @@ public:
     virtual int RunModal(Dialog& dialog) = 0;
 };
 
-// One transfer between members and controls: to the controls (a push) or from them (a pull).
-// The first failed check ends the transfer; later exchanges do nothing.
-class DataExchange {
-public:
-    DataExchange(DialogWindow& window, const DialogTemplate& dialogTemplate, bool saveAndValidate)
-        : window_(window), template_(dialogTemplate), save_(saveAndValidate) {}
-
-    bool Saving() const { return save_; }
-    bool Failed() const { return failed_; }
-
-    // The text of control `id` and `value`.
-    void Text(int id, std::string& value);
-    // On a pull: a text of more than `maxChars` characters shows "Please enter no more than
-    // %1 characters." (with maxChars for %1) and fails the transfer.
-    void MaxChars(const std::string& value, std::size_t maxChars);
-    // The radio group that starts at `firstId` and `value`: a pull stores the index of the
-    // checked radio (-1 when none is checked); a push checks the radio of that index and
-    // unchecks the others (all of them for an index outside the group).
-    void Radio(int firstId, int& value);
-
-private:
-    DialogWindow& window_;
-    const DialogTemplate& template_;
-    bool save_;
-    bool failed_ = false;
-};
-
-inline constexpr char kMsgMaxCharsFormat[] = "Please enter no more than %1 characters.";
-
 class Dialog {
 public:
     explicit Dialog(const DialogTemplate& dialogTemplate) : template_(dialogTemplate) {}
@@ -165,8 +136,7 @@ public:
     void Attach(DialogWindow* window) { window_ = window; }
     void Detach() { window_ = nullptr; }
     bool Attached() const { return window_ != nullptr; }
-    // Base initialisation: pushes the members into the controls. True: the window puts the
-    // focus on the first control that takes it.
+    // Base initialisation. True: the window puts the focus on the first control that takes it.
     virtual bool OnInitDialog();
     // A click on a button, radio or check box (automatic ones have changed their state first).
     virtual void OnCommand(int id);
@@ -187,9 +157,6 @@ public:
     virtual void OnOK();
 
 protected:
-    virtual void DoDataExchange(DataExchange& exchange);
-    // A push (false) or a pull (true); false when a check failed.
-    bool UpdateData(bool saveAndValidate);
     void EndDialog(int result);
 
     // Control access by ID; nothing happens while no window is attached.

@@ -572,8 +572,8 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QWidget* parent) 
         }
         case ControlKind::kAutoRadio: {
             auto* radio = new QRadioButton(text, parent);
-            // The group is kept by Clicked, as the dialog manager keeps it: a push may
-            // leave every radio of the group unchecked.
+            // The group is kept by Clicked: the presenter may leave every radio of the group
+            // unchecked (no kind chosen yet).
             radio->setAutoExclusive(false);
             widget = radio;
             break;

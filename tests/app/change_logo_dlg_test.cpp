@@ -441,15 +441,15 @@ TEST_F(DialogTest, ReplaceWithoutRomOrPictureAndAfterACancelledLoad) {
     box_.Clear();
 
     Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
-    Load("");  // cancelled: the member is empty, the edit and the controller keep the old ROM
-    EXPECT_EQ(dlg_->m_strRomPath, "");
+    // A cancelled Load ROM changes nothing: the ROM and the picture chosen stay, and Replace
+    // goes on with them.
+    Load("");
+    EXPECT_EQ(dlg_->m_strRomPath, rom);
     EXPECT_EQ(host_.Text(IDC_ROM_PATH), rom);
     EXPECT_TRUE(host_.Enabled(IDC_REPLACE));
     ASSERT_TRUE(host_.Click(IDC_REPLACE));
-    EXPECT_EQ(Messages(), std::vector<std::string>{kMsgLoadRomFirst});
-    // A radio click pulls the old path back from the edit.
-    ASSERT_TRUE(host_.Click(IDC_OEM_RADIO));
-    EXPECT_EQ(dlg_->m_strRomPath, rom);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
 }
 
 TEST_F(DialogTest, SaveAsNamesTheFileByTheRules) {
@@ -813,7 +813,7 @@ TEST_F(DialogTest, StartedWithBothLogosNothingIsPreselected) {
     ExpectView({kNoRomButtons, kTextSelectLogo, "", "", Path("both.rom"), "", true, false, -1},
                "both from the command line");
     Open(Write("small.rom", LogoRom(std::nullopt, GrfxBody())));
-    // The hidden radio of the one logo is checked by the push.
+    // The hidden radio of the one logo is checked as the members are shown.
     ExpectView({kKindButtons, kTextOnlySmallLogo, kTextSmallHint, "", Path("small.rom"), "", false,
                 false, 1},
                "small only from the command line");

@@ -35,12 +35,7 @@ DialogTemplate SmallTemplate() {
 class TestDialog : public Dialog {
 public:
     explicit TestDialog(const DialogTemplate& t) : Dialog(t) {}
-    std::string text;
-    std::string status;
-    int radio = -1;
     std::vector<int> commands;
-    bool Push() { return UpdateData(false); }
-    bool Pull() { return UpdateData(true); }
     void OnCommand(int id) override {
         commands.push_back(id);
         Dialog::OnCommand(id);
@@ -49,14 +44,6 @@ public:
         return swallowEscape && m.kind == WindowMessage::Kind::kKeyDown && m.key == kKeyEscape;
     }
     bool swallowEscape = false;
-
-protected:
-    void DoDataExchange(DataExchange& dx) override {
-        dx.Text(10, text);
-        dx.Text(11, status);
-        dx.MaxChars(status, 5);
-        dx.Radio(20, radio);
-    }
 };
 
 TEST(DialogTemplate, RadioGroupsEndAtTheNextGroupStart) {
@@ -90,58 +77,6 @@ TEST(DialogTemplate, DialogUnitsBecomePixelsFromTheFontsCharacterSize) {
         EXPECT_EQ(a.y + a.height, b.y);
     }
     EXPECT_EQ(Utf8Length("选择 a"), 4u);
-}
-
-TEST(HeadlessDialog, PushAndPullMoveTextsAndTheRadioIndex) {
-    const DialogTemplate t = SmallTemplate();
-    TestDialog d(t);
-    HeadlessDialogHost host;
-    ASSERT_TRUE(host.Open(d));  // the base initialisation pushes
-    EXPECT_EQ(host.Text(11), "");
-    EXPECT_FALSE(host.Checked(20) || host.Checked(21) || host.Checked(22));
-
-    d.text = "path";
-    d.radio = 2;
-    ASSERT_TRUE(d.Push());
-    EXPECT_EQ(host.Text(10), "path");
-    EXPECT_TRUE(host.Checked(22));
-    d.radio = 0;
-    d.Push();
-    EXPECT_TRUE(host.Checked(20));
-    EXPECT_FALSE(host.Checked(22));
-    d.radio = -1;  // none: every radio of the group unchecked
-    d.Push();
-    EXPECT_FALSE(host.Checked(20) || host.Checked(21) || host.Checked(22));
-
-    ASSERT_TRUE(host.Click(21));
-    host.SetControlText(10, "edited");
-    ASSERT_TRUE(d.Pull());
-    EXPECT_EQ(d.radio, 1);
-    EXPECT_EQ(d.text, "edited");
-    host.SetButtonCheck(21, false);
-    ASSERT_TRUE(d.Pull());
-    EXPECT_EQ(d.radio, -1);
-    EXPECT_FALSE(host.Checked(30));  // the next group is not part of it
-}
-
-TEST(HeadlessDialog, APullOfATooLongTextShowsTheLimitAndStops) {
-    const DialogTemplate t = SmallTemplate();
-    TestDialog d(t);
-    HeadlessDialogHost host;
-    HeadlessMessageBox box;
-    ScopedMessageBox scope(box);
-    host.Open(d);
-    host.SetControlText(11, "选择选择选");  // five characters, fifteen bytes: fits
-    ASSERT_TRUE(d.Pull());
-    host.SetControlText(11, "123456");
-    host.Click(22);
-    d.radio = 7;
-    EXPECT_FALSE(d.Pull());
-    EXPECT_EQ(d.radio, 7);  // the exchanges after the failed check did not run
-    ASSERT_EQ(box.Shown().size(), 1u);
-    EXPECT_EQ(box.Shown()[0].request.text, "Please enter no more than 5 characters.");
-    EXPECT_EQ(box.Shown()[0].request.icon, MessageIcon::kWarning);
-    EXPECT_TRUE(d.Push());  // a push is never checked
 }
 
 TEST(HeadlessDialog, ClicksFollowTheControlsKindAndState) {
