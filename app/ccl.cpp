@@ -107,17 +107,12 @@ void KeepDamage(RomImage& image, const RomDamage& damage, std::uint16_t replaced
 // *status. Null when no image could be made.
 RomImageHandle ParseImage(std::span<const std::uint8_t> bytes, const std::string& path,
                           RomStatus* status) {
-    RomImage* const before = RomGetCurrent();
-    if (RomCreate() != rom_status::kOk) {
-        RomSetCurrent(before);
-        return nullptr;
-    }
-    RomImageHandle image(RomGetCurrent());
+    RomImageHandle image = RomCreate();
+    if (image == nullptr) return image;
     const std::size_t pathLength = std::min(path.size(), kRomPathChars);
     std::memcpy(image->path, path.data(), pathLength);
     image->path[pathLength] = '\0';
-    *status = RomParse(bytes);
-    RomSetCurrent(before);
+    *status = RomParse(*image, bytes);
     return image;
 }
 
@@ -175,11 +170,8 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
     m_strRomFile = path;
     m_nRomSize = 0;
 
-    RomImage* const before = RomGetCurrent();
-    m_nOpenStatus = RomOpen(path.c_str());
-    RomImage* const opened = RomGetCurrent() != before ? RomGetCurrent() : nullptr;
-    RomSetCurrent(before);
-    RomImageHandle image(opened);
+    RomImageHandle image;
+    m_nOpenStatus = RomOpen(path.c_str(), &image);
     // A failed open leaves a partly filled image; the handle releases it.
     if (m_nOpenStatus != rom_status::kOk || image == nullptr) return outcome.Refuse();
     m_nRomSize = image->romSize;
@@ -297,10 +289,8 @@ std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<Modul
         return std::string("its bytes do not parse (status ") + code + ": " +
                RomStatusText(status) + ")";
     }
-    RomImage* const current = RomSetCurrent(parsed.get());
     const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
     std::string problem = CompareRebuiltModules(before, *parsed, logoType, logo);
-    RomSetCurrent(current);
     if (problem.empty()) result.image = std::move(parsed);
     return problem;
 }
@@ -345,14 +335,11 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
     }
 
     // Stage C: the new body in place of the logo module, in a copy of the working image.
-    RomImage* const current = RomGetCurrent();
-    if (RomCopyImage(*m_pWorkImage) != rom_status::kOk) {
-        RomSetCurrent(current);
+    RomImageHandle copy;
+    if (RomCopyImage(*m_pWorkImage, &copy) != rom_status::kOk) {
         outcome.Refuse(kMsgOpenBiosError);
         return result;
     }
-    RomImageHandle copy(RomGetCurrent());
-    RomSetCurrent(current);
     const std::uint16_t logoIndex = RomFindModuleIndex(copy.get(), request.logoType, 0, 0);
     // What every other module holds, to find again in the rebuilt ROM.
     const std::vector<ModuleSnapshot> before = SnapshotModules(*copy, logoIndex);
@@ -362,9 +349,7 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
         info.m_pLogo = std::make_unique<LogoBody>();
         info.m_pLogo->type = request.logoType;
         info.SetNewLogo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
-        RomSetCurrent(copy.get());
         outcome.Append(info.ReplaceLogoModule());
-        RomSetCurrent(current);
         if (!outcome.Ok()) return result;
     }
     if (forced) KeepDamage(*copy, m_damage, logoIndex);
@@ -372,10 +357,8 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
     // Stage D: rebuild the copy, then check and parse the rebuilt bytes.
     RebuildContext context;
     context.stamp = request.stamp;
-    RomSetCurrent(copy.get());
     copy->parsed = 1;
-    const RomStatus status = RomRebuild(context);
-    RomSetCurrent(current);
+    const RomStatus status = RomRebuild(*copy, context);
     if (status != rom_status::kOk) {
         if (IsOverflow(status)) {
             result.overflowBytes = copy->overflowBytes;

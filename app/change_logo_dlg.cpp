@@ -98,14 +98,11 @@ std::string OpenFailureText(const std::string& path, RomStatus status) {
 
 namespace {
 
-// Opens and parses `path` into an image of its own and releases it again; the library's
-// current image (the working one) stays current. The status of the open and parse.
+// Opens and parses `path` into an image of its own and releases it again; the working image is
+// not touched. The status of the open and parse.
 RomStatus ProbeRom(const std::string& path) {
-    RomImage* const keep = RomGetCurrent();
-    const RomStatus status = RomOpen(path.c_str());
-    if (RomGetCurrent() != nullptr && RomGetCurrent() != keep) RomClose();
-    RomSetCurrent(keep);
-    return status;
+    RomImageHandle image;
+    return RomOpen(path.c_str(), &image);
 }
 
 }  // namespace

@@ -31,44 +31,43 @@ std::span<const std::uint8_t> StoredBody(const ModuleRecord& m) {
 bool Compared(const ModuleRecord& m) { return m.partState != 1; }
 
 // The build-record module is written anew by every rebuild: only its presence is compared.
-bool BodyCompared(const ModuleSnapshot& m) { return m.type != rom_layout::kTypeBuildRecords; }
+bool BodyCompared(const ModuleRecord& m) { return m.header.type != rom_layout::kTypeBuildRecords; }
 
-// The snapshot of `m`, its body copied only when `withBody`.
-ModuleSnapshot Take(const ModuleRecord& m, bool withBody) {
+// The snapshot of `m`: its record without the table's buffer, and a copy of its body.
+ModuleSnapshot Take(const ModuleRecord& m) {
     ModuleSnapshot s;
-    s.type = m.header.type;
-    s.idA = m.header.idA;
-    s.idB = m.header.idB;
-    s.isAlias = m.isAlias;
-    s.aliasTargetIdA = m.aliasTargetIdA;
-    s.aliasTargetIdB = m.aliasTargetIdB;
-    s.isCompressed = m.isCompressed;
-    s.fixedAddress = m.fixedAddress;
-    s.alignment = m.alignment;
-    s.blockName.assign(m.blockName, strnlen(m.blockName, sizeof m.blockName));
-    if (withBody) {
-        const std::span<const std::uint8_t> body = StoredBody(m);
-        s.body.assign(body.begin(), body.end());
-    }
+    s.record = m;
+    s.record.data = nullptr;
+    s.record.dataCapacity = 0;
+    const std::span<const std::uint8_t> body = StoredBody(m);
+    s.body.assign(body.begin(), body.end());
     return s;
 }
 
-bool SameIdentity(const ModuleSnapshot& a, const ModuleSnapshot& b) {
-    if (!BodyCompared(a) || !BodyCompared(b)) return a.type == b.type;
-    return a.type == b.type && a.idA == b.idA && a.idB == b.idB && a.isAlias == b.isAlias &&
-           a.aliasTargetIdA == b.aliasTargetIdA && a.aliasTargetIdB == b.aliasTargetIdB &&
-           a.isCompressed == b.isCompressed && a.fixedAddress == b.fixedAddress &&
-           a.alignment == b.alignment && a.blockName == b.blockName;
+bool SameBlock(const ModuleRecord& a, const ModuleRecord& b) {
+    return strnlen(a.blockName, sizeof a.blockName) == strnlen(b.blockName, sizeof b.blockName) &&
+           std::strncmp(a.blockName, b.blockName, sizeof a.blockName) == 0;
 }
 
-// True when `after`, written from `before`, holds the body `before` should have at its place.
-bool SameBody(const ModuleSnapshot& before, const ModuleRecord& after) {
+bool SameIdentity(const ModuleRecord& a, const ModuleRecord& b) {
+    if (!BodyCompared(a) || !BodyCompared(b)) return a.header.type == b.header.type;
+    return a.header.type == b.header.type && a.header.idA == b.header.idA &&
+           a.header.idB == b.header.idB && a.isAlias == b.isAlias &&
+           a.aliasTargetIdA == b.aliasTargetIdA && a.aliasTargetIdB == b.aliasTargetIdB &&
+           a.isCompressed == b.isCompressed && a.fixedAddress == b.fixedAddress &&
+           a.alignment == b.alignment && SameBlock(a, b);
+}
+
+// True when `after` (in `image`), written from `before`, holds the body `before` should have at
+// its place.
+bool SameBody(const ModuleSnapshot& before, const RomImage& image, const ModuleRecord& after) {
     const std::span<const std::uint8_t> now = StoredBody(after);
-    if (before.type == kTypeDescriptorTable && before.isCompressed == 0 &&
-        before.fixedAddress == 0 && before.isAlias == 0 && !before.body.empty()) {
+    const ModuleRecord& was = before.record;
+    if (was.header.type == kTypeDescriptorTable && was.isCompressed == 0 &&
+        was.fixedAddress == 0 && was.isAlias == 0 && !before.body.empty()) {
         std::vector<std::uint8_t> body = before.body;
         const auto size = static_cast<std::uint32_t>(body.size());
-        if (RebuildPatchDescriptors(body, after.romOffset + rom_layout::kLinkToBody, size) !=
+        if (RebuildPatchDescriptors(image, body, after.romOffset + rom_layout::kLinkToBody, size) !=
             rom_status::kOk)
             return now.empty();
         return std::equal(body.begin(), body.end(), now.begin(), now.end());
@@ -99,7 +98,7 @@ std::vector<ModuleSnapshot> SnapshotModules(const RomImage& image, std::uint16_t
     std::vector<ModuleSnapshot> modules;
     for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
         if (i == skip || !Compared(image.modules[i])) continue;
-        modules.push_back(Take(image.modules[i], true));
+        modules.push_back(Take(image.modules[i]));
     }
     return modules;
 }
@@ -111,11 +110,10 @@ std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, con
     for (std::uint16_t i = 0; i < after.moduleCount && i < kRomMaxModules; ++i) {
         const ModuleRecord& m = after.modules[i];
         if (!Compared(m)) continue;
-        const ModuleSnapshot now = Take(m, false);  // the body is compared where it lies
-        bool found = false;
+        bool found = false;  // the body is compared where it lies
         for (std::size_t k = 0; k < before.size() && !found; ++k) {
-            if (matched[k] || !SameIdentity(before[k], now)) continue;
-            if (BodyCompared(now) && !SameBody(before[k], m)) continue;
+            if (matched[k] || !SameIdentity(before[k].record, m)) continue;
+            if (BodyCompared(m) && !SameBody(before[k], after, m)) continue;
             matched[k] = true;
             found = true;
         }
@@ -129,7 +127,7 @@ std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, con
     }
     for (std::size_t k = 0; k < before.size(); ++k) {
         if (!matched[k])
-            return "module " + Hex(before[k].type) + " is missing or its body changed";
+            return "module " + Hex(before[k].record.header.type) + " is missing or its body changed";
     }
     if (!logoFound) return "the new logo module " + Hex(logoType) + " is missing or differs";
     return {};

@@ -12,18 +12,11 @@
 
 #include "romlib/rom_image.h"
 
+// A module as it was: its table record (without the buffer, which stays the table's) and a copy
+// of its body as stored (the LZH stream of a compressed module).
 struct ModuleSnapshot {
-    std::uint8_t type = 0;
-    std::uint16_t idA = 0;
-    std::uint16_t idB = 0;
-    std::uint8_t isAlias = 0;
-    std::uint16_t aliasTargetIdA = 0;
-    std::uint16_t aliasTargetIdB = 0;
-    std::uint8_t isCompressed = 0;
-    std::uint32_t fixedAddress = 0;
-    std::uint8_t alignment = 0;
-    std::string blockName;
-    std::vector<std::uint8_t> body;  // as stored: the LZH stream of a compressed module
+    ModuleRecord record{};
+    std::vector<std::uint8_t> body;
 };
 
 // Every module of `image` except the one at table index `skip` (the logo being replaced) and
@@ -32,6 +25,6 @@ std::vector<ModuleSnapshot> SnapshotModules(const RomImage& image, std::uint16_t
 
 // Nothing when `after` holds exactly the modules of `before` and one more module of
 // `logoType` whose body (expanded when compressed) is `logo`; else a few words on the first
-// difference found. `after` must be the library's current image.
+// difference found.
 std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, const RomImage& after,
                                   std::uint8_t logoType, std::span<const std::uint8_t> logo);

@@ -36,8 +36,8 @@ std::uint8_t* Copy(const std::vector<std::uint8_t>& bytes) {
 // The fixture ROM: made once by rebuilding a hand-filled image with 24 stored 16 KiB modules.
 const std::vector<std::uint8_t>& FixtureRom() {
     static const std::vector<std::uint8_t> rom = [] {
-        RomCreate();
-        RomImage* image = RomGetCurrent();
+        RomImageHandle held = RomCreate();
+        RomImage* image = held.get();
         image->parsed = 1;
         image->options = 0;
         image->romSize = kRomSize;
@@ -55,22 +55,20 @@ const std::vector<std::uint8_t>& FixtureRom() {
             r.type = static_cast<std::uint8_t>(0x40 + i);
             r.data = Copy(body);
             r.dataSize = static_cast<std::uint32_t>(body.size());
-            RomAddModule(r);
+            RomAddModule(*image, r);
         }
-        RomRebuild();
+        RomRebuild(*image);
         std::vector<std::uint8_t> bytes(image->romData, image->romData + kRomSize);
-        RomClose();
         return bytes;
     }();
     return rom;
 }
 
-// Parses the fixture and adds the new module (a stream already, when `stream` is given).
-void Prepare(const std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>* stream) {
-    const std::vector<std::uint8_t>& rom = FixtureRom();  // made first: it uses an image of its own
-    if (RomGetCurrent() != nullptr) RomClose();
-    RomCreate();
-    RomParse(rom);
+// A parse of the fixture with the new module added (a stream already, when `stream` is given).
+RomImageHandle Prepare(const std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>* stream) {
+    const std::vector<std::uint8_t>& rom = FixtureRom();
+    RomImageHandle image = RomCreate();
+    RomParse(*image, rom);
     ModuleRequest r{};
     r.type = 0x0E;
     r.compressRequest = 1;
@@ -78,19 +76,19 @@ void Prepare(const std::vector<std::uint8_t>& body, const std::vector<std::uint8
     r.data = Copy(bytes);
     r.dataSize = static_cast<std::uint32_t>(bytes.size());
     r.isCompressed = stream != nullptr ? 1 : 0;
-    RomAddModule(r);
+    RomAddModule(*image, r);
+    return image;
 }
 
 void BM_CompressPass(benchmark::State& state) {
     const std::vector<std::uint8_t> body = LogoLikeBody();
     for (auto _ : state) {
         state.PauseTiming();
-        Prepare(body, nullptr);
+        RomImageHandle image = Prepare(body, nullptr);
         state.ResumeTiming();
-        const RomStatus status = RebuildCompressModules();
+        const RomStatus status = RebuildCompressModules(*image);
         if (status != 0) state.SkipWithError(("compress pass failed: " + std::to_string(status)).c_str());
     }
-    RomClose();
 }
 BENCHMARK(BM_CompressPass)->Unit(benchmark::kMillisecond);
 
@@ -100,11 +98,10 @@ void BM_RebuildWithoutCompression(benchmark::State& state) {
     stream.resize(lzh::LzhCompress(stream, body));
     for (auto _ : state) {
         state.PauseTiming();
-        Prepare(body, &stream);
+        RomImageHandle image = Prepare(body, &stream);
         state.ResumeTiming();
-        if (RomRebuild() != 0) state.SkipWithError("rebuild failed");
+        if (RomRebuild(*image) != 0) state.SkipWithError("rebuild failed");
     }
-    RomClose();
 }
 BENCHMARK(BM_RebuildWithoutCompression)->Unit(benchmark::kMillisecond);
 
@@ -112,11 +109,10 @@ void BM_WholeRebuild(benchmark::State& state) {
     const std::vector<std::uint8_t> body = LogoLikeBody();
     for (auto _ : state) {
         state.PauseTiming();
-        Prepare(body, nullptr);
+        RomImageHandle image = Prepare(body, nullptr);
         state.ResumeTiming();
-        if (RomRebuild() != 0) state.SkipWithError("rebuild failed");
+        if (RomRebuild(*image) != 0) state.SkipWithError("rebuild failed");
     }
-    RomClose();
 }
 BENCHMARK(BM_WholeRebuild)->Unit(benchmark::kMillisecond);
 

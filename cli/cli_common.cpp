@@ -181,20 +181,20 @@ std::string OpenFailureText(RomStatus status, const std::string& file) {
     return "Error opening ROM file (" + facts + ")";
 }
 
-bool OpenImage(const std::string& file, const std::string& name, std::string* message) {
-    const RomStatus status = RomOpen(file.c_str());
-    if (status == rom_status::kOk) return true;
-    if (RomGetCurrent() != nullptr) RomClose();
+RomImageHandle OpenImage(const std::string& file, const std::string& name, std::string* message) {
+    RomImageHandle image;
+    const RomStatus status = RomOpen(file.c_str(), &image);
+    if (status == rom_status::kOk) return image;
     Fail(name, OpenFailureText(status, file), message);
-    return false;
+    return nullptr;
 }
 
-RomFacts GatherFacts(bool withSpace) {
+RomFacts GatherFacts(RomImage& parsed, bool withSpace) {
     RomFacts facts;
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr || image->romData == nullptr) return facts;
+    RomImage* image = &parsed;
+    if (image->romData == nullptr) return facts;
     {
-        CRomInfo info;
+        CRomInfo info(&image);
         info.FindLogoModules();
         auto load = [&](std::uint8_t type, LogoState& state) {
             state.present = true;

@@ -81,16 +81,17 @@ bool WriteOutputInPieces(const std::string& path, std::uint32_t size, bool force
 std::optional<std::string> Input(const std::string& path, std::uint64_t limit = kRomMaxFileSize,
                                  std::string* message = nullptr);
 
-// Opens `file` (the input named `name`) as the library's current image; reports and closes on
-// failure (into `message` too when given).
-bool OpenImage(const std::string& file, const std::string& name, std::string* message = nullptr);
+// Opens and parses `file` (the input named `name`); null after a failure, which is reported (into
+// `message` too when given).
+RomImageHandle OpenImage(const std::string& file, const std::string& name,
+                         std::string* message = nullptr);
 // Why a ROM did not open, in words with its facts: "Error opening ROM file (size is not a
 // multiple of 32 KiB; the file has 1000 bytes)".
 std::string OpenFailureText(RomStatus status, const std::string& file);
-// What info reports about the current image beside its tables: which logos it holds and what
-// they are, its stamp and checksum state, and (with `withSpace`, which runs trial rebuilds) the
-// free space as the rebuild sees it. Shows no box; the current image stays current.
-RomFacts GatherFacts(bool withSpace);
+// What info reports about `image` beside its tables: which logos it holds and what they are, its
+// stamp and checksum state, and (with `withSpace`, which runs trial rebuilds) the free space as
+// the rebuild sees it. Shows no box; `image` stays as it is.
+RomFacts GatherFacts(RomImage& image, bool withSpace);
 
 // Runs `work(controller, box)` with the program's message box current and releases the
 // controller's image after.

@@ -31,9 +31,10 @@ int RunExtract(const ExtractOptions& options) {
         return Usage("--index takes a module table index, not '" + options.index + "'", "extract");
     if (!OutputAllowed(options.out, options.force)) return kExitFailed;
     const auto file = Input(options.rom);
-    if (!file || !OpenImage(*file, options.rom)) return kExitFailed;
+    RomImageHandle opened = file ? OpenImage(*file, options.rom) : nullptr;
+    if (!opened) return kExitFailed;
 
-    const RomImage& image = *RomGetCurrent();
+    const RomImage& image = *opened;
     const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
     const std::string name = "module " + std::to_string(*index);
     int result = kExitFailed;
@@ -73,7 +74,7 @@ int RunExtract(const ExtractOptions& options) {
             }
         }
     }
-    RomClose();
+    opened.reset();
     if (result != kExitOk) return result;
     if (!WriteOutput(options.out, body, options.force)) return kExitFailed;
     Detail("wrote " + name + " (" + std::to_string(body.size()) + " bytes) to " + options.out);

@@ -25,13 +25,14 @@ int RunInfo(const InfoOptions& options) {
         const std::string& rom = options.roms[i];
         std::string error;
         const auto file = Input(rom, kRomMaxFileSize, &error);
-        if (!file || !OpenImage(*file, rom, &error)) {
+        const RomImageHandle opened = file ? OpenImage(*file, rom, &error) : nullptr;
+        if (!opened) {
             result = kExitFailed;
             if (options.json) records.AddFailure(rom, error);
             continue;
         }
-        const RomImage& image = *RomGetCurrent();
-        const RomFacts facts = GatherFacts(true);
+        const RomImage& image = *opened;
+        const RomFacts facts = GatherFacts(*opened, true);
         if (options.json) {
             records.Add(rom, InfoJson(image, facts));
         } else {
@@ -40,7 +41,6 @@ int RunInfo(const InfoOptions& options) {
             text += InfoText(image, facts);
             std::fputs(text.c_str(), stdout);
         }
-        RomClose();
     }
     if (options.json) records.Print();
     return result;

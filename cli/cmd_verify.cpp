@@ -40,11 +40,12 @@ std::string Place(const RomImage& image, const RomCheckItem& item) {
 int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
     std::string error;
     const auto file = Input(rom, kRomMaxFileSize, &error);
-    if (!file || !OpenImage(*file, rom, &error)) {
+    const RomImageHandle opened = file ? OpenImage(*file, rom, &error) : nullptr;
+    if (!opened) {
         if (json != nullptr) json->AddFailure(rom, error);
         return kExitFailed;
     }
-    const RomImage& image = *RomGetCurrent();
+    const RomImage& image = *opened;
     const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
     const std::size_t failed = report.failures.size();
     // A stream that does not decode fails too, even where its checksums hold: the firmware
@@ -104,7 +105,6 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
                         several ? (rom + ": ").c_str() : "", streams.size(),
                         streams.size() == 1 ? " does" : "s do");
     }
-    RomClose();
     // A failure is an error of the command: on standard error too, in one line.
     if (failed != 0)
         Fail(rom, std::to_string(failed) + " of " + std::to_string(report.sumsChecked) +

@@ -1,12 +1,12 @@
-// Fuzz target: any bytes through RomCreate, RomParse and RomClose.
+// Fuzz target: any bytes through RomCreate and RomParse, the image released after.
 #include <cstdint>
 #include <span>
 
 #include "romlib/romlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (RomCreate() != rom_status::kOk) return 0;
-    (void)RomParse(std::span<const std::uint8_t>(data, size));
-    RomClose();
+    const RomImageHandle image = RomCreate();
+    if (image == nullptr) return 0;
+    (void)RomParse(*image, std::span<const std::uint8_t>(data, size));
     return 0;
 }

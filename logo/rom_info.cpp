@@ -38,7 +38,7 @@ struct TableCounters {
         image.fixedModuleCount = fixed;
         image.alignedModuleCount = aligned;
         image.alignedBlockModuleCount = alignedInBlock;
-        RomUpdateLayoutFlag();
+        RomUpdateLayoutFlag(image);
     }
 };
 
@@ -81,7 +81,6 @@ RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRec
 
 RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
                               std::uint16_t keyA, const ModuleRequest& request) {
-    RomSetCurrent(image);
     const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
     if (image == nullptr || index == 0xFFFF) {
         RomMemFree(request.data);
@@ -90,11 +89,11 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
 
     const std::uint16_t countBefore = image->moduleCount;
     const TableCounters counters(*image);
-    RomStatus status = RomAddModule(request);
+    RomStatus status = RomAddModule(*image, request);
     if (status != rom_status::kOk) {
         // The table did not take the entry, so the handed-in body is still ours to release.
         if (image->moduleCount == countBefore) RomMemFree(request.data);
-        else RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+        else RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
         counters.Restore(*image);
         return status;
     }
@@ -106,18 +105,18 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
     // The copy goes in front of the old module before the old one is deleted, so a failed
     // insert leaves the old module where it was. With no free entry for that, replace in place.
     if (image->moduleCount < kRomMaxModules) {
-        status = RomInsertModule(index, appended);
+        status = RomInsertModule(*image, index, appended);
         if (status != rom_status::kOk) {
-            RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+            RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
             counters.Restore(*image);
             return status;
         }
-        status = RomDeleteModule(static_cast<std::uint16_t>(index + 1));
+        status = RomDeleteModule(*image, static_cast<std::uint16_t>(index + 1));
     } else {
-        status = RomReplaceModule(index, appended);
+        status = RomReplaceModule(*image, index, appended);
     }
     // The appended entry goes whatever happened above; it releases the handed-in body.
-    const RomStatus removed = RomDeleteModule(static_cast<std::uint16_t>(image->moduleCount - 1));
+    const RomStatus removed = RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
     return status != rom_status::kOk ? status : removed;
 }
 
@@ -140,7 +139,7 @@ LogoFormat DetectLogoFormat(std::span<const std::uint8_t> body) {
 }
 
 RomImage* CRomInfo::WorkImage() const {
-    return m_ppWorkImage != nullptr ? *m_ppWorkImage : RomGetCurrent();
+    return m_ppWorkImage != nullptr ? *m_ppWorkImage : nullptr;
 }
 
 qm::Outcome CRomInfo::FindLogoModules() {

@@ -50,9 +50,9 @@ struct LogoBody {
 
 class CRomInfo {
 public:
-    // `workImage` names the controller's pointer to its working image, read at every call so a
-    // re-opened image is seen; null means the library's current image.
-    explicit CRomInfo(RomImage* const* workImage = nullptr) : m_ppWorkImage(workImage) {}
+    // `workImage` names the owner's pointer to the image it works on, read at every call so a
+    // re-opened image is seen.
+    explicit CRomInfo(RomImage* const* workImage) : m_ppWorkImage(workImage) {}
     virtual ~CRomInfo() = default;
     CRomInfo(const CRomInfo&) = delete;
     CRomInfo& operator=(const CRomInfo&) = delete;

@@ -4,7 +4,7 @@
 // RebuildContext (placeOffset, the free regions, lastLink, placeCounter) and their order is part
 // of the design.
 //
-// Every step takes the rebuild's context, works on the current image and returns a RomStatus
+// Every step takes the rebuild's context, works on its image and returns a RomStatus
 // (0 = go on).
 // Every write into the new image is bounded by romSize: a step that would write outside it fails
 // with rom_status::kOutsideRom.
@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 
 #include "romlib/rom_image.h"
+#include "romlib/romlib.h"
 
 // One gap of the module area during a rebuild; start and end are addresses (offset + bias).
 struct FreeRegion {
@@ -28,6 +29,8 @@ struct FreeRegion {
 
 // The working state one rebuild's steps share; it lives only as long as the rebuild.
 struct RebuildContext {
+    // The image being rebuilt (RomRebuild sets it).
+    RomImage* image = nullptr;
     // The new image, romSize bytes: the driver frees it when a step fails and hands it to the
     // image, as its romData, when every step succeeded.
     std::uint8_t* romData = nullptr;
@@ -45,13 +48,20 @@ struct RebuildContext {
 
 
 // ---- Driver ---------------------------------------------------------------------------------
-RomStatus RomRebuild();
-// The same, with the steps' working state left in `context` for the caller to inspect.
-RomStatus RomRebuild(RebuildContext& context);
+// Rebuilds `image` in place: on success its romData is the new ROM; on failure it stays as it
+// was (its module bodies may have been compressed).
+RomStatus RomRebuild(RomImage& image);
+// The same, with the steps' working state left in `context` for the caller to inspect (its
+// stamp is used).
+RomStatus RomRebuild(RomImage& image, RebuildContext& context);
+// The rebuild as a value: a copy of `image` rebuilt, `image` left as it was. Null when the copy
+// or the rebuild failed (the status in *status; the copy's overflowBytes in *overflow).
+RomImageHandle RebuildImage(const RomImage& image, RebuildContext& context, RomStatus* status,
+                            std::uint32_t* overflow = nullptr);
 // Compresses every module with a compressRequest whose body is not yet an LZH stream. A body the
 // encoder cannot shrink (and a request-2 body whose stream would be larger) stays stored, with
 // header flag 0x80 set and isCompressed 0. Returns 0, or 1 when memory runs out.
-RomStatus RebuildCompressModules();
+RomStatus RebuildCompressModules(RomImage& image);
 
 // ---- Boot region and fixed blocks -------------------------------------------------------------
 RomStatus RebuildBootBlock(RebuildContext& context);
@@ -85,18 +95,18 @@ RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index);
 RomStatus RebuildWriteAliases(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset);
 // Patches the descriptor table of a stored type-0x15 body that will lie at file offset
 // `bodyOffset`; `size` is the body size. kOutsideRom when the table lies outside the body.
-RomStatus RebuildPatchDescriptors(std::span<std::uint8_t> body, std::uint32_t bodyOffset,
-                                  std::uint32_t size);
+RomStatus RebuildPatchDescriptors(const RomImage& image, std::span<std::uint8_t> body,
+                                  std::uint32_t bodyOffset, std::uint32_t size);
 // `offset` raised by the least amount for which offset + 20 is a multiple of `alignment`.
 std::uint32_t RebuildAlignBody(std::uint8_t alignment, std::uint32_t offset);
 RomStatus RebuildPackModules(RebuildContext& context);
 RomStatus RebuildPlaceFixedModules(RebuildContext& context);
 // Index of the unplaced floating module of `group` with the largest space; 0xFFFF when none.
-std::uint16_t RebuildNextByGroup(std::uint8_t group);
+std::uint16_t RebuildNextByGroup(const RomImage& image, std::uint8_t group);
 // 0 when module `index` was placed into the smallest free region that holds it, 1 when not.
 std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index);
 RomStatus RebuildPlaceGroupModules(RebuildContext& context, std::uint8_t group);
-std::uint16_t RebuildNextUnplaced();
+std::uint16_t RebuildNextUnplaced(RomImage& image);
 RomStatus RebuildSplitModules(RebuildContext& context);
 
 // ---- Build records and checksums --------------------------------------------------------------

@@ -46,7 +46,7 @@ RomStatus WriteStamp(RebuildContext& context, RomImage& image) {
 // Finds the NCB area again in the new boot block: its offset is the 16-bit value at the boot
 // block's first non-zero byte, its size the run of zero bytes the parse left there.
 RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
-    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(0);
+    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(image, 0);
 
     const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
     const std::uint8_t* copy = image.bootBlockCopy;
@@ -75,14 +75,14 @@ RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
     request.address = aligned + image.addressBias + image.romSize - kTopSize;
     request.size = image.ncbAreaSize;
     request.fillValue = 0xFF;
-    RomStatus status = RomAddBootBlock(request);
+    RomStatus status = RomAddBootBlock(image, request);
     if (status != rom_status::kOk) return status;
     const BootBlockRecord added = image.bootBlocks[image.bootBlockCount - 1];
-    status = RomInsertBootBlock(0, added);
+    status = RomInsertBootBlock(image, 0, added);
     if (status != rom_status::kOk) return status;
-    status = RomDeleteBootBlock(static_cast<std::uint8_t>(image.bootBlockCount - 1));
+    status = RomDeleteBootBlock(image, static_cast<std::uint8_t>(image.bootBlockCount - 1));
     if (status != rom_status::kOk) return status;
-    RomCountBlockModules();
+    RomCountBlockModules(image);
     return rom_status::kOk;
 }
 
@@ -109,7 +109,7 @@ RomStatus WriteBlock(RebuildContext& context, RomImage& image, std::uint8_t inde
 
 RomStatus RebuildBootBlock(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (image->bootBlockCopy == nullptr) return rom_status::kNoBootBlockCopy;
     if (image->bootBlockSize % 16 != 0) return rom_status::kBootBlockSizeAlign;
     if (image->bootBlockCopySize > image->bootBlockSize) return rom_status::kBootBlockCopyTooLarge;
@@ -142,7 +142,7 @@ RomStatus RebuildBootBlock(RebuildContext& context) {
 
 RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (image->ebbSize == 0) return rom_status::kOk;
     if (image->ebbSize > context.placeOffset) return rom_status::kOutsideRom;
     context.placeOffset -= image->ebbSize;
@@ -157,7 +157,7 @@ RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
 
 RomStatus RebuildPadBelowBoot(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (image->padBelowBoot == 0) return rom_status::kOk;
     if (image->padBelowBoot % 16 != 0) return rom_status::kPadBelowBootAlign;
     if (image->padBelowBoot > context.placeOffset) return rom_status::kOutsideRom;
@@ -168,7 +168,7 @@ RomStatus RebuildPadBelowBoot(RebuildContext& context) {
 
 RomStatus RebuildNcbMarker(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (image->ncbAreaState != 1) return rom_status::kOk;
     const auto marker = TopOffset(*image, image->ncbAreaOffset, kNcbMarkerSize);
     if (!marker) return rom_status::kOutsideRom;
@@ -195,7 +195,7 @@ RomStatus RebuildNcbMarker(RebuildContext& context) {
 
 RomStatus RebuildFixedBlocks(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
         const AreaRecord& area = image->areas[a];
         const bool written = area.data != nullptr
@@ -216,7 +216,7 @@ RomStatus RebuildFixedBlocks(RebuildContext& context) {
 
 RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStart, std::uint32_t blockSize) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
         return rom_status::kOutsideRom;
     std::uint8_t* header = context.romData + blockStart;
@@ -231,7 +231,7 @@ RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStar
 
 RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uint32_t blockStart) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (block >= image->bootBlockCount || block >= kRomMaxBootBlocks)
         return rom_status::kBlockIndexRange;
     BootBlockRecord& record = image->bootBlocks[block];

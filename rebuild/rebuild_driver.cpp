@@ -79,11 +79,9 @@ RomStatus CompressRecord(ModuleRecord& record) {
 
 }  // namespace
 
-RomStatus RebuildCompressModules() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
-        ModuleRecord& record = image->modules[i];
+RomStatus RebuildCompressModules(RomImage& image) {
+    for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
+        ModuleRecord& record = image.modules[i];
         if (record.isCompressed != 0 || record.compressRequest == 0 || record.isAlias != 0)
             continue;
         const RomStatus status = CompressRecord(record);
@@ -103,13 +101,13 @@ RomStatus RunSteps(RomImage* image, RebuildContext& context) {
         image->addressBias = 0;
     }
 
-    RomStatus status = RebuildCompressModules();
+    RomStatus status = RebuildCompressModules(*image);
     if (status != rom_status::kOk) return status;
 
-    RomCountAliases();
-    RomCountBlockModules();
-    RomComputeSpaces();
-    RomUpdateLayoutFlag();
+    RomCountAliases(*image);
+    RomCountBlockModules(*image);
+    RomComputeSpaces(*image);
+    RomUpdateLayoutFlag(*image);
 
     const std::span<const Step> steps =
         image->extendedLayout != 0 ? std::span<const Step>(kExtendedSteps)
@@ -127,20 +125,31 @@ RomStatus RunSteps(RomImage* image, RebuildContext& context) {
 
 }  // namespace
 
-RomStatus RomRebuild() {
+RomStatus RomRebuild(RomImage& image) {
     RebuildContext context;
-    return RomRebuild(context);
+    return RomRebuild(image, context);
 }
 
-RomStatus RomRebuild(RebuildContext& context) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomImageHandle RebuildImage(const RomImage& image, RebuildContext& context, RomStatus* status,
+                            std::uint32_t* overflow) {
+    RomImageHandle copy;
+    *status = RomCopyImage(image, &copy);
+    if (*status != rom_status::kOk) return nullptr;
+    *status = RomRebuild(*copy, context);
+    if (overflow != nullptr) *overflow = copy->overflowBytes;
+    if (*status != rom_status::kOk) return nullptr;
+    return copy;
+}
+
+RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
+    RomImage* image = &target;
     if (image->parsed == 0) return rom_status::kNotParsed;
     if (image->romSize == 0) return rom_status::kNoRom;
 
     const std::optional<platform::LocalDateTime> stamp = context.stamp;
     context = RebuildContext{};
     context.stamp = stamp;
+    context.image = image;
     // The steps write into a fresh buffer. It replaces the ROM bytes only when every step
     // succeeded: a failed rebuild leaves romData and signature as they were.
     context.romData = RomMemAlloc(image->romSize, image->fillByte);

@@ -15,17 +15,16 @@
 
 namespace rebuild_detail {
 
-// The current image when the rebuild holds a new image buffer; null otherwise.
+// The image being rebuilt when the rebuild holds a new image buffer; null otherwise.
 inline RomImage* CurrentWithRom(const RebuildContext& context) {
-    RomImage* image = RomGetCurrent();
+    RomImage* image = context.image;
     if (image == nullptr || context.romData == nullptr || image->romSize == 0) return nullptr;
     return image;
 }
 
-// Status for a step called without a usable current image.
-inline RomStatus NoImageStatus() {
-    const RomImage* image = RomGetCurrent();
-    return image == nullptr ? rom_status::kNoCurrentImage : rom_status::kNoRom;
+// Status for a step called without a usable image.
+inline RomStatus NoImageStatus(const RebuildContext& context) {
+    return context.image == nullptr ? rom_status::kNoCurrentImage : rom_status::kNoRom;
 }
 
 inline qm::MutableByteSpan NewImage(RebuildContext& context) {

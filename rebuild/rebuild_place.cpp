@@ -118,7 +118,7 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
 
 RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (!Fits(*image, linkOffset, 4)) return rom_status::kOutsideRom;
 
     std::uint32_t link = linkOffset;
@@ -150,7 +150,7 @@ RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
 
 RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
     ModuleRecord& m = image->modules[index];
     const bool fixed = IsFixedAddress(m.fixedAddress);
@@ -164,7 +164,7 @@ RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
         return rom_status::kOutsideRom;
     if (!fixed && m.header.type == kTypeDescriptors && m.isCompressed == 0) {
         const RomStatus status = RebuildPatchDescriptors(
-            *body, static_cast<std::uint32_t>(header + kHeaderSize), m.header.size);
+            *image, *body, static_cast<std::uint32_t>(header + kHeaderSize), m.header.size);
         if (status != rom_status::kOk) return status;
     }
 
@@ -184,7 +184,7 @@ RomStatus RebuildWriteAliases(RebuildContext& context, std::uint16_t index, std:
 RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16_t index, std::uint32_t linkOffset,
                                             bool mainChain) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (index >= image->moduleCount || index >= kRomMaxModules) return rom_status::kModuleIndexRange;
     const ModuleRecord& m = image->modules[index];
     if (m.header.type != kTypeAliasTarget || m.isAlias != 0 || m.aliasCount == 0)
@@ -218,17 +218,15 @@ RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16
     return rom_status::kOk;
 }
 
-RomStatus RebuildPatchDescriptors(std::span<std::uint8_t> body, std::uint32_t bodyOffset,
-                                  std::uint32_t size) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RebuildPatchDescriptors(const RomImage& image, std::span<std::uint8_t> body,
+                                  std::uint32_t bodyOffset, std::uint32_t size) {
     if (size > body.size()) return rom_status::kOutsideRom;
     const qm::MutableByteSpan b = body.first(size);
     const auto pair = qm::ReadLe16(b, 4);
     const auto pointer = qm::ReadLe16(b, 6);
     const auto table = qm::ReadLe16(b, 8);
     if (!pair || !pointer || !table) return rom_status::kOutsideRom;
-    const std::uint32_t address = bodyOffset - image->romSize;
+    const std::uint32_t address = bodyOffset - image.romSize;
     const std::uint32_t descriptors = std::uint32_t{*table} + *pair;
     if (!qm::InBounds(size, std::uint64_t{*pointer} + 2, 4) ||
         !qm::InBounds(size, descriptors, 16))
@@ -255,7 +253,7 @@ std::uint32_t RebuildAlignBody(std::uint8_t alignment, std::uint32_t offset) {
 
 RomStatus RebuildPackModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
     const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
@@ -288,7 +286,7 @@ RomStatus RebuildPackModules(RebuildContext& context) {
 
 RomStatus RebuildPlaceFixedModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
         ModuleRecord& m = image->modules[i];
         if (m.placed != 0 || !IsFixedAddress(m.fixedAddress)) continue;
@@ -303,21 +301,19 @@ RomStatus RebuildPlaceFixedModules(RebuildContext& context) {
     return rom_status::kOk;
 }
 
-std::uint16_t RebuildNextByGroup(std::uint8_t group) {
-    const RomImage* image = RomGetCurrent();
-    if (image == nullptr) return 0xFFFF;
+std::uint16_t RebuildNextByGroup(const RomImage& image, std::uint8_t group) {
     std::uint16_t best = 0xFFFF;
-    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
-        const ModuleRecord& m = image->modules[i];
+    for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
+        const ModuleRecord& m = image.modules[i];
         if (m.placed != 0 || !IsModuleRecord(m) || m.placementGroup != group || HasBlockName(m))
             continue;
-        if (best == 0xFFFF || m.space > image->modules[best].space) best = i;
+        if (best == 0xFFFF || m.space > image.modules[best].space) best = i;
     }
     return best;
 }
 
 std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index) {
-    RomImage* image = RomGetCurrent();
+    RomImage* image = context.image;
     if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules) return 1;
     ModuleRecord& m = image->modules[index];
     m.placed = 2;
@@ -343,9 +339,9 @@ std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index) {
 
 RomStatus RebuildPlaceGroupModules(RebuildContext& context, std::uint8_t group) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     for (std::uint32_t round = 0; round < image->moduleCount; ++round) {
-        const std::uint16_t i = RebuildNextByGroup(group);
+        const std::uint16_t i = RebuildNextByGroup(*image, group);
         if (i == 0xFFFF) break;
         if (RebuildBestFit(context, i) == 0) {
             const RomStatus status = RebuildWriteModule(context, i);
@@ -360,11 +356,9 @@ RomStatus RebuildPlaceGroupModules(RebuildContext& context, std::uint8_t group) 
     return rom_status::kOk;
 }
 
-std::uint16_t RebuildNextUnplaced() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return 0xFFFF;
-    for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
-        ModuleRecord& m = image->modules[i];
+std::uint16_t RebuildNextUnplaced(RomImage& image) {
+    for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
+        ModuleRecord& m = image.modules[i];
         if (m.placed == 1 || !IsModuleRecord(m) || HasBlockName(m) ||
             m.header.type == kTypeBuildRecords)
             continue;
@@ -376,9 +370,9 @@ std::uint16_t RebuildNextUnplaced() {
 
 RomStatus RebuildSplitModules(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     for (std::uint32_t round = 0; round <= image->moduleCount; ++round) {
-        const std::uint16_t i = RebuildNextUnplaced();
+        const std::uint16_t i = RebuildNextUnplaced(*image);
         if (i == 0xFFFF) return rom_status::kOk;
         const RomStatus status = SplitModule(context, *image, i);
         if (status != rom_status::kOk) return status;

@@ -185,7 +185,7 @@ std::optional<std::uint32_t> LowestHeaderTop(const RebuildContext& context) {
 
 RomStatus RebuildBuildRecords(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
 
     std::uint8_t* buffer = RomMemAlloc(kRecordBufferSize, 0xFF);
@@ -268,7 +268,7 @@ const ModuleRecord* KeptChecksumModule(const RomImage& image, const std::uint8_t
 
 RomStatus RebuildModuleChecksums(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     const auto signature = OffsetOf(context, context.rebuildSignature, kSlotSize - kSlotSignature);
     if (!signature) return rom_status::kOutsideRom;
 
@@ -312,7 +312,7 @@ RomStatus RebuildModuleChecksums(RebuildContext& context) {
 
 RomStatus RebuildBootChecksum(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     const auto at = TopOffset(*image, image->bootChecksumOffset, 4);
     if (!at || image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
     Put32(context, *at, 0);
@@ -326,7 +326,7 @@ RomStatus RebuildBootChecksum(RebuildContext& context) {
 
 RomStatus RebuildSignatureChecksum(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
     const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;

@@ -22,7 +22,7 @@ struct Item {
 }  // namespace
 
 RomStatus RebuildFreeRegions(RebuildContext& context) {
-    RomImage* image = RomGetCurrent();
+    RomImage* image = context.image;
     if (image == nullptr) return rom_status::kNoCurrentImage;
     if (image->parsed == 0) return rom_status::kNotParsed;
     std::memset(context.freeRegions, 0, sizeof context.freeRegions);
@@ -100,7 +100,7 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
 }
 
 void RebuildSortRegions(RebuildContext& context) {
-    RomImage* image = RomGetCurrent();
+    RomImage* image = context.image;
     if (image == nullptr) return;
     const std::uint16_t count =
         std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
@@ -112,7 +112,7 @@ void RebuildSortRegions(RebuildContext& context) {
 }
 
 std::uint32_t RebuildTakeRegion(RebuildContext& context, std::uint32_t minimum, std::uint32_t wanted) {
-    RomImage* image = RomGetCurrent();
+    RomImage* image = context.image;
     if (image == nullptr) return 0;
     const std::uint16_t count =
         std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
@@ -138,7 +138,7 @@ std::uint32_t RebuildTakeRegion(RebuildContext& context, std::uint32_t minimum, 
 
 RomStatus RebuildSignatureSlot(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
-    if (image == nullptr) return NoImageStatus();
+    if (image == nullptr) return NoImageStatus(context);
 
     // The slot goes at the top of the highest region outside the NCB area, on a multiple of 32
     // (the only places a signature scan looks at).
@@ -172,7 +172,7 @@ RomStatus RebuildSignatureSlot(RebuildContext& context) {
     context.lastLink = context.rebuildSignature;
 
     std::uint8_t flags = 0;
-    if (RomUpdateLayoutFlag() != 0) flags |= kSlotFlagExtraBlocks;
+    if (RomUpdateLayoutFlag(*image) != 0) flags |= kSlotFlagExtraBlocks;
     if (image->flatLinks != 0) flags |= kSlotFlagFlatLinks;
     p[kSlotFillComplement] = static_cast<std::uint8_t>(~image->fillByte);
     p[kSlotLayoutMode] = image->layoutMode;

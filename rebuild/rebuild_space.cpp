@@ -10,72 +10,44 @@ namespace {
 
 using namespace rebuild_detail;
 
-// Releases `image` (when not null) and leaves the current image as it was.
-void CloseAside(RomImage* image) {
-    if (image == nullptr) return;
-    RomImage* const previous = RomGetCurrent();
-    RomSetCurrent(image);
-    RomClose();
-    RomSetCurrent(previous == image ? nullptr : previous);
-}
-
-// A parse of `rom`, kept aside for the trials; the image that was current before is current
-// again afterwards. A rebuild writes the new ROM from the image's tables, module bodies and
-// boot block copy into a buffer of its own and never reads the old ROM bytes, so the parse
-// lets go of them: every trial's copy is a megabyte smaller.
+// A parse of `rom`, kept for the trials. A rebuild writes the new ROM from the image's tables,
+// module bodies and boot block copy into a buffer of its own and never reads the old ROM bytes,
+// so the parse lets go of them: every trial's copy is a megabyte smaller.
 class ParsedRom {
 public:
-    explicit ParsedRom(std::span<const std::uint8_t> rom) {
-        RomImage* const previous = RomGetCurrent();
-        if (RomCreate() == rom_status::kOk) {
-            image_ = RomGetCurrent();
-            parsed_ = RomParse(rom) == rom_status::kOk;
-            RomMemFree(image_->romData);
-            image_->romData = nullptr;
-            image_->signature = nullptr;
-        }
-        RomSetCurrent(previous);
+    explicit ParsedRom(std::span<const std::uint8_t> rom) : image_(RomCreate()) {
+        if (image_ == nullptr) return;
+        parsed_ = RomParse(*image_, rom) == rom_status::kOk;
+        RomMemFree(image_->romData);
+        image_->romData = nullptr;
+        image_->signature = nullptr;
     }
-    ~ParsedRom() { CloseAside(image_); }
-    ParsedRom(const ParsedRom&) = delete;
-    ParsedRom& operator=(const ParsedRom&) = delete;
 
-    const RomImage* Get() const { return parsed_ ? image_ : nullptr; }
+    const RomImage* Get() const { return parsed_ ? image_.get() : nullptr; }
 
 private:
-    RomImage* image_ = nullptr;
+    RomImageHandle image_;
     bool parsed_ = false;
 };
 
-// A copy of a parsed image as the current image for the life of the object, for one trial
-// rebuild (a rebuild changes the image it works on, so every trial starts from a fresh copy);
-// the image that was current before is current again afterwards.
+// A copy of a parsed image for one trial rebuild (a rebuild changes the image it works on, so
+// every trial starts from a fresh copy).
 class TrialImage {
 public:
-    explicit TrialImage(const RomImage& parsed) : previous_(RomGetCurrent()) {
-        if (RomCopyImage(parsed) == rom_status::kOk) image_ = RomGetCurrent();
-        RomSetCurrent(previous_);
-    }
-    ~TrialImage() { CloseAside(image_); }
-    TrialImage(const TrialImage&) = delete;
-    TrialImage& operator=(const TrialImage&) = delete;
+    explicit TrialImage(const RomImage& parsed) { RomCopyImage(parsed, &image_); }
 
-    RomImage* Get() const { return image_; }
+    RomImage* Get() const { return image_.get(); }
 
     // Rebuilds the image; true when the rebuild succeeded.
     bool Rebuild() {
         if (image_ == nullptr) return false;
         image_->parsed = 1;
         image_->options &= ~1u;  // no stamp: the trial's clock does not matter
-        RomSetCurrent(image_);
-        const bool ok = RomRebuild() == rom_status::kOk;
-        RomSetCurrent(previous_);
-        return ok;
+        return RomRebuild(*image_) == rom_status::kOk;
     }
 
 private:
-    RomImage* previous_;
-    RomImage* image_ = nullptr;
+    RomImageHandle image_;
 };
 
 // Gives module `index` a stored body of `size` bytes that the rebuild keeps as it is.
@@ -95,7 +67,7 @@ bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
     m.header.size = size;
     m.header.size16 = RomSize16(size);
     m.header.flags = static_cast<std::uint8_t>(m.header.flags | rom_layout::kFlagStored);
-    RomComputeSpace(index);
+    RomComputeSpace(image, index);
     return true;
 }
 

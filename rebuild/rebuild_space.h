@@ -1,7 +1,7 @@
 // What a rebuild would make of a ROM: the largest body a module could have with the rebuild
 // still succeeding, and the build stamp the ROM carries. The measure runs real rebuilds on a
-// private parse of the bytes, so it is the rebuild's own view; the library's current image is
-// left as it was.
+// private parse of the bytes, so it is the rebuild's own view; an image it is given is left as
+// it was.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Handlers of the build records: each copies what its record says into the current image and
+// Handlers of the build records: each copies what its record says into the image it is given and
 // adds the modules of boot blocks and module lists to the module table.
 #include "romlib/build_records.h"
 
@@ -70,29 +70,25 @@ std::uint32_t RomVersionHundredths(const char (&text)[4]) {
     return hundredths;
 }
 
-RomStatus RomOnLayoutRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnLayoutRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kLayoutRecord)) return Fails(rom_layout::kLayoutRecord);
     const auto mode = EntryU8(record, 0);
     const auto linkFlags = EntryU8(record, 1);
     if (!mode || !linkFlags) return Fails(rom_layout::kLayoutRecord);
-    image->layoutMode = *mode;
-    if (*linkFlags & rom_layout::kLinkFlagFlat) image->flatLinks = 1;
+    image.layoutMode = *mode;
+    if (*linkFlags & rom_layout::kLinkFlagFlat) image.flatLinks = 1;
     // A segmented first link read as one u32 has its segment in the upper half and lies far
     // above any ROM below 1 MiB; a small value there is a flat file offset.
-    const std::uint32_t firstLink = qm::LoadLe32(image->signatureSlot + rom_layout::kSlotFirstLink);
-    if (image->layoutMode != 0 && image->romSize < 0x100000 && firstLink < image->romSize) {
-        image->flatBelow1M = 1;
-        image->flatLinks = 1;
+    const std::uint32_t firstLink = qm::LoadLe32(image.signatureSlot + rom_layout::kSlotFirstLink);
+    if (image.layoutMode != 0 && image.romSize < 0x100000 && firstLink < image.romSize) {
+        image.flatBelow1M = 1;
+        image.flatLinks = 1;
     }
     return rom_status::kOk;
 }
 
-RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    const std::uint32_t version = RomVersionHundredths(image->versionText);
+RomStatus RomOnTopItemsRecord(RomImage& image, RomRecordSpan record) {
+    const std::uint32_t version = RomVersionHundredths(image.versionText);
     const bool extended = version > 334 && version < 400;
     // The extended form may carry any entry size; its frame still has to be whole.
     if (record.size() < rom_layout::kRecordPayload) return Fails(rom_layout::kTopItemsRecord);
@@ -100,8 +96,8 @@ RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
     const auto saved = EntryU32(record, 0);
     const auto checksum = EntryU32(record, 4);
     if (!saved || !checksum) return Fails(rom_layout::kTopItemsRecord);
-    image->savedItemOffset = *saved;
-    image->bootChecksumOffset = *checksum;
+    image.savedItemOffset = *saved;
+    image.bootChecksumOffset = *checksum;
     // The NCB pair and its flags are bytes 8 to 16 of an extended entry; an extended entry too
     // short to hold them carries none (the bytes behind it belong to the next record).
     if (extended && EntrySize(record) >= rom_layout::kExtendedTopItemsSize) {
@@ -110,63 +106,57 @@ RomStatus RomOnTopItemsRecord(RomRecordSpan record) {
         if (*flags & rom_layout::kNcbPairValid) {
             const auto offset = EntryU32(record, 8);
             const auto size = EntryU32(record, 12);
-            image->ncbAreaOffset = *offset;
-            image->ncbAreaSize = *size;
-            if (*offset != 0 || *size != 0) image->ncbAreaState = 1;
+            image.ncbAreaOffset = *offset;
+            image.ncbAreaSize = *size;
+            if (*offset != 0 || *size != 0) image.ncbAreaState = 1;
         }
     }
     return rom_status::kOk;
 }
 
-RomStatus RomOnNcbAreaRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnNcbAreaRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kNcbAreaRecord)) return Fails(rom_layout::kNcbAreaRecord);
     const auto offset = EntryU32(record, 0);
     const auto size = EntryU32(record, 4);
     if (!offset || !size) return Fails(rom_layout::kNcbAreaRecord);
-    image->ncbAreaOffset = *offset;
-    image->ncbAreaSize = *size;
-    if (*offset != 0 || *size != 0) image->ncbAreaState = 1;
+    image.ncbAreaOffset = *offset;
+    image.ncbAreaSize = *size;
+    if (*offset != 0 || *size != 0) image.ncbAreaState = 1;
     return rom_status::kOk;
 }
 
-RomStatus RomOnStampRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnStampRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kStampRecord)) return Fails(rom_layout::kStampRecord);
     const auto date = EntryU32(record, 0);
     const auto time = EntryU32(record, 4);
     if (!date || !time) return Fails(rom_layout::kStampRecord);
-    image->bcdDateOffset = *date;
-    image->bcdTimeOffset = *time;
+    image.bcdDateOffset = *date;
+    image.bcdTimeOffset = *time;
     return rom_status::kOk;
 }
 
-RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnBootBlockRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kBootBlockRecord)) return Fails(rom_layout::kBootBlockRecord);
     const auto region = EntryU32(record, 0);
     const auto pad = EntryU32(record, 4);
     if (!region || !pad) return Fails(rom_layout::kBootBlockRecord);
-    image->bootBlockSize = *region;
-    image->padBelowBoot = *pad;
+    image.bootBlockSize = *region;
+    image.padBelowBoot = *pad;
     // The boot region lies at the very top of the ROM: it cannot be larger than the ROM.
-    if (image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
+    if (image.bootBlockSize > image.romSize) return rom_status::kOutsideRom;
 
-    const std::uint32_t base = image->romSize - image->bootBlockSize;
-    const qm::ByteSpan rom = RomBytes(image);
+    const std::uint32_t base = image.romSize - image.bootBlockSize;
+    const qm::ByteSpan rom = RomBytes(&image);
     if (qm::InBounds(rom.size(), base, rom_layout::kBlockHeaderSize) &&
         std::memcmp(rom.data() + base, rom_layout::kEbbName, 8) == 0) {
         const std::uint32_t ebbSize = qm::LoadLe32(rom.data() + base + rom_layout::kBlockSizeField);
-        if (ebbSize > image->bootBlockSize) return rom_status::kOutsideRom;
+        if (ebbSize > image.bootBlockSize) return rom_status::kOutsideRom;
         // A block that does not even hold its header cannot be written back.
         if (ebbSize < rom_layout::kBlockHeaderSize) return rom_status::kEbbTooSmall;
-        image->ebbSize = ebbSize;
-        image->bootBlockSize -= ebbSize;
-        if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
-        BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
+        image.ebbSize = ebbSize;
+        image.bootBlockSize -= ebbSize;
+        if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+        BootBlockRecord& block = image.bootBlocks[image.bootBlockCount];
         block = BootBlockRecord{};
         std::memcpy(block.name, rom_layout::kEbbBlockName, sizeof rom_layout::kEbbBlockName);
         block.kind = rom_layout::kBlockKindEbb;
@@ -174,17 +164,15 @@ RomStatus RomOnBootBlockRecord(RomRecordSpan record) {
         block.size = ebbSize;
         block.fillValue = 0xFF;
         std::memcpy(block.blockHeader, rom.data() + base, rom_layout::kBlockHeaderSize);
-        const auto index = image->bootBlockCount++;
-        const RomStatus loaded = RomLoadBlockModules(index);
+        const auto index = image.bootBlockCount++;
+        const RomStatus loaded = RomLoadBlockModules(image, index);
         if (BlockLoadStops(loaded)) return loaded;
     }
-    image->bootRegionSize = image->ebbSize + image->bootBlockSize;
+    image.bootRegionSize = image.ebbSize + image.bootBlockSize;
     return rom_status::kOk;
 }
 
-RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnListedModulesRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kListedModulesRecord)) return Fails(rom_layout::kListedModulesRecord);
     const std::uint8_t count = EntryCount(record);
     for (std::uint8_t i = 0; i < count; ++i) {
@@ -196,37 +184,37 @@ RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
         std::uint64_t linkOffset = 0;
         std::uint32_t fixedAddress = 0;
         if (address == rom_layout::kListedNoAddress && alignment != 0) {
-            if (!RaiseAlignedCount(image->alignedModuleCount)) return rom_status::kAlignedCountRange;
-            const std::uint8_t* link = RomFindModule(RomBytes(image), 1, listIndex, 0);
+            if (!RaiseAlignedCount(image.alignedModuleCount)) return rom_status::kAlignedCountRange;
+            const std::uint8_t* link = RomFindModule(RomBytes(&image), 1, listIndex, 0);
             if (link == nullptr) return rom_status::kListedModuleMissing;
-            linkOffset = static_cast<std::uint64_t>(link - image->romData);
+            linkOffset = static_cast<std::uint64_t>(link - image.romData);
         } else {
-            ++image->fixedModuleCount;
+            ++image.fixedModuleCount;
             fixedAddress = address;
             // The address is that of the module's body; its link field lies 12 bytes below.
             std::int64_t body = address;
-            if (image->flatBelow1M != 0) {
-                fixedAddress = address + image->addressBias;
-            } else if (address >= image->romSize) {
-                body -= image->addressBias;
+            if (image.flatBelow1M != 0) {
+                fixedAddress = address + image.addressBias;
+            } else if (address >= image.romSize) {
+                body -= image.addressBias;
             }
             body -= rom_layout::kLinkToBody;
             if (body < 0) return rom_status::kOutsideRom;
             linkOffset = static_cast<std::uint64_t>(body);
-            image->extendedLayout = 1;
+            image.extendedLayout = 1;
         }
         if (linkOffset > 0xFFFFFFFFu) return rom_status::kOutsideRom;
 
         ModuleRecord module;
-        RomStatus status = RomHeaderAtLink(&module, static_cast<std::uint32_t>(linkOffset));
+        RomStatus status = RomHeaderAtLink(image, &module, static_cast<std::uint32_t>(linkOffset));
         if (status != rom_status::kOk) return status;
-        status = RomRecordFromHeader(&module, static_cast<std::uint32_t>(linkOffset));
+        status = RomRecordFromHeader(image, &module, static_cast<std::uint32_t>(linkOffset));
         if (status != rom_status::kOk) return status;
         module.listIndex = listIndex;
         module.alignment = alignment;
         module.fixedAddress = fixedAddress;
         if (fixedAddress != 0) module.placementGroup = 1;
-        status = RomAppendRecord(module);
+        status = RomAppendRecord(image, module);
         if (status != rom_status::kOk) {
             RomMemFree(module.data);
             return status;
@@ -235,17 +223,15 @@ RomStatus RomOnListedModulesRecord(RomRecordSpan record) {
     return rom_status::kOk;
 }
 
-RomStatus RomOnBlockAlignRecord(RomRecordSpan record) {
+RomStatus RomOnBlockAlignRecord(RomImage&, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kBlockAlignRecord)) return Fails(rom_layout::kBlockAlignRecord);
     return rom_status::kOk;
 }
 
-RomStatus RomOnBlockListRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnBlockListRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kBlockListRecord)) return Fails(rom_layout::kBlockListRecord);
-    image->extendedLayout = 1;
-    const qm::ByteSpan rom = RomBytes(image);
+    image.extendedLayout = 1;
+    const qm::ByteSpan rom = RomBytes(&image);
     const std::uint8_t count = EntryCount(record);
     unsigned ncbNumber = 0;
     for (std::uint8_t i = 0; i < count; ++i) {
@@ -258,9 +244,9 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
         if (flags & rom_layout::kListFlagBlock) {
             if (!qm::InBounds(rom.size(), offset, rom_layout::kBlockHeaderSize))
                 return rom_status::kOutsideRom;
-            if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
-            const bool inBootBlock = offset > image->romSize - image->bootBlockSize;
-            BootBlockRecord& block = image->bootBlocks[image->bootBlockCount];
+            if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+            const bool inBootBlock = offset > image.romSize - image.bootBlockSize;
+            BootBlockRecord& block = image.bootBlocks[image.bootBlockCount];
             block = BootBlockRecord{};
             if (inBootBlock) {
                 std::memcpy(block.name, rom_layout::kBbfsBlockName, sizeof rom_layout::kBbfsBlockName);
@@ -273,22 +259,22 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
             block.size = size;
             block.fillValue = fill;
             std::memcpy(block.blockHeader, rom.data() + offset, rom_layout::kBlockHeaderSize);
-            const auto index = image->bootBlockCount++;
-            const RomStatus loaded = RomLoadBlockModules(index);
+            const auto index = image.bootBlockCount++;
+            const RomStatus loaded = RomLoadBlockModules(image, index);
             if (BlockLoadStops(loaded)) return loaded;
             if (inBootBlock) {
                 // "BBFS" goes to the front of the list.
-                const BootBlockRecord copy = image->bootBlocks[index];
-                RomStatus status = RomInsertBootBlock(0, copy);
+                const BootBlockRecord copy = image.bootBlocks[index];
+                RomStatus status = RomInsertBootBlock(image, 0, copy);
                 if (status == rom_status::kOk)
-                    status = RomDeleteBootBlock(static_cast<std::uint8_t>(image->bootBlockCount - 1));
+                    status = RomDeleteBootBlock(image, static_cast<std::uint8_t>(image.bootBlockCount - 1));
                 if (status != rom_status::kOk) return status;
-                RomCountBlockModules();
+                RomCountBlockModules(image);
             }
         } else {
             if (!qm::InBounds(rom.size(), offset, size)) return rom_status::kOutsideRom;
-            if (image->areaCount >= kRomMaxAreas) return rom_status::kAreaListFull;
-            AreaRecord& area = image->areas[image->areaCount];
+            if (image.areaCount >= kRomMaxAreas) return rom_status::kAreaListFull;
+            AreaRecord& area = image.areas[image.areaCount];
             area = AreaRecord{};
             area.offset = offset;
             area.size = size;
@@ -303,43 +289,39 @@ RomStatus RomOnBlockListRecord(RomRecordSpan record) {
                 if (area.data == nullptr) return rom_status::kNoMemory;
                 std::memcpy(area.data, bytes, size);
             }
-            ++image->areaCount;
+            ++image.areaCount;
         }
     }
     return rom_status::kOk;
 }
 
-RomStatus RomOnVersionRecord(RomRecordSpan record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomOnVersionRecord(RomImage& image, RomRecordSpan record) {
     if (!Fits(record, rom_layout::kVersionRecord)) return Fails(rom_layout::kVersionRecord);
     if (!qm::InBounds(record.size(), rom_layout::kRecordPayload, 4)) return Fails(rom_layout::kVersionRecord);
-    std::memcpy(image->versionText, record.data() + rom_layout::kRecordPayload, 4);
+    std::memcpy(image.versionText, record.data() + rom_layout::kRecordPayload, 4);
     return rom_status::kOk;
 }
 
-RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (blockIndex >= image->bootBlockCount) return rom_status::kBlockIndexRange;
-    BootBlockRecord& block = image->bootBlocks[blockIndex];
-    const qm::ByteSpan rom = RomBytes(image);
+RomStatus RomLoadBlockModules(RomImage& image, std::uint8_t blockIndex) {
+    if (blockIndex >= image.bootBlockCount) return rom_status::kBlockIndexRange;
+    BootBlockRecord& block = image.bootBlocks[blockIndex];
+    const qm::ByteSpan rom = RomBytes(&image);
     if (!qm::InBounds(rom.size(), std::uint64_t{block.offset} + rom_layout::kBlockFirstModule, 4))
         return rom_status::kOutsideRom;
 
-    const RomRecordSpan alignRecord = RomFindBuildRecord(rom_layout::kBlockAlignRecord.tag);
+    const RomRecordSpan alignRecord = RomFindBuildRecord(image, rom_layout::kBlockAlignRecord.tag);
     // The block's headers are read wherever the rest of the ROM holds them: its size field is
     // not what keeps these reads in bounds.
-    RomChainWalk walk = RomChainWalk::InBlock(rom, block.offset, image->romSize - block.offset);
+    RomChainWalk walk = RomChainWalk::InBlock(rom, block.offset, image.romSize - block.offset);
     unsigned position = 0;
     while (const auto link = walk.Next()) {
         ModuleRecord module;
-        RomStatus status = RomHeaderAtLink(&module, *link);
+        RomStatus status = RomHeaderAtLink(image, &module, *link);
         if (status != rom_status::kOk) return status;
         // The block name goes in first: an alias header empties it again, since an alias is
         // written with the module it names, not as a module of the block.
         std::snprintf(module.blockName, sizeof module.blockName, "%s", block.name);
-        status = RomRecordFromHeader(&module, *link);
+        status = RomRecordFromHeader(image, &module, *link);
         if (status != rom_status::kOk) return status;
 
         if (alignRecord.size() >= rom_layout::kRecordPayload) {
@@ -353,12 +335,12 @@ RomStatus RomLoadBlockModules(std::uint8_t blockIndex) {
                 if (*index == blockIndex && *pos == position) {
                     module.listIndex = *pos;
                     module.alignment = *alignment;
-                    ++image->alignedBlockModuleCount;
+                    ++image.alignedBlockModuleCount;
                 }
             }
         }
 
-        status = RomAppendRecord(module);
+        status = RomAppendRecord(image, module);
         if (status != rom_status::kOk) {
             RomMemFree(module.data);
             return status;

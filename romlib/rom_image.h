@@ -1,7 +1,7 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
 // and what the last rebuild reports. One RomImage is one fixed-capacity block allocated
 // zero-filled; the only further allocations are the buffers its pointers own, all taken from
-// RomMemAlloc and released by RomClose.
+// RomMemAlloc and released by RomRelease (the RomImageHandle that owns the image).
 #pragma once
 
 #include <cstddef>
@@ -197,18 +197,3 @@ struct RomImage {
 };
 inline constexpr std::uint8_t kKeepSlotSum = 1;  // the signature slot's checksum
 inline constexpr std::uint8_t kKeepBootSum = 2;  // the boot block's checksum
-
-// The fields RomCopyInfo hands out, path through savedItem.
-struct RomInfoCopy {
-    char path[kRomPathChars + 1];
-    std::uint8_t* romData;
-    std::uint8_t* signature;
-    std::uint32_t bootRegionSize;
-    std::uint32_t bootBlockSize;
-    std::uint32_t ebbSize;
-    std::uint32_t padBelowBoot;
-    std::uint32_t romSize;
-    std::uint32_t addressBias;
-    std::uint8_t flatLinks;
-    std::uint8_t savedItem[8];
-};

@@ -265,10 +265,9 @@ std::uint32_t RomChecksum32(std::span<const std::uint8_t> data) {
     return 0u - sum;
 }
 
-std::span<const std::uint8_t> RomFindBuildRecord(std::uint8_t tag) {
-    const RomImage* image = RomGetCurrent();
-    if (image == nullptr || image->recordArea == nullptr || image->recordAreaSize == 0) return {};
-    RomRecordReader reader(ByteSpan(image->recordArea, image->recordAreaSize));
+std::span<const std::uint8_t> RomFindBuildRecord(const RomImage& image, std::uint8_t tag) {
+    if (image.recordArea == nullptr || image.recordAreaSize == 0) return {};
+    RomRecordReader reader(ByteSpan(image.recordArea, image.recordAreaSize));
     while (reader.HasFrame()) {
         if (reader.Record()[kRecordTag] == tag) return reader.Record();
         if (!reader.Next()) break;

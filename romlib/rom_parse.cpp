@@ -1,4 +1,4 @@
-// Opening and parsing a ROM into the current image: size and signature, build records, boot
+// Opening and parsing a ROM into an image: size and signature, build records, boot
 // block copy, the main chain into the module table, joined multi-part modules and spaces.
 #include <algorithm>
 #include <cstring>
@@ -95,7 +95,7 @@ RomStatus HandleRecords(RomImage* image) {
             // A frame that does not fit, or a next offset that does not move forward, would
             // lose the rest of the list or loop: the record fails its layout check.
             if (record.size() < rom_layout::kRecordPayload) return rom_status::RecordLayout(tag);
-            const RomStatus status = entry.handler(record);
+            const RomStatus status = entry.handler(*image, record);
             if (status != rom_status::kOk) return status;
         }
         if (!known) return rom_status::kUnknownRecordTag;
@@ -144,7 +144,7 @@ RomStatus WalkMainChain(RomImage* image) {
     while (const auto link = walk.Next()) {
         const std::uint32_t off = *link;
         ModuleRecord record;
-        RomStatus status = RomHeaderAtLink(&record, off);
+        RomStatus status = RomHeaderAtLink(*image, &record, off);
         if (status != rom_status::kOk) return status;
 
         int known = -1;
@@ -159,16 +159,16 @@ RomStatus WalkMainChain(RomImage* image) {
             if (image->modules[index].alignment != 0) {
                 // An aligned entry moves to the end of the table.
                 const ModuleRecord copy = image->modules[index];
-                status = RomInsertModule(image->moduleCount, copy);
-                if (status == rom_status::kOk) status = RomDeleteModule(index);
+                status = RomInsertModule(*image, image->moduleCount, copy);
+                if (status == rom_status::kOk) status = RomDeleteModule(*image, index);
                 if (status != rom_status::kOk) return status;
             }
         } else {
             if (image->moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
-            status = RomRecordFromHeader(&record, off);
+            status = RomRecordFromHeader(*image, &record, off);
             if (status != rom_status::kOk) return status;
             if (record.header.type == rom_layout::kTypeBuildRecords) record.placed = 1;
-            status = RomAppendRecord(record);
+            status = RomAppendRecord(*image, record);
             if (status != rom_status::kOk) {
                 RomMemFree(record.data);
                 return status;
@@ -257,21 +257,17 @@ bool SlotInsideBody(const RomImage& image) {
 
 }  // namespace
 
-RomStatus RomHeaderAtLink(ModuleRecord* record, std::uint32_t linkOffset) {
-    const RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomHeaderAtLink(const RomImage& image, ModuleRecord* record, std::uint32_t linkOffset) {
     *record = ModuleRecord{};
-    const auto headerAt = RomHeaderFromLink(image->romSize, linkOffset);
+    const auto headerAt = RomHeaderFromLink(image.romSize, linkOffset);
     if (!headerAt) return rom_status::kOutsideRom;
-    LoadHeader(image->romData + *headerAt, &record->header);
+    LoadHeader(image.romData + *headerAt, &record->header);
     record->romOffset = linkOffset;
     return rom_status::kOk;
 }
 
-RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
-    const RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    const std::uint32_t romSize = image->romSize;
+RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::uint32_t linkOffset) {
+    const std::uint32_t romSize = image.romSize;
     if (!RomHeaderFromLink(romSize, linkOffset)) return rom_status::kOutsideRom;
     const std::uint8_t flags = record->header.flags;
     const std::uint32_t size = record->header.size;
@@ -284,7 +280,7 @@ RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
         for (;;) {
             header += rom_layout::kHeaderSize;
             if (!InBounds(romSize, header, rom_layout::kHeaderSize)) return rom_status::kAliasRunOutside;
-            const std::uint8_t* h = image->romData + header;
+            const std::uint8_t* h = image.romData + header;
             if ((h[rom_layout::kHeaderFlags] & rom_layout::kFlagAlias) == 0) {
                 record->aliasTargetIdA = LoadLe16(h + rom_layout::kHeaderIdA);
                 record->aliasTargetIdB = LoadLe16(h + rom_layout::kHeaderIdB);
@@ -301,7 +297,7 @@ RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
         record->data = RomMemAlloc(size + kRomBodySlack, 0xFF);
         if (record->data == nullptr) return rom_status::kNoMemory;
         record->dataCapacity = size + kRomBodySlack;
-        std::memcpy(record->data, image->romData + body, held);
+        std::memcpy(record->data, image.romData + body, held);
     }
 
     if ((flags & rom_layout::kFlagStored) == 0) {
@@ -320,48 +316,47 @@ RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset) {
     return rom_status::kOk;
 }
 
-RomStatus RomParse(std::span<const std::uint8_t> data) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
+RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data) {
 
-    RomStatus status = LoadRomAndRecords(image, data);
+    RomStatus status = LoadRomAndRecords(&image, data);
     if (status != rom_status::kOk) return status;
-    status = HandleRecords(image);
+    status = HandleRecords(&image);
     if (status != rom_status::kOk) return status;
-    if (image->flatLinks != 0) image->addressBias = 0;
-    status = CopyBootBlock(image);
+    if (image.flatLinks != 0) image.addressBias = 0;
+    status = CopyBootBlock(&image);
     if (status != rom_status::kOk) return status;
-    status = WalkMainChain(image);
+    status = WalkMainChain(&image);
     if (status != rom_status::kOk) return status;
-    RomCountAliases();
-    status = JoinParts(image);
+    RomCountAliases(image);
+    status = JoinParts(&image);
     if (status != rom_status::kOk) return status;
 
     // Whole modules and non-final parts carry their full body in the ROM.
-    for (std::uint16_t i = 0; i < image->moduleCount; ++i) {
-        const ModuleRecord& e = image->modules[i];
+    for (std::uint16_t i = 0; i < image.moduleCount; ++i) {
+        const ModuleRecord& e = image.modules[i];
         if (e.isAlias != 0 || e.partState == 2) continue;
-        if (!InBounds(image->romSize, std::uint64_t{e.romOffset} + rom_layout::kLinkToBody,
+        if (!InBounds(image.romSize, std::uint64_t{e.romOffset} + rom_layout::kLinkToBody,
                       e.header.size))
             return rom_status::kOutsideRom;
     }
-    if (SlotInsideBody(*image)) return rom_status::kSignatureInBody;
+    if (SlotInsideBody(image)) return rom_status::kSignatureInBody;
 
-    RomComputeSpaces();
-    image->fillByte = static_cast<std::uint8_t>(~image->signatureSlot[rom_layout::kSlotFillComplement]);
-    image->parsed = 1;
+    RomComputeSpaces(image);
+    image.fillByte = static_cast<std::uint8_t>(~image.signatureSlot[rom_layout::kSlotFillComplement]);
+    image.parsed = 1;
     return rom_status::kOk;
 }
 
-RomStatus RomOpen(const char* path) {
+RomStatus RomOpen(const char* path, RomImageHandle* out) {
+    out->reset();
     if (path == nullptr) return rom_status::kFileOpen;
     const std::size_t pathLength = strnlen(path, kRomPathChars + 1);
     if (pathLength > kRomPathChars) return rom_status::kPathTooLong;
-    RomStatus status = RomCreate();
-    if (status != rom_status::kOk) return status;
-    RomImage* image = RomGetCurrent();
-    std::memcpy(image->path, path, pathLength);
-    image->path[pathLength] = '\0';
+    *out = RomCreate();
+    if (*out == nullptr) return rom_status::kNoMemory;
+    RomImage& image = **out;
+    std::memcpy(image.path, path, pathLength);
+    image.path[pathLength] = '\0';
 
     // The size decides before anything is read: a file larger than any image, or one that
     // cannot hold whole 32 KiB units, is refused for that reason, not for a failed read.
@@ -379,7 +374,7 @@ RomStatus RomOpen(const char* path) {
         RomMemFree(bytes);
         return rom_status::kFileRead;
     }
-    status = RomParse({bytes, size});
+    const RomStatus status = RomParse(image, {bytes, size});
     RomMemFree(bytes);
     return status;
 }

@@ -56,19 +56,15 @@ std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::
     return 0xFFFF;
 }
 
-RomStatus RomAppendRecord(const ModuleRecord& record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
-    image->modules[image->moduleCount++] = record;
+RomStatus RomAppendRecord(RomImage& image, const ModuleRecord& record) {
+    if (image.moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
+    image.modules[image.moduleCount++] = record;
     return rom_status::kOk;
 }
 
-RomStatus RomAddModule(const ModuleRequest& request) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->romSize == 0) return rom_status::kNoRom;
-    if (image->moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
+RomStatus RomAddModule(RomImage& image, const ModuleRequest& request) {
+    if (image.romSize == 0) return rom_status::kNoRom;
+    if (image.moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
 
     ModuleRecord record{};
     if (request.aliasMark != 0) {
@@ -153,7 +149,7 @@ RomStatus RomAddModule(const ModuleRequest& request) {
         record.data = grown;
     }
 
-    const RomStatus status = RomInsertModule(0xFFFF, record);
+    const RomStatus status = RomInsertModule(image, 0xFFFF, record);
     if (status != rom_status::kOk) {
         // The table did not take the entry: release what was allocated here. A handed-in
         // buffer stays the caller's.
@@ -164,14 +160,12 @@ RomStatus RomAddModule(const ModuleRequest& request) {
     return rom_status::kOk;
 }
 
-RomStatus RomAddBootBlock(const BlockRequest& request) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->romSize == 0) return rom_status::kNoRom;
+RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request) {
+    if (image.romSize == 0) return rom_status::kNoRom;
     const std::size_t nameLength = strnlen(request.name, sizeof request.name);
     if (nameLength == 0) return rom_status::kBlockEmptyName;
     if (nameLength > kRomBlockNameChars) return rom_status::kBlockNameTooLong;
-    if (image->bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+    if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
 
     BootBlockRecord record{};
     std::memcpy(record.name, request.name, nameLength);
@@ -179,17 +173,15 @@ RomStatus RomAddBootBlock(const BlockRequest& request) {
         record.kind = rom_layout::kBlockKindBbfs;
     else if (std::strcmp(record.name, rom_layout::kEbbBlockName) == 0)
         record.kind = rom_layout::kBlockKindEbb;
-    if (request.address < image->addressBias) return rom_status::kAddressBelowBias;
-    record.offset = request.address - image->addressBias;
+    if (request.address < image.addressBias) return rom_status::kAddressBelowBias;
+    record.offset = request.address - image.addressBias;
     record.size = request.size;
     record.fillValue = request.fillValue;
-    return RomInsertBootBlock(0xFF, record);
+    return RomInsertBootBlock(image, 0xFF, record);
 }
 
-RomStatus RomInsertModule(std::uint16_t index, const ModuleRecord& record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->moduleCount + 1u > kRomMaxModules) return rom_status::kModuleTableFull;
+RomStatus RomInsertModule(RomImage& image, std::uint16_t index, const ModuleRecord& record) {
+    if (image.moduleCount + 1u > kRomMaxModules) return rom_status::kModuleTableFull;
     if (record.partState == 1) return rom_status::kInsertNonFinalPart;
 
     ModuleRecord entry = record;
@@ -204,73 +196,69 @@ RomStatus RomInsertModule(std::uint16_t index, const ModuleRecord& record) {
     };
 
     if (record.fixedAddress != 0) {
-        if (record.fixedAddress < image->addressBias) return fail(rom_status::kAddressBelowBias);
+        if (record.fixedAddress < image.addressBias) return fail(rom_status::kAddressBelowBias);
         if (HasBlockName(record) || record.isAlias != 0 || record.alignment != 0)
             return fail(rom_status::kFixedModuleConflict);
-        if (record.fixedAddress != 0xFFFFFFFFu) ++image->fixedModuleCount;
+        if (record.fixedAddress != 0xFFFFFFFFu) ++image.fixedModuleCount;
     }
     if (record.alignment != 0) {
         std::uint8_t& count =
-            HasBlockName(record) ? image->alignedBlockModuleCount : image->alignedModuleCount;
+            HasBlockName(record) ? image.alignedBlockModuleCount : image.alignedModuleCount;
         ++count;
         if (count == 0 || count > kMaxAlignedModules) return fail(rom_status::kAlignedCountRange);
     }
 
     std::uint16_t at = index;
-    if (at < image->moduleCount) {
-        std::memmove(&image->modules[at + 1], &image->modules[at],
-                     (image->moduleCount - at) * sizeof(ModuleRecord));
+    if (at < image.moduleCount) {
+        std::memmove(&image.modules[at + 1], &image.modules[at],
+                     (image.moduleCount - at) * sizeof(ModuleRecord));
     } else {
-        at = image->moduleCount;
+        at = image.moduleCount;
     }
-    image->modules[at] = entry;
-    ++image->moduleCount;
-    RomUpdateLayoutFlag();
+    image.modules[at] = entry;
+    ++image.moduleCount;
+    RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
-RomStatus RomDeleteModule(std::uint16_t index) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->moduleCount == 0) return rom_status::kModuleTableEmpty;
-    if (index >= image->moduleCount) return rom_status::kModuleIndexRange;
+RomStatus RomDeleteModule(RomImage& image, std::uint16_t index) {
+    if (image.moduleCount == 0) return rom_status::kModuleTableEmpty;
+    if (index >= image.moduleCount) return rom_status::kModuleIndexRange;
 
-    ModuleRecord& e = image->modules[index];
+    ModuleRecord& e = image.modules[index];
     RomMemFree(e.data);
     e.data = nullptr;
     if (e.alignment != 0) {
         if (HasBlockName(e))
-            --image->alignedBlockModuleCount;
+            --image.alignedBlockModuleCount;
         else
-            --image->alignedModuleCount;
+            --image.alignedModuleCount;
     }
-    if (IsFixed(e.fixedAddress)) --image->fixedModuleCount;
+    if (IsFixed(e.fixedAddress)) --image.fixedModuleCount;
 
-    std::memmove(&image->modules[index], &image->modules[index + 1],
-                 (image->moduleCount - index - 1u) * sizeof(ModuleRecord));
-    image->modules[image->moduleCount - 1u] = ModuleRecord{};
-    --image->moduleCount;
-    RomUpdateLayoutFlag();
+    std::memmove(&image.modules[index], &image.modules[index + 1],
+                 (image.moduleCount - index - 1u) * sizeof(ModuleRecord));
+    image.modules[image.moduleCount - 1u] = ModuleRecord{};
+    --image.moduleCount;
+    RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
-RomStatus RomReplaceModule(std::uint16_t index, const ModuleRecord& record) {
-    const RomStatus status = RomDeleteModule(index);
+RomStatus RomReplaceModule(RomImage& image, std::uint16_t index, const ModuleRecord& record) {
+    const RomStatus status = RomDeleteModule(image, index);
     if (status != rom_status::kOk) return status;
-    return RomInsertModule(index, record);
+    return RomInsertModule(image, index, record);
 }
 
-RomStatus RomInsertBootBlock(std::uint8_t index, const BootBlockRecord& record) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->bootBlockCount + 1u > kRomMaxBootBlocks) return rom_status::kBlockListFull;
+RomStatus RomInsertBootBlock(RomImage& image, std::uint8_t index, const BootBlockRecord& record) {
+    if (image.bootBlockCount + 1u > kRomMaxBootBlocks) return rom_status::kBlockListFull;
 
     std::uint8_t at = index;
-    if (at < image->bootBlockCount) {
-        std::memmove(&image->bootBlocks[at + 1], &image->bootBlocks[at],
-                     (image->bootBlockCount - at) * sizeof(BootBlockRecord));
+    if (at < image.bootBlockCount) {
+        std::memmove(&image.bootBlocks[at + 1], &image.bootBlocks[at],
+                     (image.bootBlockCount - at) * sizeof(BootBlockRecord));
     } else {
-        at = image->bootBlockCount;
+        at = image.bootBlockCount;
     }
     BootBlockRecord entry = record;
     std::uint8_t* header = entry.blockHeader;
@@ -279,40 +267,35 @@ RomStatus RomInsertBootBlock(std::uint8_t index, const BootBlockRecord& record) 
     qm::StoreLe16(header + rom_layout::kBlockHeaderLength, rom_layout::kBlockHeaderSize);
     qm::StoreLe32(header + rom_layout::kBlockSizeField, record.size);
     qm::StoreLe32(header + rom_layout::kBlockFirstModule, rom_layout::kEndOfChain);
-    image->bootBlocks[at] = entry;
-    ++image->bootBlockCount;
-    RomUpdateLayoutFlag();
+    image.bootBlocks[at] = entry;
+    ++image.bootBlockCount;
+    RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
-RomStatus RomDeleteBootBlock(std::uint8_t index) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return rom_status::kNoCurrentImage;
-    if (image->bootBlockCount == 0) return rom_status::kBlockListEmpty;
-    if (index >= image->bootBlockCount) return rom_status::kBlockIndexRange;
-    std::memmove(&image->bootBlocks[index], &image->bootBlocks[index + 1],
-                 (image->bootBlockCount - index - 1u) * sizeof(BootBlockRecord));
-    image->bootBlocks[image->bootBlockCount - 1u] = BootBlockRecord{};
-    --image->bootBlockCount;
-    RomUpdateLayoutFlag();
+RomStatus RomDeleteBootBlock(RomImage& image, std::uint8_t index) {
+    if (image.bootBlockCount == 0) return rom_status::kBlockListEmpty;
+    if (index >= image.bootBlockCount) return rom_status::kBlockIndexRange;
+    std::memmove(&image.bootBlocks[index], &image.bootBlocks[index + 1],
+                 (image.bootBlockCount - index - 1u) * sizeof(BootBlockRecord));
+    image.bootBlocks[image.bootBlockCount - 1u] = BootBlockRecord{};
+    --image.bootBlockCount;
+    RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
-std::uint8_t RomUpdateLayoutFlag() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return 0;
-    auto n = static_cast<std::uint8_t>(image->bootBlockCount + image->areaCount);
+std::uint8_t RomUpdateLayoutFlag(RomImage& image) {
+    auto n = static_cast<std::uint8_t>(image.bootBlockCount + image.areaCount);
     // The extended boot block belongs to the simple layout too.
-    if (image->ebbSize != 0 && n != 0) --n;
-    image->extendedLayout =
-        (image->fixedModuleCount + image->ncbAreaState + n) != 0 ? 1 : 0;
+    if (image.ebbSize != 0 && n != 0) --n;
+    image.extendedLayout =
+        (image.fixedModuleCount + image.ncbAreaState + n) != 0 ? 1 : 0;
     return n;
 }
 
-void RomComputeSpace(std::uint16_t index) {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr || index >= image->moduleCount) return;
-    ModuleRecord& e = image->modules[index];
+void RomComputeSpace(RomImage& image, std::uint16_t index) {
+    if (index >= image.moduleCount) return;
+    ModuleRecord& e = image.modules[index];
     std::uint32_t headers = (e.aliasCount + 1u) * rom_layout::kHeaderSize;
     std::uint32_t body = RomRoundUp4(e.rawSize != 0 ? e.rawSize : e.header.size);
     if (e.alignment != 0 && !HasBlockName(e)) body += e.alignment - 4u;
@@ -324,22 +307,18 @@ void RomComputeSpace(std::uint16_t index) {
     }
 }
 
-void RomComputeSpaces() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return;
-    for (std::uint16_t i = 0; i < image->moduleCount; ++i) RomComputeSpace(i);
+void RomComputeSpaces(RomImage& image) {
+    for (std::uint16_t i = 0; i < image.moduleCount; ++i) RomComputeSpace(image, i);
 }
 
-void RomCountAliases() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return;
-    const std::uint16_t count = image->moduleCount;
+void RomCountAliases(RomImage& image) {
+    const std::uint16_t count = image.moduleCount;
     for (std::uint16_t i = 0; i < count; ++i) {
-        ModuleRecord& target = image->modules[i];
+        ModuleRecord& target = image.modules[i];
         if (target.header.type != rom_layout::kTypeAliasTarget || target.isAlias != 0) continue;
         std::uint8_t aliases = 0;
         for (std::uint16_t j = 0; j < count && aliases < 32; ++j) {
-            const ModuleRecord& a = image->modules[j];
+            const ModuleRecord& a = image.modules[j];
             if (a.isAlias != 0 && a.aliasTargetIdA == target.header.idA &&
                 a.aliasTargetIdB == target.header.idB)
                 ++aliases;
@@ -348,14 +327,12 @@ void RomCountAliases() {
     }
 }
 
-void RomCountBlockModules() {
-    RomImage* image = RomGetCurrent();
-    if (image == nullptr) return;
-    for (std::uint8_t b = 0; b < image->bootBlockCount; ++b) {
-        BootBlockRecord& block = image->bootBlocks[b];
+void RomCountBlockModules(RomImage& image) {
+    for (std::uint8_t b = 0; b < image.bootBlockCount; ++b) {
+        BootBlockRecord& block = image.bootBlocks[b];
         std::uint8_t sum = 0;
-        for (std::uint16_t i = 0; i < image->moduleCount; ++i) {
-            const ModuleRecord& e = image->modules[i];
+        for (std::uint16_t i = 0; i < image.moduleCount; ++i) {
+            const ModuleRecord& e = image.modules[i];
             if (std::strncmp(e.blockName, block.name, sizeof block.name) != 0) continue;
             sum = static_cast<std::uint8_t>(sum + e.aliasCount + 1u);
             if (sum > 16) --sum;

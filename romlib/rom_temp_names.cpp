@@ -14,7 +14,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The list a signal handler reads: fixed storage, a slot's name written before it is marked
 // used and read only while marked. It is the process's own by nature (a handler has no other
-// way to find it), and so the one piece of process-wide state in this library beside the image.
+// way to find it), and so the one piece of process-wide state in this library.
 struct Slot {
     std::atomic<bool> used{false};
     char path[4096] = {};

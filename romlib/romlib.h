@@ -1,6 +1,6 @@
-// The ROM image library: plain functions over RomImage. Every operation except the memory and
-// file helpers and the buffer operations (RomFindSignature, RomFindModule, RomReadModule) works
-// on the process-wide current image. The library shows no messages; it returns RomStatus codes.
+// The ROM image library: plain functions over RomImage. Each operation on an image takes the
+// image it works on; there is no process-wide image. An image belongs to its RomImageHandle.
+// The library shows no messages; it returns RomStatus codes.
 #pragma once
 
 #include <cstdint>
@@ -96,32 +96,22 @@ RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
 // Packs decimal digits two to a byte into out (out must hold (text.size() + 1) / 2 bytes).
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
 
-// ---- Life cycle of the current image --------------------------------------------------------
-RomStatus RomCreate();
-RomStatus RomOpen(const char* path);
-RomStatus RomClose();
-// Makes a deep copy of `image` (its ROM bytes, record area, boot block copy, module bodies and
-// area bytes are copies of its own) the current image. The image that was current is left
-// open. A copy that runs out of memory is released again: kNoMemory, and nothing is current.
-RomStatus RomCopyImage(const RomImage& image);
-RomImage* RomGetCurrent();
-RomImage* RomSetCurrent(RomImage* image);
-// Closes `image` (null: nothing) whether or not it is current; the current image stays current
-// unless it was `image`.
+// ---- Life cycle of an image -------------------------------------------------------------------
+// Releases `image` and everything it owns (null: nothing).
 void RomRelease(RomImage* image);
-// An image owned by its holder, closed when the holder goes.
+// An image owned by its holder, released when the holder goes.
 struct RomImageRelease {
     void operator()(RomImage* image) const { RomRelease(image); }
 };
 using RomImageHandle = std::unique_ptr<RomImage, RomImageRelease>;
-
-// ---- Open-image registry ----------------------------------------------------------------------
-void RomRegistryReset();
-RomStatus RomOpenRegistered(const char* path, RomImage** out);
-RomStatus RomCloseCurrentRegistered(RomImage* image);
-RomStatus RomCloseRegistered(RomImage* image);
-std::uint16_t RomRegistryCount();
-RomStatus RomCopyInfo(const RomImage* image, RomInfoCopy* out);
+// A new, empty image (not parsed); null when out of memory.
+RomImageHandle RomCreate();
+// Opens and parses the ROM file at `path` into a new image in *out. A failure gives its status;
+// *out then holds the image as far as the parse filled it (null when none was made).
+RomStatus RomOpen(const char* path, RomImageHandle* out);
+// A deep copy of `image` in *out (its ROM bytes, record area, boot block copy, module bodies and
+// area bytes are copies of its own). kNoMemory, and *out null, when the copy runs out of memory.
+RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
 
 // ---- ROM layout over a caller's buffer ------------------------------------------------------
 // Pointers returned point into `rom`. Every read is bounded by rom.size().
@@ -223,9 +213,9 @@ std::uint32_t RomRoundUp16(std::uint32_t n);
 std::uint16_t RomChecksum16(std::span<const std::uint8_t> data);
 // Value that makes the 32-bit word sum (offsets 0, 4, 8 ... below data.size()) zero.
 std::uint32_t RomChecksum32(std::span<const std::uint8_t> data);
-// First build record with `tag` in the current image's recordArea; the span runs from the
-// record's start to the end of recordArea. Empty when none.
-std::span<const std::uint8_t> RomFindBuildRecord(std::uint8_t tag);
+// First build record with `tag` in the image's recordArea; the span runs from the record's start
+// to the end of recordArea. Empty when none.
+std::span<const std::uint8_t> RomFindBuildRecord(const RomImage& image, std::uint8_t tag);
 
 // The body of module `m` as it is meant to be read: a compressed one expanded. Nothing, with the
 // reason in *problem, when the stream claims more than any module can expand to (nothing is
@@ -238,10 +228,11 @@ std::optional<std::vector<std::uint8_t>> RomModuleBody(const ModuleRecord& m, st
 std::optional<std::string> RomModuleDamage(const ModuleRecord& m);
 
 // ---- Parse ----------------------------------------------------------------------------------
-RomStatus RomParse(std::span<const std::uint8_t> data);
+// Parses `data` into `image` (a new one from RomCreate, or one whose parse is to be repeated).
+RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data);
 // Fills `record` (zeroed, header and romOffset set) from the header whose link field lies at
-// file offset linkOffset in the current image's romData.
-RomStatus RomRecordFromHeader(ModuleRecord* record, std::uint32_t linkOffset);
+// file offset linkOffset in the image's romData.
+RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::uint32_t linkOffset);
 
 // ---- Module table editing -------------------------------------------------------------------
 struct ModuleRequest {
@@ -274,15 +265,15 @@ struct BlockRequest {
 
 std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::uint16_t keyB,
                                  std::uint16_t keyA);
-RomStatus RomAddModule(const ModuleRequest& request);
-RomStatus RomAddBootBlock(const BlockRequest& request);
-RomStatus RomInsertModule(std::uint16_t index, const ModuleRecord& record);
-RomStatus RomDeleteModule(std::uint16_t index);
-RomStatus RomReplaceModule(std::uint16_t index, const ModuleRecord& record);
-RomStatus RomInsertBootBlock(std::uint8_t index, const BootBlockRecord& record);
-RomStatus RomDeleteBootBlock(std::uint8_t index);
-std::uint8_t RomUpdateLayoutFlag();
-void RomComputeSpaces();
-void RomComputeSpace(std::uint16_t index);
-void RomCountAliases();
-void RomCountBlockModules();
+RomStatus RomAddModule(RomImage& image, const ModuleRequest& request);
+RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request);
+RomStatus RomInsertModule(RomImage& image, std::uint16_t index, const ModuleRecord& record);
+RomStatus RomDeleteModule(RomImage& image, std::uint16_t index);
+RomStatus RomReplaceModule(RomImage& image, std::uint16_t index, const ModuleRecord& record);
+RomStatus RomInsertBootBlock(RomImage& image, std::uint8_t index, const BootBlockRecord& record);
+RomStatus RomDeleteBootBlock(RomImage& image, std::uint8_t index);
+std::uint8_t RomUpdateLayoutFlag(RomImage& image);
+void RomComputeSpaces(RomImage& image);
+void RomComputeSpace(RomImage& image, std::uint16_t index);
+void RomCountAliases(RomImage& image);
+void RomCountBlockModules(RomImage& image);

@@ -155,8 +155,6 @@ TEST_F(CclTest, OpenRomFindsBothLogosAndKeepsTheBytes) {
     EXPECT_EQ(ccl.RomSize(), rom.size());
     EXPECT_EQ(Bytes(ccl.RomBytes().begin(), ccl.RomBytes().end()), rom);
     ASSERT_NE(ccl.WorkImage(), nullptr);
-    // The controller's image is its own: nothing is made the library's current image.
-    EXPECT_EQ(RomGetCurrent(), nullptr);
 }
 
 TEST_F(CclTest, OpenRomReportsAMissingSmallLogoOnce) {
@@ -179,7 +177,6 @@ TEST_F(CclTest, RefusedRomShowsNothingAndLeavesNoImage) {
         EXPECT_EQ(ccl.OpenStatus(), status) << path;  // for the caller's report
         EXPECT_TRUE(box_.Shown().empty()) << path;
         EXPECT_EQ(Work(), nullptr);
-        EXPECT_EQ(RomGetCurrent(), nullptr);  // the partly parsed image is released too
         EXPECT_FALSE(ccl.HasOemLogo());
         EXPECT_FALSE(ccl.HasSmallLogo());
     }
@@ -190,7 +187,6 @@ TEST_F(CclTest, SecondOpenThatFailsStillClosesTheFirstImage) {
     ASSERT_NE(Work(), nullptr);
     EXPECT_FALSE(platform::ShowOutcome(ccl_->OpenRom((dir_ / "missing.rom").string())));
     EXPECT_EQ(Work(), nullptr);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
     EXPECT_TRUE(box_.Shown().empty());
 }
 

@@ -145,7 +145,6 @@ protected:
     void TearDown() override {
         CloseDiscarding();
         dlg_.reset();
-        RomRegistryReset();
     }
 
     // Closes the window, answering Discard when a replaced ROM is unsaved.
@@ -645,7 +644,6 @@ TEST_F(DialogTest, EscapeClosesAndClosingReleasesTheImage) {
     EXPECT_EQ(host_.Result(), platform::kIdCancel);
     EXPECT_TRUE(box_.Shown().empty());
     EXPECT_EQ(WorkImage(), nullptr);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
 
     Open();
     ASSERT_TRUE(host_.Click(IDC_CLOSE));

@@ -32,11 +32,13 @@ Bytes MakeRom(const Shape& s) {
     return b.Build().bytes;
 }
 
-RomImage* Parse(const Bytes& rom) {
-    if (RomGetCurrent() != nullptr) RomClose();
-    EXPECT_EQ(RomCreate(), rom_status::kOk);
-    EXPECT_EQ(RomParse(rom), rom_status::kOk);
-    return RomGetCurrent();
+RomImageHandle Parse(const Bytes& rom) {
+    RomImageHandle image = RomCreate();
+    EXPECT_NE(image, nullptr);
+    if (image != nullptr) {
+        EXPECT_EQ(RomParse(*image, rom), rom_status::kOk);
+    }
+    return image;
 }
 
 TEST(CompareRebuiltModules, NamesTheFirstDifference) {
@@ -58,13 +60,13 @@ TEST(CompareRebuiltModules, NamesTheFirstDifference) {
     const Bytes original = MakeRom(Shape{});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RomImage* image = Parse(original);
+        const RomImageHandle image = Parse(original);
         const std::vector<ModuleSnapshot> before =
-            SnapshotModules(*image, RomFindModuleIndex(image, 0x0E, 0, 0));
+            SnapshotModules(*image, RomFindModuleIndex(image.get(), 0x0E, 0, 0));
         EXPECT_EQ(before.size(), 3u);  // 0x01, 0x02 and the build-record module
         Shape shape;
         c.after(shape);
-        const RomImage* after = Parse(MakeRom(shape));
+        const RomImageHandle after = Parse(MakeRom(shape));
         const std::string found = CompareRebuiltModules(before, *after, 0x0E, c.logo);
         if (c.found.empty()) {
             EXPECT_EQ(found, "");
@@ -72,7 +74,6 @@ TEST(CompareRebuiltModules, NamesTheFirstDifference) {
             EXPECT_EQ(found.rfind(c.found, 0), 0u) << found;
         }
     }
-    RomClose();
 }
 
 }  // namespace

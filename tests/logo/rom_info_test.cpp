@@ -36,12 +36,10 @@ std::vector<std::string> Texts(const platform::HeadlessMessageBox& box) {
     return out;
 }
 
-// Each test works on a current image of its own, closed at the end.
+// Each test works on an image of its own, released at the end (or when the next is made).
 class RomInfoTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (RomGetCurrent() != nullptr) RomClose();
-    }
+    void TearDown() override { held_.reset(); }
 
     // Parses a ROM holding `modules` in its main chain (plus the build-record module).
     RomImage* Parse(const std::vector<qmtest::ModuleSpec>& modules,
@@ -56,20 +54,21 @@ protected:
         }
         b.AddModule(qmtest::StoredRecordModule(qmtest::RecordList(qmtest::BasicRecords(true))));
         const qmtest::BuiltRom rom = b.Build();
-        EXPECT_EQ(RomCreate(), rom_status::kOk);
-        EXPECT_EQ(RomParse(rom.bytes), rom_status::kOk);
-        return RomGetCurrent();
+        held_ = RomCreate();
+        EXPECT_NE(held_, nullptr);
+        EXPECT_EQ(RomParse(*held_, rom.bytes), rom_status::kOk);
+        return held_.get();
     }
 
     // An image made through the table operations, for what a parse fixture cannot easily
     // hold: a compressed logo in a boot block.
     RomImage* Blank() {
-        EXPECT_EQ(RomCreate(), rom_status::kOk);
-        RomImage* image = RomGetCurrent();
+        held_ = RomCreate();
+        RomImage* image = held_.get();
         image->romSize = 0x40000;
         return image;
     }
-    static void Add(std::uint8_t type, const Bytes& body, const char* block = "",
+    void Add(std::uint8_t type, const Bytes& body, const char* block = "",
                     bool compressed = false, std::uint32_t unpacked = 0) {
         ModuleRequest r{};
         r.type = type;
@@ -79,11 +78,12 @@ protected:
         r.compressRequest = compressed ? 1 : 0;
         r.isCompressed = compressed ? 1 : 0;
         std::snprintf(r.blockName, sizeof r.blockName, "%s", block);
-        ASSERT_EQ(RomAddModule(r), rom_status::kOk);
-        RomImage* image = RomGetCurrent();
+        RomImage* image = held_.get();
+        ASSERT_EQ(RomAddModule(*image, r), rom_status::kOk);
         image->modules[image->moduleCount - 1].unpackedSize = unpacked;
     }
 
+    RomImageHandle held_;
     platform::HeadlessMessageBox box_;
     platform::ScopedMessageBox scope_{box_};
 };
@@ -110,7 +110,7 @@ TEST_F(RomInfoTest, FindLogoModulesSetsBothFlagsAndReportsEachMissingOne) {
         EXPECT_EQ(info.m_bOemLogo, c.oem);
         EXPECT_EQ(info.m_bSmallLogo, c.small);
         EXPECT_EQ(Texts(box_), c.texts);
-        RomClose();
+        held_.reset();
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(RomInfoTest, FormatDetectionOrder) {
         EXPECT_EQ(Texts(box_), c.loads ? std::vector<std::string>{}
                                        : std::vector<std::string>{kNotValid})
             << c.what;
-        RomClose();
+        held_.reset();
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(RomInfoTest, StoredLogoIsTheModulesOwnData) {
         EXPECT_EQ(info.m_pLogo->type, 0x0E);
         EXPECT_FALSE(info.m_pLogo->expanded);
         EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
-        RomClose();
+        held_.reset();
     }
     EXPECT_TRUE(Texts(box_).empty());
 }
@@ -209,7 +209,7 @@ TEST_F(RomInfoTest, DetectionLooksNoFurtherThanTheBodySize) {
         EXPECT_EQ(platform::ShowOutcome(info.LoadLogoModule(0x0E)), c.loads) << c.what;
         EXPECT_EQ(info.GetLogoFormat(), c.format) << c.what;
         EXPECT_EQ(Texts(box_).size(), c.loads ? 0u : 1u) << c.what;
-        RomClose();
+        held_.reset();
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(RomInfoTest, CompressedSizeFieldLargerThanTheRecordSaysIsRefused) {
     Blank();
     Bytes stream = LogoStream();
     Add(0x0E, stream, "", true, 100);  // the record's expanded size is far too small
-    RomImage* image = RomGetCurrent();
+    RomImage* image = held_.get();
     CRomInfo info(&image);
     EXPECT_FALSE(platform::ShowOutcome(info.LoadLogoModule(0x0E)));
     EXPECT_EQ(Texts(box_), std::vector<std::string>{kNotValid});
@@ -288,7 +288,7 @@ TEST_F(RomInfoTest, DamagedOrOversizedLogoStreamGivesNoLogo) {
             CRomInfo info(&image);
             const bool refused = !platform::ShowOutcome(info.LoadLogoModule(0x1A)) && info.GetLogoFormat() == LOGO_NONE &&
                                  Texts(box_) == std::vector<std::string>{kNotValid};
-            RomClose();
+            held_.reset();
             return refused;
         }));
     }
@@ -335,7 +335,7 @@ TEST_F(RomInfoTest, ReplaceOfAMissingModuleShowsBothMessagesAndChangesNothing) {
     CRomInfo info(&image);
     ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x0E)));
     // The module goes away behind the loaded logo's back.
-    ASSERT_EQ(RomDeleteModule(0), rom_status::kOk);
+    ASSERT_EQ(RomDeleteModule(*image, 0), rom_status::kOk);
     Bytes body{'B', 'M', 9, 9};
     info.SetNewLogo(body.data(), 4);
     EXPECT_FALSE(platform::ShowOutcome(info.ReplaceLogoModule()));
@@ -357,7 +357,7 @@ TEST_F(RomInfoTest, ReplaceWhenTheTableCannotTakeTheNewRecord) {
     EXPECT_EQ(image->modules[0].data[0], 'B');
 
     // One entry free: the new record fits only when replaced in place.
-    ASSERT_EQ(RomDeleteModule(static_cast<std::uint16_t>(kRomMaxModules - 1)), rom_status::kOk);
+    ASSERT_EQ(RomDeleteModule(*image, static_cast<std::uint16_t>(kRomMaxModules - 1)), rom_status::kOk);
     request.data = RomMemAlloc(4, 0x42);
     EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kOk);
     EXPECT_EQ(image->moduleCount, kRomMaxModules - 1);
@@ -376,7 +376,7 @@ TEST_F(RomInfoTest, ReplaceThatFailsAfterTheAppendPutsTheTableBack) {
         r.data = RomMemAlloc(4, 0);
         r.dataSize = 4;
         r.alignment = 16;
-        ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+        ASSERT_EQ(RomAddModule(*image, r), rom_status::kOk);
     }
     const std::uint16_t count = image->moduleCount;
     std::uint8_t* oldData = image->modules[0].data;
@@ -432,7 +432,7 @@ TEST_F(SaveLogoTest, PictureLogosAreWrittenByteForByte) {
         const std::string out = dir_.File(file);
         platform::ShowOutcome(info.SaveOriginalLogo(out.c_str()));
         EXPECT_EQ(logotest::ReadBytes(out), picture) << file;
-        RomClose();
+        held_.reset();
     }
     EXPECT_TRUE(Texts(box_).empty());
 }
@@ -497,12 +497,13 @@ TEST_F(SaveLogoTest, FailuresShowOneBoxOrNoneAndWriteNothing) {
         EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(c.texts.size()), shown.end()), c.texts) << c.what;
         EXPECT_EQ(shown.size(), c.texts.size()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
-        RomClose();
+        held_.reset();
     }
 }
 
 TEST_F(SaveLogoTest, NothingLoadedNothingSaved) {
-    CRomInfo info;
+    RomImage* none = nullptr;
+    CRomInfo info(&none);
     EXPECT_EQ(info.GetLogoFormat(), LOGO_NONE);
     EXPECT_FALSE(info.SetNewLogo(nullptr, 0));
     EXPECT_FALSE(platform::ShowOutcome(info.ReplaceLogoModule()));

@@ -97,7 +97,6 @@ protected:
     void TearDown() override {
         window_.reset();
         dlg_.reset();
-        RomRegistryReset();
     }
 
     QAbstractButton* Button(int id) const {

@@ -81,17 +81,18 @@ protected:
         platform::SetFixedClock(platform::LocalDateTime{2026, 12, 21, 13, 45, 9});
     }
     void TearDown() override {
-        if (RomGetCurrent() != nullptr) RomClose();
+        image_.reset();
         platform::SetFixedClock(std::nullopt);
     }
 
-    // A fresh current image parsed from bytes.
+    // A fresh image parsed from bytes; it becomes the test's image.
     RomImage* Parse(const Bytes& bytes) {
-        if (RomGetCurrent() != nullptr) RomClose();
-        EXPECT_EQ(RomCreate(), rom_status::kOk);
-        const RomStatus status = RomParse(bytes);
+        image_ = RomCreate();
+        EXPECT_NE(image_, nullptr);
+        if (image_ == nullptr) return nullptr;
+        const RomStatus status = RomParse(*image_, bytes);
         EXPECT_EQ(status, rom_status::kOk);
-        return status == rom_status::kOk ? RomGetCurrent() : nullptr;
+        return status == rom_status::kOk ? image_.get() : nullptr;
     }
 
     // Parses bytes, applies edit, rebuilds; the image stays current. Returns the rebuild status.
@@ -103,11 +104,11 @@ protected:
         if (edit) edit(*image);
         before = ModuleKeys(*image);
         blocks = BlockKeys(*image);
-        return context != nullptr ? RomRebuild(*context) : RomRebuild();
+        return context != nullptr ? RomRebuild(*image, *context) : RomRebuild(*image);
     }
 
     Bytes Output() const {
-        const RomImage* image = RomGetCurrent();
+        const RomImage* image = image_.get();
         return Bytes(image->romData, image->romData + image->romSize);
     }
 
@@ -173,6 +174,8 @@ protected:
 
     std::vector<ModuleKey> before;
     std::vector<BlockKey> blocks;
+
+    RomImageHandle image_;  // the test's image: the last one parsed
 };
 
 }  // namespace rebuild_test

@@ -95,7 +95,7 @@ TEST_P(RoundTrip, RebuildsTheSameRom) {
     const Shape& shape = GetParam();
     const Bytes rom = shape.build();
     ASSERT_EQ(Rebuild(rom), rom_status::kOk);
-    EXPECT_EQ(RomGetCurrent()->extendedLayout, shape.extendedLayout);
+    EXPECT_EQ(image_.get()->extendedLayout, shape.extendedLayout);
     RomImage* again = ExpectRoundTrip(shape.size);
     ASSERT_NE(again, nullptr);
     // A second rebuild of the rebuilt ROM gives the same bytes: nothing drifts.

@@ -60,10 +60,10 @@ void ReplaceBody(RomImage& image, std::uint16_t index, const Bytes& body, std::u
     r.data = RomMemAlloc(static_cast<std::uint32_t>(body.size()) + kRomBodySlack, 0xFF);
     std::memcpy(r.data, body.data(), body.size());
     r.dataSize = static_cast<std::uint32_t>(body.size());
-    ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+    ASSERT_EQ(RomAddModule(image, r), rom_status::kOk);
     const ModuleRecord copy = image.modules[image.moduleCount - 1];
-    ASSERT_EQ(RomReplaceModule(index, copy), rom_status::kOk);
-    ASSERT_EQ(RomDeleteModule(static_cast<std::uint16_t>(image.moduleCount - 1)), rom_status::kOk);
+    ASSERT_EQ(RomReplaceModule(image, index, copy), rom_status::kOk);
+    ASSERT_EQ(RomDeleteModule(image, static_cast<std::uint16_t>(image.moduleCount - 1)), rom_status::kOk);
 }
 
 std::uint16_t IndexOf(const RomImage& image, std::uint8_t type) {
@@ -93,7 +93,7 @@ TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
             std::fill(rom.begin() + 0x79000, rom.begin() + 0x79108, 0);
         }
         ASSERT_EQ(Rebuild(rom), rom_status::kOk);
-        const RomImage& image = *RomGetCurrent();
+        const RomImage& image = *image_.get();
         ASSERT_EQ(image.recordAreaSize, 5 + 4 + 7 + 13 * (c.tags.size() - 2));
         std::size_t at = 0;
         for (std::size_t k = 0; k < c.tags.size(); ++k) {
@@ -109,12 +109,12 @@ TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
     }
     // The basic list is 55 bytes, so its module holds 56.
     ASSERT_EQ(Rebuild(PlainRom()), rom_status::kOk);
-    EXPECT_EQ(RomGetCurrent()->recordAreaSize, 55u);
+    EXPECT_EQ(image_.get()->recordAreaSize, 55u);
 }
 
 TEST_F(RebuildSteps, SimpleLayoutPacksInTableOrderBelowTheSlot) {
     ASSERT_EQ(Rebuild(PlainRom()), rom_status::kOk);
-    const RomImage& image = *RomGetCurrent();
+    const RomImage& image = *image_.get();
     const Bytes out = Output();
     std::vector<std::uint32_t> links;
     RomWalkChain(out, [&](std::uint32_t link) { links.push_back(link); return true; });
@@ -145,12 +145,14 @@ TEST_F(RebuildSteps, LinkForms) {
                           {0x200000, 0, 0x150008, 0},        {0x100000, 0, 0x4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.linkOffset);
-        ASSERT_EQ(RomCreate(), rom_status::kOk);
-        RomImage& image = *RomGetCurrent();
+        image_ = RomCreate();
+        ASSERT_NE(image_, nullptr);
+        RomImage& image = *image_;
         image.romSize = c.romSize;
         image.romData = RomMemAlloc(c.romSize, 0xFF);
         image.flatLinks = c.flat;
         RebuildContext context;
+        context.image = &image;
         context.romData = image.romData;
         context.romSize = image.romSize;
         context.rebuildSignature = image.romData + 0x1000 + 10;
@@ -158,7 +160,6 @@ TEST_F(RebuildSteps, LinkForms) {
         if (c.expected == 0) {
             EXPECT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOutsideRom);
             EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), 0xFFFFFFFFu);
-            RomClose();
             continue;
         }
         ASSERT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOk);
@@ -168,7 +169,6 @@ TEST_F(RebuildSteps, LinkForms) {
         // The link read back leads to the link field.
         EXPECT_EQ(RomFirstModuleOffset(context.rebuildSignature, c.flat ? 0 : (0x100000 - c.romSize) % 0x100000, c.flat),
                   c.linkOffset);
-        RomClose();
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(RebuildSteps, BestFitPlacesTheLargerGroupOneModuleFirstIntoTheSmallestReg
                       r.type = static_cast<std::uint8_t>(type);
                       r.data = RomMemAlloc(size + kRomBodySlack, static_cast<std::uint8_t>(type));
                       r.dataSize = size;
-                      ASSERT_EQ(RomAddModule(r), rom_status::kOk);
+                      ASSERT_EQ(RomAddModule(image, r), rom_status::kOk);
                   }
                   EXPECT_EQ(image.modules[image.moduleCount - 1].placementGroup, 1);
               }),
@@ -301,13 +301,13 @@ TEST_F(RebuildSteps, LogoLargerThanTheRomFailsWithItsShortfall) {
     const std::uint32_t body = 0x70000;
     ASSERT_EQ(Rebuild(PlainRom(), [&](RomImage& image) { ReplaceBody(image, 0, Noise(body, 2), 0); }),
               rom_status::kRomFull);
-    EXPECT_EQ(RomGetCurrent()->overflowBytes, body + 20 - (0x70000 - 32));
+    EXPECT_EQ(image_.get()->overflowBytes, body + 20 - (0x70000 - 32));
 
     // Extended layout: whatever the split could not place; a logo smaller by that much (plus
     // room for the build-record module, placed after the split) fits.
     ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) { ReplaceBody(image, 0, Noise(0x4000, 3), 1); }),
               rom_status::kRomFull);
-    const std::uint32_t shortfall = RomGetCurrent()->overflowBytes;
+    const std::uint32_t shortfall = image_.get()->overflowBytes;
     EXPECT_GT(shortfall, 0u);
     EXPECT_LT(shortfall, 0x4000u);
     ASSERT_EQ(Rebuild(RegionsRom(), [&](RomImage& image) {
@@ -399,7 +399,7 @@ TEST_F(RebuildSteps, RefusedLayouts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Rebuild(rom, c.edit), c.status);
         if (c.overflow != 0) {
-            EXPECT_EQ(RomGetCurrent()->overflowBytes, c.overflow);
+            EXPECT_EQ(image_.get()->overflowBytes, c.overflow);
         }
     }
 }
@@ -428,7 +428,7 @@ TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
                   r.size = 0x100;
                   r.fillValue = 0xFF;
                   image.areaCount = 0;
-                  ASSERT_EQ(RomAddBootBlock(r), rom_status::kOk);
+                  ASSERT_EQ(RomAddBootBlock(image, r), rom_status::kOk);
               }),
               rom_status::kOk);
     const Bytes good = Output();
@@ -522,7 +522,7 @@ TEST_F(RebuildSteps, FlatRomBelowOneMegabyteKeepsFileOffsets) {
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->flatBelow1M, 1);
         ASSERT_EQ(Rebuild(rom(fixed)), rom_status::kOk);
-        EXPECT_EQ(RomGetCurrent()->extendedLayout, fixed ? 1 : 0);
+        EXPECT_EQ(image_.get()->extendedLayout, fixed ? 1 : 0);
         RomImage* again = ExpectRoundTrip(0x40000);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->flatLinks, 1);
@@ -559,7 +559,7 @@ TEST_F(RebuildSteps, ModulesThatFitNowhereReportTheirShortfall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Rebuild(RegionsRom(), c.edit), rom_status::kRomFull);
-        EXPECT_EQ(RomGetCurrent()->overflowBytes, c.overflow);
+        EXPECT_EQ(image_.get()->overflowBytes, c.overflow);
     }
 }
 
@@ -606,16 +606,15 @@ TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
 
     RomImage* original = Parse(rom);
     ASSERT_NE(original, nullptr);
-    ASSERT_EQ(RomCopyImage(*original), rom_status::kOk);
-    RomImage* copy = RomGetCurrent();
+    RomImageHandle held;
+    ASSERT_EQ(RomCopyImage(*original, &held), rom_status::kOk);
+    RomImage* copy = held.get();
     ASSERT_NE(copy, original);
     EXPECT_NE(copy->romData, original->romData);
     EXPECT_EQ(copy->signature - copy->romData, original->signature - original->romData);
     EXPECT_EQ(ModuleKeys(*copy), ModuleKeys(*original));
-    RomSetCurrent(original);
-    RomClose();
-    RomSetCurrent(copy);
-    ASSERT_EQ(RomRebuild(), rom_status::kOk);
+    image_ = std::move(held);  // the original is released here
+    ASSERT_EQ(RomRebuild(*copy), rom_status::kOk);
     EXPECT_EQ(Output(), expected);
 }
 

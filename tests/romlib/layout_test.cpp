@@ -11,6 +11,7 @@
 
 #include "common/bytes.h"
 #include "romlib/romlib.h"
+#include "tests/support/image_fixture.h"
 #include "tests/support/rom_builder.h"
 
 using qmtest::Bytes;
@@ -386,18 +387,12 @@ TEST(ChainWalkForm, OneMegabyteRomHasNoBias) {
 
 // ---- Build records ---------------------------------------------------------------------------
 
-class BuildRecords : public ::testing::Test {
+class BuildRecords : public qmtest::ImageTest {
 protected:
-    void SetUp() override {
-        RomSetCurrent(nullptr);
-        ASSERT_EQ(RomCreate(), rom_status::kOk);
-    }
-    void TearDown() override { RomClose(); }
 
     // Records as (next, tag) frames with 3 payload bytes each, laid out from offset 0.
     void SetArea(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& frames,
                  std::uint32_t size) {
-        RomImage* image = RomGetCurrent();
         image->recordArea = RomMemAlloc(size, 0);
         image->recordAreaSize = size;
         std::uint32_t at = 0;
@@ -410,11 +405,10 @@ protected:
         }
     }
     std::optional<std::size_t> Find(std::uint8_t tag) {
-        const auto span = RomFindBuildRecord(tag);
+        const auto span = RomFindBuildRecord(*image, tag);
         if (span.empty()) return std::nullopt;
-        EXPECT_EQ(span.data() + span.size(),
-                  RomGetCurrent()->recordArea + RomGetCurrent()->recordAreaSize);
-        return span.data() - RomGetCurrent()->recordArea;
+        EXPECT_EQ(span.data() + span.size(), image->recordArea + image->recordAreaSize);
+        return span.data() - image->recordArea;
     }
 };
 
@@ -435,19 +429,14 @@ TEST_F(BuildRecords, FollowsNextOffsetsAndStopsWhenTheyDoNotMoveForward) {
         {"frame cut by the end", {{8, 0x10}, {0x15, 0x20}}, 24, 0x40, std::nullopt},
     };
     for (const auto& c : cases) {
-        RomImage* image = RomGetCurrent();
         RomMemFree(image->recordArea);
         SetArea(c.frames, c.size);
         EXPECT_EQ(Find(c.tag), c.at) << c.what;
     }
 }
 
-TEST_F(BuildRecords, NoAreaOrNoImageFindsNothing) {
-    EXPECT_TRUE(RomFindBuildRecord(0x10).empty());
-    RomImage* image = RomGetCurrent();
-    RomSetCurrent(nullptr);
-    EXPECT_TRUE(RomFindBuildRecord(0x10).empty());
-    RomSetCurrent(image);
+TEST_F(BuildRecords, NoAreaFindsNothing) {
+    EXPECT_TRUE(RomFindBuildRecord(*image, 0x10).empty());
 }
 
 }  // namespace

@@ -222,18 +222,8 @@ TEST(RomMem, AllocFillsAndZeroSizeIsFreeable) {
 
 // ---- Life cycle -------------------------------------------------------------------------------
 
-class ImageLifeCycle : public ::testing::Test {
-protected:
-    void SetUp() override { RomSetCurrent(nullptr); }
-    void TearDown() override {
-        while (RomGetCurrent() != nullptr) RomClose();
-        RomRegistryReset();
-    }
-};
-
-TEST_F(ImageLifeCycle, CreateSetsDefaults) {
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    const RomImage* image = RomGetCurrent();
+TEST(ImageLifeCycle, CreateSetsDefaults) {
+    const RomImageHandle image = RomCreate();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::string(image->versionText, 4), "1.01");
     EXPECT_EQ(image->options & 1u, 1u);
@@ -243,26 +233,21 @@ TEST_F(ImageLifeCycle, CreateSetsDefaults) {
     EXPECT_EQ(image->romData, nullptr);
 }
 
-TEST_F(ImageLifeCycle, CloseWithoutImageChangesNothing) {
-    EXPECT_EQ(RomClose(), rom_status::kNoCurrentImage);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
+TEST(ImageLifeCycle, EachCreateIsAnImageOfItsOwn) {
+    const RomImageHandle first = RomCreate();
+    const RomImageHandle second = RomCreate();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    first->romSize = 0x40000;
+    EXPECT_EQ(second->romSize, 0u);
+    RomRelease(nullptr);  // nothing to release
 }
 
-TEST_F(ImageLifeCycle, CreateTwiceReplacesCurrentWithoutFailing) {
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* first = RomGetCurrent();
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* second = RomGetCurrent();
-    EXPECT_NE(first, second);
-    RomClose();
-    RomSetCurrent(first);  // the test still holds the first one; release it too
-    RomClose();
-}
-
-// Under the leak checker this catches any owned buffer RomClose forgets.
-TEST_F(ImageLifeCycle, CloseReleasesEverythingTheImageOwns) {
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* image = RomGetCurrent();
+// Under the leak checker this catches any owned buffer RomRelease forgets.
+TEST(ImageLifeCycle, ReleaseFreesEverythingTheImageOwns) {
+    RomImageHandle image = RomCreate();
+    ASSERT_NE(image, nullptr);
     image->recordArea = RomMemAlloc(16, 0);
     image->romData = RomMemAlloc(32, 0);
     image->bootBlockCopy = RomMemAlloc(8, 0);
@@ -272,57 +257,14 @@ TEST_F(ImageLifeCycle, CloseReleasesEverythingTheImageOwns) {
     image->modules[2].data = RomMemAlloc(10, 0xFF);
     image->areaCount = 2;
     image->areas[0].data = RomMemAlloc(4, 0);
-    EXPECT_EQ(RomClose(), rom_status::kOk);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
+    image.reset();
 }
 
-TEST_F(ImageLifeCycle, SetCurrentReturnsItsArgument) {
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* image = RomGetCurrent();
-    EXPECT_EQ(RomSetCurrent(nullptr), nullptr);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
-    EXPECT_EQ(RomSetCurrent(image), image);
-    EXPECT_EQ(RomGetCurrent(), image);
-}
-
-TEST_F(ImageLifeCycle, CloseOfUnlistedImageLeavesRegistryAsItWas) {
-    RomRegistryReset();
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* image = RomGetCurrent();
-    EXPECT_EQ(RomCloseCurrentRegistered(image), rom_status::kOk);
-    EXPECT_EQ(RomGetCurrent(), nullptr);
-    EXPECT_EQ(RomRegistryCount(), 0);
-    // Closing again finds no current image and reports it.
-    EXPECT_EQ(RomCloseCurrentRegistered(image), rom_status::kNoCurrentImage);
-}
-
-TEST_F(ImageLifeCycle, OpenRegisteredFailureLeavesOutUntouched) {
-    RomRegistryReset();
-    RomImage* sentinel = reinterpret_cast<RomImage*>(0x1);
-    RomImage* out = sentinel;
-    EXPECT_NE(RomOpenRegistered("/nonexistent/quilmark.rom", &out), rom_status::kOk);
-    EXPECT_EQ(out, sentinel);
-    EXPECT_EQ(RomRegistryCount(), 0);
-}
-
-TEST_F(ImageLifeCycle, CopyInfoCopiesPathThroughSavedItem) {
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    RomImage* image = RomGetCurrent();
-    std::strcpy(image->path, "/roms/board.rom");
-    image->romSize = 0x80000;
-    image->addressBias = 0x80000;
-    image->bootBlockSize = 0x4000;
-    image->flatLinks = 1;
-    std::memcpy(image->savedItem, "ABCDEFGH", 8);
-    RomInfoCopy info{};
-    EXPECT_EQ(RomCopyInfo(image, &info), rom_status::kOk);
-    EXPECT_STREQ(info.path, "/roms/board.rom");
-    EXPECT_EQ(info.romSize, 0x80000u);
-    EXPECT_EQ(info.addressBias, 0x80000u);
-    EXPECT_EQ(info.bootBlockSize, 0x4000u);
-    EXPECT_EQ(info.flatLinks, 1);
-    EXPECT_EQ(std::memcmp(info.savedItem, "ABCDEFGH", 8), 0);
-    EXPECT_NE(RomCopyInfo(nullptr, &info), rom_status::kOk);
+TEST(ImageLifeCycle, OpenOfAMissingFileGivesItsStatus) {
+    RomImageHandle image;
+    EXPECT_EQ(RomOpen(nullptr, &image), rom_status::kFileOpen);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(RomOpen("/nonexistent/quilmark.rom", &image), rom_status::kFileOpen);
 }
 
 }  // namespace

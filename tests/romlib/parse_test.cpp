@@ -24,15 +24,14 @@ std::string DataPath(const std::string& name) { return std::string(QUILMARK_TEST
 
 class Parse : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (RomGetCurrent() != nullptr) RomClose();
-    }
+    void TearDown() override { held_.reset(); }
     RomStatus Run(const Bytes& bytes) {
-        if (RomGetCurrent() != nullptr) RomClose();
-        if (RomCreate() != rom_status::kOk) return rom_status::kNoMemory;
-        image = RomGetCurrent();
-        return RomParse(bytes);
+        held_ = RomCreate();
+        image = held_.get();
+        if (image == nullptr) return rom_status::kNoMemory;
+        return RomParse(*image, bytes);
     }
+    RomImageHandle held_;
     RomImage* image = nullptr;
 };
 
@@ -482,8 +481,8 @@ TEST_F(Parse, OpenRefusesByTheFileSizeBeforeReading) {
         ASSERT_TRUE(MakeSparseFile(path, c.size));
         const std::uint64_t limit = c.status == rom_status::kNoSignature ? 96u << 20 : 64u << 20;
         EXPECT_TRUE(RunWithMemoryLimit(limit, [&] {
-            const RomStatus status = RomOpen(path.c_str());
-            RomClose();
+            RomImageHandle opened;
+            const RomStatus status = RomOpen(path.c_str(), &opened);
             return status == c.status;
         }));
         std::remove(path.c_str());
@@ -513,15 +512,14 @@ TEST_F(Parse, RefusesWhatARebuildCouldNotWriteBack) {
 }
 
 TEST_F(Parse, OpenReportsFileProblems) {
-    EXPECT_EQ(RomOpen("/nonexistent/quilmark.rom"), rom_status::kFileOpen);
-    RomClose();
+    RomImageHandle opened;
+    EXPECT_EQ(RomOpen("/nonexistent/quilmark.rom", &opened), rom_status::kFileOpen);
     const std::string empty = ::testing::TempDir() + "quilmark_empty.rom";
     { std::FILE* f = std::fopen(empty.c_str(), "wb"); std::fclose(f); }
-    EXPECT_EQ(RomOpen(empty.c_str()), rom_status::kFileOpen);
-    RomClose();
+    EXPECT_EQ(RomOpen(empty.c_str(), &opened), rom_status::kFileOpen);
     std::remove(empty.c_str());
     const std::string longPath(kRomPathChars + 1, 'a');
-    EXPECT_EQ(RomOpen(longPath.c_str()), rom_status::kPathTooLong);
+    EXPECT_EQ(RomOpen(longPath.c_str(), &opened), rom_status::kPathTooLong);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "romlib/build_records.h"
 #include "romlib/romlib.h"
+#include "tests/support/image_fixture.h"
 #include "tests/support/rom_builder.h"
 #include "tests/support/rom_records.h"
 #include "tests/support/rom_shapes.h"
@@ -14,15 +15,7 @@ namespace {
 
 using namespace qmtest;
 
-class Records : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(RomCreate(), rom_status::kOk);
-        image = RomGetCurrent();
-    }
-    void TearDown() override { RomClose(); }
-    RomImage* image = nullptr;
-};
+class Records : public qmtest::ImageTest {};
 
 TEST_F(Records, LayoutCheckRefusesWrongSizeTooManyAndTruncatedEntries) {
     const Bytes ok = RecordList({ListedModulesRecord({{0, 0, 1}, {1, 0, 2}})});
@@ -50,7 +43,7 @@ TEST_F(Records, TopItemsExtendedFormDependsOnVersionText) {
         SCOPED_TRACE(c.version);
         std::memcpy(image->versionText, c.version, 4);
         image->ncbAreaState = 0;
-        EXPECT_EQ(RomOnTopItemsRecord(record), c.status);
+        EXPECT_EQ(RomOnTopItemsRecord(*image, record), c.status);
         if (c.status == rom_status::kOk) {
             EXPECT_EQ(image->savedItemOffset, 0x10u);
             EXPECT_EQ(image->bootChecksumOffset, 0x20u);
@@ -62,7 +55,7 @@ TEST_F(Records, TopItemsExtendedFormDependsOnVersionText) {
     // Without bit 0 of the flags the NCB pair is not taken.
     std::memcpy(image->versionText, "3.50", 4);
     image->ncbAreaState = 0;
-    EXPECT_EQ(RomOnTopItemsRecord(RecordList({ExtendedTopItemsRecord(1, 2, 3, 4, 0)})),
+    EXPECT_EQ(RomOnTopItemsRecord(*image, RecordList({ExtendedTopItemsRecord(1, 2, 3, 4, 0)})),
               rom_status::kOk);
     EXPECT_EQ(image->ncbAreaState, 0);
 }
@@ -72,14 +65,12 @@ TEST_F(Records, VersionRecordAfterTopItemsDoesNotChangeHowItWasRead) {
     std::vector<RecordSpec> records = {LayoutRecord(0, 0),
                                        ExtendedTopItemsRecord(0xFFE0, 0xFFF0, 0x8000, 0x100, 1),
                                        VersionRecord("3.50"), BootRegionRecord(0x10000, 0)};
-    EXPECT_EQ(RomParse(OneModuleRom(records)), rom_status::RecordLayout(0x20));
+    EXPECT_EQ(RomParse(*image, OneModuleRom(records)), rom_status::RecordLayout(0x20));
 
     std::swap(records[1], records[2]);
-    RomClose();
-    ASSERT_EQ(RomCreate(), rom_status::kOk);
-    image = RomGetCurrent();
-    EXPECT_EQ(RomParse(OneModuleRom(records)), rom_status::kOk);
-    image = RomGetCurrent();
+    Renew();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(RomParse(*image, OneModuleRom(records)), rom_status::kOk);
     EXPECT_EQ(image->ncbAreaOffset, 0x8000u);
     EXPECT_EQ(image->ncbAreaSize, 0x100u);
     EXPECT_EQ(image->ncbAreaState, 1);
@@ -98,7 +89,7 @@ TEST_F(Records, LayoutRecordInfersFlatLinksBelowOneMegabyte) {
         image->flatLinks = 0;
         image->flatBelow1M = 0;
         std::memcpy(image->signatureSlot + 28, &c.firstLink, 4);
-        ASSERT_EQ(RomOnLayoutRecord(RecordList({LayoutRecord(c.mode, c.linkFlags)})), rom_status::kOk);
+        ASSERT_EQ(RomOnLayoutRecord(*image, RecordList({LayoutRecord(c.mode, c.linkFlags)})), rom_status::kOk);
         EXPECT_EQ(image->layoutMode, c.mode);
         EXPECT_EQ(image->flatLinks, c.flat) << int(c.mode) << " " << c.firstLink;
         EXPECT_EQ(image->flatBelow1M, c.flatBelow1M);
@@ -106,9 +97,9 @@ TEST_F(Records, LayoutRecordInfersFlatLinksBelowOneMegabyte) {
 }
 
 TEST_F(Records, NcbAreaRecordSetsStateOnlyForANonEmptyPair) {
-    ASSERT_EQ(RomOnNcbAreaRecord(RecordList({NcbAreaRecord(0, 0)})), rom_status::kOk);
+    ASSERT_EQ(RomOnNcbAreaRecord(*image, RecordList({NcbAreaRecord(0, 0)})), rom_status::kOk);
     EXPECT_EQ(image->ncbAreaState, 0);
-    ASSERT_EQ(RomOnNcbAreaRecord(RecordList({NcbAreaRecord(0x100, 0)})), rom_status::kOk);
+    ASSERT_EQ(RomOnNcbAreaRecord(*image, RecordList({NcbAreaRecord(0x100, 0)})), rom_status::kOk);
     EXPECT_EQ(image->ncbAreaState, 1);
     EXPECT_EQ(image->ncbAreaOffset, 0x100u);
 }

@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "romlib/romlib.h"
+#include "tests/support/image_fixture.h"
 
 namespace {
 
-class Table : public ::testing::Test {
+class Table : public qmtest::ImageTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RomCreate(), rom_status::kOk);
-        image = RomGetCurrent();
+        ImageTest::SetUp();
         image->romSize = 0x40000;
         image->addressBias = 0xC0000;
     }
-    void TearDown() override { RomClose(); }
 
     // A table entry with a library-owned body of `size` bytes of `value`.
     static ModuleRecord Entry(std::uint8_t type, std::uint32_t size, std::uint8_t value = 0x5A) {
@@ -44,7 +43,6 @@ protected:
         for (const auto& f : files) std::filesystem::remove(f);
     }
 
-    RomImage* image = nullptr;
     std::vector<std::filesystem::path> files;
 };
 
@@ -54,11 +52,11 @@ TEST_F(Table, FindModuleIndexSkipsNonFinalPartsAndMatchesBothIds) {
     part.header.idB = 2;
     ModuleRecord final = part;
     final.data = RomMemAlloc(kRomBodySlack, 0xFF);
-    ASSERT_EQ(RomInsertModule(0xFFFF, final), rom_status::kOk);
-    ASSERT_EQ(RomInsertModule(0xFFFF, Entry(0x0E, 4)), rom_status::kOk);
+    ASSERT_EQ(RomInsertModule(*image, 0xFFFF, final), rom_status::kOk);
+    ASSERT_EQ(RomInsertModule(*image, 0xFFFF, Entry(0x0E, 4)), rom_status::kOk);
     // A non-final part cannot be inserted; the parse appends it directly.
     part.partState = 1;
-    EXPECT_EQ(RomInsertModule(0, part), rom_status::kInsertNonFinalPart);
+    EXPECT_EQ(RomInsertModule(*image, 0, part), rom_status::kInsertNonFinalPart);
     RomMemFree(part.data);
     // Put a non-final part in front, as a parse leaves it.
     image->modules[2] = image->modules[1];
@@ -77,7 +75,7 @@ TEST_F(Table, AddModuleFromFilePadsStoredBodyAndUpperCasesText) {
     ModuleRequest request{};
     request.type = 0x33;
     std::strcpy(request.sourcePath, WriteFile("ten", "0123456789").c_str());
-    ASSERT_EQ(RomAddModule(request), rom_status::kOk);
+    ASSERT_EQ(RomAddModule(*image, request), rom_status::kOk);
     const ModuleRecord& m = image->modules[0];
     EXPECT_EQ(m.header.size, 12u);
     EXPECT_EQ(m.header.size16, 12u);
@@ -88,12 +86,12 @@ TEST_F(Table, AddModuleFromFilePadsStoredBodyAndUpperCasesText) {
 
     request.type = 0x0C;
     std::strcpy(request.sourcePath, WriteFile("text", "abc").c_str());
-    ASSERT_EQ(RomAddModule(request), rom_status::kOk);
+    ASSERT_EQ(RomAddModule(*image, request), rom_status::kOk);
     EXPECT_EQ(std::memcmp(image->modules[1].data, "ABC", 3), 0);
     EXPECT_EQ(image->modules[1].data[3], 0xFF);
 
     std::strcpy(request.sourcePath, "/nonexistent/quilmark");
-    EXPECT_EQ(RomAddModule(request), rom_status::kFileRead);
+    EXPECT_EQ(RomAddModule(*image, request), rom_status::kFileRead);
 }
 
 TEST_F(Table, AddModuleFromBufferAndAlias) {
@@ -104,7 +102,7 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
     request.dataSize = 10;
     request.defaultIdA = 7;
     request.defaultIdB = 8;
-    ASSERT_EQ(RomAddModule(request), rom_status::kOk);
+    ASSERT_EQ(RomAddModule(*image, request), rom_status::kOk);
     const ModuleRecord& m = image->modules[0];
     ASSERT_GE(m.dataCapacity, m.header.size);
     EXPECT_EQ(m.data[9], 0x11);
@@ -116,7 +114,7 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
     alias.aliasMark = 1;
     alias.aliasTargetIdA = 3;
     alias.aliasTargetIdB = 4;
-    ASSERT_EQ(RomAddModule(alias), rom_status::kOk);
+    ASSERT_EQ(RomAddModule(*image, alias), rom_status::kOk);
     const ModuleRecord& a = image->modules[1];
     EXPECT_EQ(a.header.type, 0x20);
     EXPECT_EQ(a.header.size, 20u);
@@ -124,26 +122,26 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
     EXPECT_EQ(a.data, nullptr);
 
     ModuleRequest none{};
-    EXPECT_EQ(RomAddModule(none), rom_status::kRequestNoBody);
+    EXPECT_EQ(RomAddModule(*image, none), rom_status::kRequestNoBody);
 }
 
 TEST_F(Table, InsertAppendKeepsBufferInsertAtIndexCopies) {
     ModuleRecord first = Entry(1, 8);
-    ASSERT_EQ(RomInsertModule(0xFFFF, first), rom_status::kOk);
+    ASSERT_EQ(RomInsertModule(*image, 0xFFFF, first), rom_status::kOk);
     EXPECT_EQ(image->modules[0].data, first.data);
 
     ModuleRecord second = Entry(2, 8, 0x77);
-    ASSERT_EQ(RomInsertModule(0, second), rom_status::kOk);
+    ASSERT_EQ(RomInsertModule(*image, 0, second), rom_status::kOk);
     EXPECT_NE(image->modules[0].data, second.data);
     EXPECT_EQ(image->modules[0].data[7], 0x77);
     EXPECT_EQ(image->modules[0].data[8], 0xFF);
     EXPECT_EQ(image->modules[1].header.type, 1);
     RomMemFree(second.data);
 
-    EXPECT_EQ(RomDeleteModule(2), rom_status::kModuleIndexRange);
-    EXPECT_EQ(RomDeleteModule(0), rom_status::kOk);
-    EXPECT_EQ(RomDeleteModule(0), rom_status::kOk);
-    EXPECT_EQ(RomDeleteModule(0), rom_status::kModuleTableEmpty);
+    EXPECT_EQ(RomDeleteModule(*image, 2), rom_status::kModuleIndexRange);
+    EXPECT_EQ(RomDeleteModule(*image, 0), rom_status::kOk);
+    EXPECT_EQ(RomDeleteModule(*image, 0), rom_status::kOk);
+    EXPECT_EQ(RomDeleteModule(*image, 0), rom_status::kModuleTableEmpty);
 }
 
 TEST_F(Table, InsertAndDeleteKeepCountersInStep) {
@@ -171,14 +169,14 @@ TEST_F(Table, InsertAndDeleteKeepCountersInStep) {
         r.fixedAddress = c.fixedAddress;
         r.alignment = c.alignment;
         std::strcpy(r.blockName, c.blockName);
-        ASSERT_EQ(RomInsertModule(0, r), c.status);
+        ASSERT_EQ(RomInsertModule(*image, 0, r), c.status);
         RomMemFree(r.data);
         EXPECT_EQ(image->fixedModuleCount, c.fixed);
         EXPECT_EQ(image->alignedModuleCount, c.aligned);
         EXPECT_EQ(image->alignedBlockModuleCount, c.alignedBlock);
         EXPECT_EQ(image->extendedLayout, c.fixed != 0 ? 1 : 0);
         if (c.status == rom_status::kOk) {
-            ASSERT_EQ(RomDeleteModule(0), rom_status::kOk);
+            ASSERT_EQ(RomDeleteModule(*image, 0), rom_status::kOk);
         }
         EXPECT_EQ(image->fixedModuleCount + image->alignedModuleCount +
                       image->alignedBlockModuleCount + image->moduleCount,
@@ -190,21 +188,21 @@ TEST_F(Table, AlignedCountStopsAt128) {
     for (int i = 0; i < 128; ++i) {
         ModuleRecord r{};
         r.alignment = 16;
-        ASSERT_EQ(RomInsertModule(0xFFFF, r), rom_status::kOk);
+        ASSERT_EQ(RomInsertModule(*image, 0xFFFF, r), rom_status::kOk);
     }
     ModuleRecord r{};
     r.alignment = 16;
-    EXPECT_EQ(RomInsertModule(0xFFFF, r), rom_status::kAlignedCountRange);
+    EXPECT_EQ(RomInsertModule(*image, 0xFFFF, r), rom_status::kAlignedCountRange);
     EXPECT_EQ(image->moduleCount, 128);
 }
 
 TEST_F(Table, TableFullRefusesInsert) {
     image->moduleCount = kRomMaxModules;
     ModuleRecord r{};
-    EXPECT_EQ(RomInsertModule(0xFFFF, r), rom_status::kModuleTableFull);
+    EXPECT_EQ(RomInsertModule(*image, 0xFFFF, r), rom_status::kModuleTableFull);
     ModuleRequest alias{};
     alias.aliasMark = 1;
-    EXPECT_EQ(RomAddModule(alias), rom_status::kModuleTableFull);
+    EXPECT_EQ(RomAddModule(*image, alias), rom_status::kModuleTableFull);
     image->moduleCount = 0;
 }
 
@@ -221,7 +219,7 @@ TEST_F(Table, BootBlocksGetKindHeaderAndLayoutFlag) {
         std::strcpy(request.name, c.name);
         request.address = 0xC8000;
         request.size = 0x1000;
-        ASSERT_EQ(RomAddBootBlock(request), rom_status::kOk);
+        ASSERT_EQ(RomAddBootBlock(*image, request), rom_status::kOk);
         const BootBlockRecord& b = image->bootBlocks[i++];
         EXPECT_EQ(b.kind, c.kind) << c.name;
         EXPECT_EQ(std::memcmp(b.blockHeader, c.headerName, 8), 0) << c.name;
@@ -232,23 +230,23 @@ TEST_F(Table, BootBlocksGetKindHeaderAndLayoutFlag) {
     }
 
     BlockRequest bad{};
-    EXPECT_EQ(RomAddBootBlock(bad), rom_status::kBlockEmptyName);
+    EXPECT_EQ(RomAddBootBlock(*image, bad), rom_status::kBlockEmptyName);
     std::memset(bad.name, 'N', sizeof bad.name);  // 65 characters, no terminator
-    EXPECT_EQ(RomAddBootBlock(bad), rom_status::kBlockNameTooLong);
+    EXPECT_EQ(RomAddBootBlock(*image, bad), rom_status::kBlockNameTooLong);
     std::strcpy(bad.name, "NCB09");
     bad.address = 0x1000;
-    EXPECT_EQ(RomAddBootBlock(bad), rom_status::kAddressBelowBias);
+    EXPECT_EQ(RomAddBootBlock(*image, bad), rom_status::kAddressBelowBias);
 
     // Only the extended boot block left: the simple layout.
     image->ebbSize = 0x1000;
-    ASSERT_EQ(RomDeleteBootBlock(2), rom_status::kOk);
+    ASSERT_EQ(RomDeleteBootBlock(*image, 2), rom_status::kOk);
     EXPECT_EQ(image->extendedLayout, 1);
-    ASSERT_EQ(RomDeleteBootBlock(0), rom_status::kOk);
+    ASSERT_EQ(RomDeleteBootBlock(*image, 0), rom_status::kOk);
     EXPECT_EQ(std::strcmp(image->bootBlocks[0].name, "EBB"), 0);
     EXPECT_EQ(image->extendedLayout, 0);
-    EXPECT_EQ(RomDeleteBootBlock(1), rom_status::kBlockIndexRange);
-    ASSERT_EQ(RomDeleteBootBlock(0), rom_status::kOk);
-    EXPECT_EQ(RomDeleteBootBlock(0), rom_status::kBlockListEmpty);
+    EXPECT_EQ(RomDeleteBootBlock(*image, 1), rom_status::kBlockIndexRange);
+    ASSERT_EQ(RomDeleteBootBlock(*image, 0), rom_status::kOk);
+    EXPECT_EQ(RomDeleteBootBlock(*image, 0), rom_status::kBlockListEmpty);
 }
 
 TEST_F(Table, ComputeSpace) {
@@ -276,7 +274,7 @@ TEST_F(Table, ComputeSpace) {
         e.aliasCount = c.aliases;
         std::strcpy(e.blockName, c.blockName);
         image->moduleCount = 1;
-        RomComputeSpaces();
+        RomComputeSpaces(*image);
         EXPECT_EQ(e.space, c.space) << c.size << " " << c.space;
     }
     image->moduleCount = 0;
@@ -303,9 +301,9 @@ TEST_F(Table, CountAliasesAndBlockModules) {
     std::strcpy(image->bootBlocks[0].name, "NCB00");
     image->bootBlockCount = 1;
 
-    RomCountAliases();
+    RomCountAliases(*image);
     EXPECT_EQ(image->modules[0].aliasCount, 2);
-    RomCountBlockModules();
+    RomCountBlockModules(*image);
     // 3 for the module and its aliases, then 15 more: the sum stays at 16 once above it.
     EXPECT_EQ(image->bootBlocks[0].moduleCount, 16);
     image->moduleCount = 0;
