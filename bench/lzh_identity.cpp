@@ -6,6 +6,9 @@
 //   lzh_identity decode FILE...   streams of those inputs, plus thousands of mutated and cut
 //                                 copies: the bytes written, the value returned and the damage
 //                                 report must be identical
+//   lzh_identity threads FILE...  every file, lengths around the points where the input is
+//                                 split between threads, large and adversarial inputs: the
+//                                 stream of every thread count 1..8 equal to the reference's
 // Prints one summary line per part and exits 1 on the first difference.
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +80,56 @@ int Encode(int argc, char** argv) {
         }
     }
     std::printf("encode: %zu inputs identical (%zu files, lengths 0..20000, 15 large)\n", g_checked, files);
+    return 0;
+}
+
+// The stream of every thread count 1..8 against the reference's (one thread).
+bool SameOnThreads(const Bytes& in, const char* what) {
+    Bytes ref(in.size() + 9, 0xEE);
+    const std::uint32_t tr = lzh_ref::LzhCompress(ref, in);
+    static lzh::Encoder encoder;
+    for (unsigned threads = 1; threads <= 8; ++threads) {
+        Bytes a(in.size() + 9, 0xEE);
+        const std::uint32_t ta = encoder.Compress(a, in, threads);
+        ++g_checked;
+        if (ta != tr || a != ref) {
+            std::printf("DIFFERENT stream on %u threads: %s (%zu bytes): total %u, reference %u\n",
+                        threads, what, in.size(), ta, tr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The inputs large enough to be split: the files, lengths around the smallest split input and
+// around chunk ends, large generated inputs and the kinds where the split cannot be used.
+int Threads(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (!SameOnThreads(ReadFile(argv[i]), argv[i])) return 1;
+    }
+    const std::size_t files = g_checked;
+    const Bytes mixed = Generated(3u << 20, 0);
+    const Bytes text = Generated(3u << 20, 1);
+    constexpr std::size_t kSmallestSplit = 2 * 256 * 1024 + 128 * 1024;
+    for (std::size_t around : {kSmallestSplit, kSmallestSplit + 300, std::size_t{1} << 20,
+                               (std::size_t{1} << 20) + 300, std::size_t{2} << 20}) {
+        for (std::size_t n = around - 24; n <= around + 24; ++n) {
+            if (!SameOnThreads(Bytes(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(n)), "mixed")) return 1;
+            if (n % 4 == 0 &&
+                !SameOnThreads(Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n)), "text")) return 1;
+        }
+    }
+    for (unsigned kind = 0; kind < 5; ++kind) {
+        if (!SameOnThreads(Generated((std::size_t{9} << 20) + kind * 4099, kind), "large generated")) return 1;
+    }
+    for (unsigned kind = 0; kind < lzh_corpus::kAdversarialKinds; ++kind) {
+        for (std::size_t n : {std::size_t{700000}, std::size_t{3} << 20}) {
+            for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+                if (!SameOnThreads(lzh_corpus::Adversarial(n, kind, seed), lzh_corpus::AdversarialName(kind))) return 1;
+            }
+        }
+    }
+    std::printf("threads: %zu streams identical on 1..8 threads (%zu of files)\n", g_checked, files);
     return 0;
 }
 
@@ -202,6 +255,7 @@ int Decode(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "encode") == 0) return Encode(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) return Decode(argc, argv);
-    std::fprintf(stderr, "usage: lzh_identity encode|decode [FILE...]\n");
+    if (argc >= 2 && std::strcmp(argv[1], "threads") == 0) return Threads(argc, argv);
+    std::fprintf(stderr, "usage: lzh_identity encode|decode|threads [FILE...]\n");
     return 2;
 }

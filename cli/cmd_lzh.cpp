@@ -1,6 +1,10 @@
 // quilmark-cli lzh compress|decompress IN [OUT | -o FILE]
+#include <sched.h>
+
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_commands.h"
@@ -23,7 +27,15 @@ struct LzhOptions {
     std::string outWord;  // OUT as a word
     std::string out;      // -o FILE
     bool force = false;
+    unsigned threads = 0;  // 0: the CPUs this process may run on
 };
+
+unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int RunLzh(const LzhOptions& options) {
     if (!options.outWord.empty() && !options.out.empty())
@@ -61,9 +73,10 @@ int RunLzh(const LzhOptions& options) {
         // do not compress: the codec's own output, even when it is larger than the input.
         std::size_t room = input.size() + input.size() / 8 + 1024;
         std::uint32_t total = 0;
+        const unsigned threads = options.threads != 0 ? options.threads : UsableCpus();
         for (;;) {
             if (!outputBlock.Allocate(room, false)) break;
-            total = lzh::LzhCompressComplete(outputBlock.Bytes(), input);
+            total = lzh::LzhCompressComplete(outputBlock.Bytes(), input, threads);
             if (total != 0 || room >= std::numeric_limits<std::uint32_t>::max() / 2) break;
             room *= 2;
         }
@@ -125,10 +138,11 @@ int RunLzh(const LzhOptions& options) {
 Command AddLzhCommand(CLI::App& parent) {
     auto options = std::make_shared<LzhOptions>();
     CLI::App* app = parent.add_subcommand("lzh", "the LZH codec on its own");
-    SetSynopsis(app, "compress|decompress IN [OUT | -o FILE] [--force]");
+    SetSynopsis(app, "compress|decompress IN [OUT | -o FILE] [--threads N] [--force]");
     app->footer(
         "compress turns a raw file into an LZH stream (8-byte header, -lh5- bit stream, one zero\n"
-        "byte); decompress turns a stream back into the raw bytes.");
+        "byte); decompress turns a stream back into the raw bytes. compress shares a large input's\n"
+        "match finding among threads; the stream is the same for every thread count.");
     app->add_option("MODE", options->mode, "compress or decompress")
         ->required()
         ->option_text("compress|decompress")
@@ -136,6 +150,10 @@ Command AddLzhCommand(CLI::App& parent) {
     app->add_option("IN", options->in, "file to read")->required()->check(NonEmpty());
     app->add_option("OUT", options->outWord, "file to write")->check(NonEmpty());
     AddOutputOption(app, &options->out, "file to write (instead of OUT)");
+    app->add_option("--threads", options->threads,
+                    "threads compress may use (default: the CPUs this process may run on)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 256u));
     AddForceOption(app, &options->force);
     return {app, [options] { return RunLzh(*options); }};
 }

@@ -9,6 +9,7 @@
 #include "lzh/lzh.h"
 #include "lzh/lzh_format.h"
 #include "lzh/match_finder.h"
+#include "lzh/parallel_parse.h"
 
 namespace lzh {
 namespace {
@@ -34,7 +35,7 @@ Encoder::Encoder() : state_(std::make_unique<State>()) {}
 Encoder::~Encoder() = default;
 
 std::uint32_t Encoder::Compress(std::span<std::uint8_t> destination,
-                                std::span<const std::uint8_t> source) {
+                                std::span<const std::uint8_t> source, unsigned threads) {
     // The total size field must be able to say "gave up" (length + 9).
     if (source.size() > std::numeric_limits<std::uint32_t>::max() - kOverhead) {
         return std::numeric_limits<std::uint32_t>::max();
@@ -44,22 +45,23 @@ std::uint32_t Encoder::Compress(std::span<std::uint8_t> destination,
     if (destination.size() < kOverhead) return gave_up_total;  // no room for a stream at all
     // The bit stream may take at most `length` bytes, and never more than the destination
     // holds after the header and the trailer.
-    const std::uint32_t total = Encode(destination, source, length);
+    const std::uint32_t total = Encode(destination, source, length, threads);
     return total == 0 ? gave_up_total : total;
 }
 
 std::uint32_t Encoder::CompressComplete(std::span<std::uint8_t> destination,
-                                        std::span<const std::uint8_t> source) {
+                                        std::span<const std::uint8_t> source, unsigned threads) {
     if (source.size() > std::numeric_limits<std::uint32_t>::max() - kOverhead ||
         destination.size() < kOverhead)
         return 0;
     const std::size_t room = std::min<std::size_t>(destination.size() - kOverhead,
                                                    std::numeric_limits<std::uint32_t>::max() - kOverhead);
-    return Encode(destination, source, static_cast<std::uint32_t>(room));
+    return Encode(destination, source, static_cast<std::uint32_t>(room), threads);
 }
 
 std::uint32_t Encoder::Encode(std::span<std::uint8_t> destination,
-                              std::span<const std::uint8_t> source, std::uint32_t limit) {
+                              std::span<const std::uint8_t> source, std::uint32_t limit,
+                              unsigned threads) {
     BlockCoder& coder = state_->coder;
     const auto length = static_cast<std::uint32_t>(source.size());
     const std::size_t room = std::min<std::size_t>(limit, destination.size() - kOverhead);
@@ -68,7 +70,7 @@ std::uint32_t Encoder::Encode(std::span<std::uint8_t> destination,
     qm::StoreLe32(destination.data() + 4, length);
 
     BlockCoderSink sink(coder);
-    state_->finder.Parse(source, sink);
+    ParseOnThreads(source, sink, threads, state_->finder);
     coder.Finish();
 
     const std::uint32_t written = coder.BytesWritten();
@@ -85,9 +87,9 @@ std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
 }
 
 std::uint32_t LzhCompressComplete(std::span<std::uint8_t> destination,
-                                  std::span<const std::uint8_t> source) {
+                                  std::span<const std::uint8_t> source, unsigned threads) {
     thread_local Encoder encoder;
-    return encoder.CompressComplete(destination, source);
+    return encoder.CompressComplete(destination, source, threads);
 }
 
 }  // namespace lzh

@@ -51,7 +51,9 @@ private:
 
 // Writes LZH streams (see LzhCompress): the match finder's tree and text and the block coder's
 // buffer and tables, allocated once with the object and reset by every call. The stream depends
-// on the input alone, never on an earlier call.
+// on the input alone, never on an earlier call, nor on `threads`: the match finding of an input
+// of several hundred KiB or more may use up to that many threads (the calling one included),
+// smaller inputs are coded on the calling thread alone.
 class Encoder {
 public:
     Encoder();
@@ -60,18 +62,18 @@ public:
     Encoder& operator=(const Encoder&) = delete;
 
     std::uint32_t Compress(std::span<std::uint8_t> destination,
-                           std::span<const std::uint8_t> source);
+                           std::span<const std::uint8_t> source, unsigned threads = 1);
     // A complete stream even when it is larger than the source; 0 when `destination` cannot
     // hold it.
     std::uint32_t CompressComplete(std::span<std::uint8_t> destination,
-                                   std::span<const std::uint8_t> source);
+                                   std::span<const std::uint8_t> source, unsigned threads = 1);
 
     struct State;
 
 private:
     // The stream of `source` with at most `limit` bytes of bit stream; 0 when it does not fit.
     std::uint32_t Encode(std::span<std::uint8_t> destination, std::span<const std::uint8_t> source,
-                         std::uint32_t limit);
+                         std::uint32_t limit, unsigned threads);
 
     std::unique_ptr<State> state_;
 };
@@ -107,8 +109,9 @@ std::uint32_t LzhCompress(std::span<std::uint8_t> destination,
 
 // Compresses `source` into a complete stream even when the stream is larger than the source
 // (the codec on its own; the rebuild keeps such bodies stored). Returns the stream's total size,
-// or 0 when `destination` is too small for it.
+// or 0 when `destination` is too small for it. A large input's match finding may use up to
+// `threads` threads; the stream is the same for every count.
 std::uint32_t LzhCompressComplete(std::span<std::uint8_t> destination,
-                                  std::span<const std::uint8_t> source);
+                                  std::span<const std::uint8_t> source, unsigned threads = 1);
 
 }  // namespace lzh

@@ -262,7 +262,6 @@ void Advance(State& s) {
         s.pos = kDic;
     }
     // The next position's root list and leaf are wanted soon: start loading them now.
-    // The next position's root list and leaf are wanted soon: start loading them now.
     const std::uint32_t n = s.pos + 1 < 2 * kDic ? s.pos + 1 : s.pos;
     __builtin_prefetch(&s.next[Head(Key(s.text[n] + kDic, s.text[n + 1]))]);
     __builtin_prefetch(&s.parent[n]);
@@ -274,13 +273,7 @@ void ClampMatch(State& s) {
     if (s.match_len > s.remainder) s.match_len = s.remainder;
 }
 
-}  // namespace
-
-MatchFinder::MatchFinder() : state_(new State) {}  // no zero fill: every parse resets it
-MatchFinder::~MatchFinder() = default;
-
-void MatchFinder::Parse(std::span<const std::uint8_t> source, ItemSink& sink) {
-    State& s = *state_;
+void StartParse(State& s, std::span<const std::uint8_t> source) {
     InitTree(s);
     // Bytes past the input's end take part in the tree's comparisons; clearing the text makes
     // them zeros instead of what an earlier call left, so the items depend on the input alone.
@@ -292,6 +285,117 @@ void MatchFinder::Parse(std::span<const std::uint8_t> source, ItemSink& sink) {
     s.match_pos = 0;
     s.pos = kDic;
     InsertNode(s);
+}
+
+std::uint32_t Found(const State& s) {
+    const auto d = static_cast<std::int32_t>(s.pos) - s.match_pos - 1;
+    return static_cast<std::uint32_t>(s.match_len) << 16 |
+           static_cast<std::uint32_t>(d & static_cast<std::int32_t>(kDic - 1));
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder() : state_(new State) {}  // no zero fill: every parse resets it
+MatchFinder::~MatchFinder() = default;
+
+void MatchFinder::Start(std::span<const std::uint8_t> source) { StartParse(*state_, source); }
+
+void MatchFinder::Skip(std::size_t count) {
+    State& s = *state_;
+    for (; count > 0; --count) Advance(s);
+}
+
+void MatchFinder::Record(std::span<std::uint32_t> out) {
+    State& s = *state_;
+    for (std::uint32_t& found : out) {
+        Advance(s);
+        found = Found(s);
+    }
+}
+
+std::uint32_t MatchFinder::Clamped() {
+    ClampMatch(*state_);
+    return Found(*state_);
+}
+
+bool MatchFinder::Describe(std::vector<std::uint32_t>& out) const {
+    const State& s = *state_;
+    out.clear();
+    out.push_back(s.pos);
+    out.push_back(static_cast<std::uint32_t>(s.remainder));
+    out.push_back(static_cast<std::uint32_t>(s.match_len));
+    out.push_back(static_cast<std::uint32_t>(s.match_pos));
+    out.push_back(static_cast<std::uint32_t>(s.input.size() - s.input_pos));
+    const std::size_t text_at = out.size();
+    out.resize(text_at + (kTextSize + 3) / 4, 0);
+    std::memcpy(out.data() + text_at, s.text.data(), kTextSize);
+
+    // Every node but the roots is in exactly one child list, under its (parent, first byte).
+    std::vector<std::uint16_t> nodes;
+    nodes.reserve(kLinks);
+    for (std::uint32_t h = kHashBase; h < kNextSize; ++h) {
+        for (std::uint16_t r = s.next[h]; r != kNil; r = s.next[r]) {
+            if (nodes.size() == kLinks || r >= kLinks) return false;
+            if (s.key[r] >> 8 != s.parent[r] || s.parent[r] == kNil || s.parent[r] >= kNodes) return false;
+            nodes.push_back(r);
+        }
+    }
+    // Children grouped by parent, each group in the order of its first bytes.
+    std::vector<std::uint32_t> first(kNodes + 1, 0);
+    for (const std::uint16_t r : nodes) ++first[s.parent[r] + 1u];
+    for (std::uint32_t q = 0; q < kNodes; ++q) first[q + 1] += first[q];
+    std::vector<std::uint16_t> children(nodes.size());
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (const std::uint16_t r : nodes) children[fill[s.parent[r]]++] = r;
+    }
+    for (std::uint32_t q = 0; q < kNodes; ++q) {
+        const auto b = children.begin() + first[q];
+        const auto e = children.begin() + first[q + 1];
+        std::sort(b, e, [&s](std::uint16_t x, std::uint16_t y) { return (s.key[x] & 0xFF) < (s.key[y] & 0xFF); });
+        for (auto i = b; i != e && i + 1 != e; ++i) {
+            if ((s.key[*i] & 0xFF) == (s.key[*(i + 1)] & 0xFF)) return false;
+        }
+    }
+    // A walk from each root, children by first byte: inner nodes are told by the order they
+    // are reached in, leaves by their slots (text positions).
+    std::size_t reached = 0;
+    std::vector<std::uint16_t> stack;
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const auto root = static_cast<std::uint16_t>(kDic + c);
+        out.push_back(s.position[root]);
+        out.push_back(first[root + 1] - first[root]);
+        stack.assign(children.begin() + first[root], children.begin() + first[root + 1]);
+        std::reverse(stack.begin(), stack.end());
+        while (!stack.empty()) {
+            const std::uint16_t r = stack.back();
+            stack.pop_back();
+            ++reached;
+            const std::uint32_t byte = s.key[r] & 0xFF;
+            if (r >= kDic) {
+                out.push_back(1u << 31 | byte << 16 | r);
+                continue;
+            }
+            const std::uint32_t count = first[r + 1] - first[r];
+            if (count != s.child_count[r]) return false;
+            out.push_back(byte << 16 | count);
+            out.push_back(std::uint32_t{s.level[r]} << 16 | s.position[r]);
+            for (std::uint32_t i = first[r + 1]; i > first[r]; --i) stack.push_back(children[i - 1]);
+        }
+    }
+    if (reached != nodes.size()) return false;  // a node hangs from one outside the tree
+    // Leaves out of the tree: replaced by a 256-byte match, they forward to a later leaf.
+    for (std::uint32_t r = kDic; r < kLinks; ++r) {
+        if (s.parent[r] != kNil) continue;
+        if (s.next[r] < kDic) return false;
+        out.push_back(r << 16 | s.next[r]);
+    }
+    return true;
+}
+
+void MatchFinder::Parse(std::span<const std::uint8_t> source, ItemSink& sink) {
+    State& s = *state_;
+    StartParse(s, source);
     ClampMatch(s);
 
     while (s.remainder > 0 && !sink.Stopped()) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace lzh {
 
@@ -31,6 +32,26 @@ public:
     // Parses `source` into `sink` until the input ends or the sink stops. The items depend on
     // the bytes of `source` alone, not on earlier calls.
     void Parse(std::span<const std::uint8_t> source, ItemSink& sink);
+
+    // The parse's pieces, for the match finding on several threads (parallel_parse.cpp). A
+    // "found" word is the longest match at one position: its length (0..256) << 16 | its
+    // distance minus one (0..8191); the length is the finder's own, not cut at the input's end.
+
+    // Resets the finder for `source` and inserts its first position.
+    void Start(std::span<const std::uint8_t> source);
+    // Moves on `count` positions, inserting each.
+    void Skip(std::size_t count);
+    // Moves on out.size() positions and stores each one's found word.
+    void Record(std::span<std::uint32_t> out);
+    // The found word of the current position with the length cut at the input's end, as the
+    // parse uses it.
+    std::uint32_t Clamped();
+    // A description of the whole state that two finders share exactly when they go on to find
+    // the same matches: text, position, match, input left, and the tree with its inner nodes
+    // numbered in the order of a walk by first bytes (not by their slots) and the forwarding of
+    // replaced leaves. False, with `out` unusable, when the state holds something the
+    // description cannot put in a canonical form; such a state is never taken as equal.
+    bool Describe(std::vector<std::uint32_t>& out) const;
 
     struct State;
 

@@ -14,6 +14,7 @@ packages=(
   clang libfuzzer-14-dev zstd
   zlib1g-dev libzstd-dev  # the in-process peers of the codec benchmark
   emscripten chromium nodejs  # the browser page (scripts/build-web.sh), its test and benchmark
+  pigz  # the threaded peer of the codec benchmark (bench/lzh_threads.sh)
 )
 
 missing=()

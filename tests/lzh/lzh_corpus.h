@@ -134,6 +134,43 @@ inline Bytes Mixed(std::size_t n, std::uint64_t seed = 4) {
     return out;
 }
 
+// Inputs on which a match finder started fresh inside the data keeps finding other matches than
+// one that ran from the start (their trees never meet), so the encoder's threads cannot share
+// the work: each is one of `kAdversarialKinds`.
+inline constexpr unsigned kAdversarialKinds = 3;
+inline const char* AdversarialName(unsigned kind) {
+    static const char* const kNames[] = {"random a/b", "long-range copies", "periodic"};
+    return kNames[kind % kAdversarialKinds];
+}
+inline Bytes Adversarial(std::size_t n, unsigned kind, std::uint64_t seed = 6) {
+    Rng rng(seed);
+    Bytes out;
+    out.reserve(n + 70000);
+    switch (kind % kAdversarialKinds) {
+        case 0:  // two byte values at random: every short string occurs all the time
+            for (std::size_t i = 0; i < n; ++i) out.push_back(rng.Below(2) ? 'a' : 'b');
+            break;
+        case 1:  // random pieces and copies of stretches from far beyond the window
+            while (out.size() < n) {
+                const std::size_t len = 2000 + rng.Below(60000);
+                if (out.size() < 100000 || rng.Below(3) == 0) {
+                    const Bytes piece = rng.Below(2) ? Random(len, rng.Next()) : Text(len, rng.Next());
+                    out.insert(out.end(), piece.begin(), piece.end());
+                } else {
+                    const std::size_t from = rng.Below(static_cast<std::uint32_t>(out.size() - len));
+                    for (std::size_t k = 0; k < len; ++k) out.push_back(out[from + k]);
+                }
+            }
+            break;
+        default: {  // one random period (a few hundred to a few thousand bytes) over and over
+            const Bytes period = Random(300 + rng.Below(5000), rng.Next());
+            for (std::size_t i = 0; i < n; ++i) out.push_back(period[i % period.size()]);
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
 // The inputs every stream check runs on. `gives_up`: the stream would not be smaller than the
 // input, so the encoder is expected to give up.
 struct Case {

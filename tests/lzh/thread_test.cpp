@@ -1,7 +1,12 @@
 // Encoders and decoders on several threads at once give the bytes of one thread alone: the
 // codec's state lives in its objects (one default pair per thread behind the Lzh functions).
+// An encoder that shares one input's match finding among threads writes the stream of one
+// thread for every thread count, also when all its threads share one CPU.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -57,6 +62,78 @@ TEST(LzhThreads, ConcurrentCallsGiveTheSingleThreadedBytes) {
     }
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}
+
+}  // namespace
+
+namespace {
+
+// The sanitizer build runs the same checks on fewer thread counts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kThreadCounts[] = {2, 3, 8};
+#else
+constexpr unsigned kThreadCounts[] = {2, 3, 4, 5, 6, 7, 8};
+#endif
+
+// The smallest input whose match finding is split between threads (two chunks and the
+// warm-up of the finder that starts before the second).
+constexpr std::size_t kSmallestSplit = 2 * 256 * 1024 + 128 * 1024;
+
+Bytes CompressOn(lzh::Encoder& encoder, const Bytes& in, unsigned threads) {
+    Bytes out(in.size() + 9);
+    out.resize(std::min<std::size_t>(encoder.Compress(out, in, threads), out.size()));
+    return out;
+}
+
+struct SplitCase {
+    const char* name;
+    Bytes data;
+};
+
+std::vector<SplitCase> SplitCases() {
+    const Bytes mixed = lzh_corpus::Mixed(1600000, 11);
+    const auto first = [&mixed](std::size_t n) {
+        return Bytes(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    std::vector<SplitCase> cases = {
+        {"one below the smallest split", first(kSmallestSplit - 1)},
+        {"the smallest split", first(kSmallestSplit)},
+        {"many chunks", mixed},
+        {"text", lzh_corpus::Text(900000, 12)},
+    };
+    for (unsigned kind = 0; kind < lzh_corpus::kAdversarialKinds; ++kind) {
+        cases.push_back({lzh_corpus::AdversarialName(kind), lzh_corpus::Adversarial(kSmallestSplit + 40000, kind)});
+    }
+    return cases;
+}
+
+TEST(LzhThreads, EveryThreadCountWritesTheOneThreadStream) {
+    lzh::Encoder encoder;
+    for (const SplitCase& c : SplitCases()) {
+        const Bytes one = CompressOn(encoder, c.data, 1);
+        for (unsigned threads : kThreadCounts) {
+            EXPECT_EQ(CompressOn(encoder, c.data, threads), one) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST(LzhThreads, OneCpuGivesTheSameStream) {
+    const Bytes in = lzh_corpus::Mixed(kSmallestSplit + 100000, 13);
+    lzh::Encoder encoder;
+    const Bytes one = CompressOn(encoder, in, 1);
+    Bytes pinned;
+    bool pinned_ok = false;
+    // The workers inherit the affinity of the thread that starts them.
+    std::thread t([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(static_cast<int>(sched_getcpu() < 0 ? 0 : sched_getcpu()), &set);
+        pinned_ok = pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+        pinned = CompressOn(encoder, in, 4);
+    });
+    t.join();
+    EXPECT_TRUE(pinned_ok);
+    EXPECT_EQ(pinned, one);
 }
 
 }  // namespace

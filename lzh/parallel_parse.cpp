@@ -1,0 +1,333 @@
+// Match finding on several threads with the items of the one-thread parse, byte for byte.
+//
+// A match finder's choices depend on its whole state (the tree's stored positions and pending
+// marks can outlive any fixed distance), so a finder started fresh somewhere inside the input
+// is not trusted: it is checked. The input is cut into chunks at multiples of the window size.
+// The calling thread parses chunk 0 with its own finder. Each worker takes the next chunk,
+// starts a fresh finder a warm-up before it, describes the finder's state just before the
+// chunk, records the longest match at every position of the chunk, and describes its state at
+// the chunk's end. When the parse reaches chunk c, the exact finder's state there (the calling
+// thread's finder, or the end of an accepted chunk c - 1) is compared with chunk c's start:
+// equal, chunk c's matches are the exact finder's and its finder is the exact one after it;
+// different, the exact finder goes on through chunk c on the calling thread. When the states
+// keep differing the workers are stopped and the rest is parsed on one thread. The last
+// positions (where the parse cuts matches at the input's end, which changes the finder's next
+// steps) always come from the exact finder itself.
+#include "lzh/parallel_parse.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lzh/lzh_format.h"
+
+namespace lzh {
+namespace {
+
+constexpr std::size_t kWarmUp = 128 * 1024;    // a worker's finder starts this far before its job
+constexpr std::size_t kChunk = 256 * 1024;     // positions between two checks
+constexpr std::size_t kTail = 300;             // positions at the end left to the exact finder
+constexpr std::size_t kStep = 8192;            // positions between looks at the stop flags
+constexpr std::size_t kCheckedStarts = 4;      // chunk starts of a job that can be checked
+constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
+
+// A worker's run of consecutive chunks with one fresh finder. The worker fills `found`,
+// `states` and `state_ok` before it raises `described` or `recorded` (under the mutex); the
+// parse reads them only below those counts, and the finder only once `done` is set.
+struct Job {
+    std::size_t first = 0;  // chunks first .. end - 1
+    std::size_t end = 0;
+    bool last = false;      // the input's last chunk is its
+    std::unique_ptr<MatchFinder> finder;
+    std::vector<std::uint32_t> found;  // from the first chunk's first position on
+    // states[i]: the finder just before chunk first + i; states[end - first]: after the last.
+    // Only the first few starts and the end are described (a start further in is taken only
+    // by going on within the job).
+    std::vector<std::vector<std::uint32_t>> states;
+    std::vector<char> state_ok;
+    std::size_t described = 0;  // states[0 .. described - 1] are there
+    std::size_t recorded = 0;   // chunks whose found words are all there
+    bool done = false;          // the worker has left the job
+    std::atomic<bool> cancel{false};
+};
+
+class Speculation {
+public:
+    Speculation(std::span<const std::uint8_t> source, unsigned threads, MatchFinder& own)
+        : source_(source), own_(own) {
+        const std::size_t end = source.size() - kTail;
+        const std::size_t chunks = end / kChunk;  // at least 2
+        for (std::size_t c = 0; c < chunks; ++c) bounds_.push_back(c * kChunk);
+        bounds_.push_back(end);
+        // The calling thread takes half a worker's share: it also parses and codes everything.
+        const std::size_t jobs = std::min<std::size_t>(threads, chunks);
+        const double share = static_cast<double>(chunks) / (static_cast<double>(jobs) - 0.5);
+        std::size_t first = std::max<std::size_t>(1, static_cast<std::size_t>(share / 2 + 0.5));
+        job_of_.assign(chunks, 0);
+        for (std::size_t j = 1; j < jobs && first < chunks; ++j) {
+            auto job = std::make_unique<Job>();
+            job->first = first;
+            job->end = j + 1 == jobs ? chunks
+                                     : std::min(chunks, std::max(first + 1, static_cast<std::size_t>(share * (static_cast<double>(j) + 0.5) + 0.5)));
+            job->last = job->end == chunks;
+            for (std::size_t c = job->first; c < job->end; ++c) job_of_[c] = jobs_.size();
+            first = job->end;
+            jobs_.push_back(std::move(job));
+        }
+        try {
+            for (std::size_t w = 0; w < jobs_.size(); ++w) threads_.emplace_back([this] { Work(); });
+        } catch (...) {  // fewer threads than asked for: those that started take every job
+        }
+        own_.Start(source_);
+        live_ = &own_;
+        next_chunk_ = jobs_.front()->first;
+        live_limit_ = threads_.empty() ? kNowhere : bounds_[next_chunk_];
+    }
+
+    ~Speculation() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+
+    Speculation(const Speculation&) = delete;
+    Speculation& operator=(const Speculation&) = delete;
+
+    // The found word of position t, its length cut at the input's end as the parse uses it.
+    // Positions are asked for in increasing order.
+    std::uint32_t Get(std::size_t t) {
+        if (t - seg_begin_ < seg_size_) return seg_[t - seg_begin_];
+        return Slow(t);
+    }
+
+private:
+    std::uint32_t Slow(std::size_t t) {
+        for (;;) {
+            if (t - seg_begin_ < seg_size_) return seg_[t - seg_begin_];
+            if (live_ != nullptr) {
+                if (t < live_limit_) {
+                    live_->Skip(t - at_);
+                    at_ = t;
+                    return live_->Clamped();
+                }
+                // Bring the exact finder to the chunk's last position: the next chunk starts.
+                live_->Skip(live_limit_ - 1 - at_);
+                at_ = live_limit_ - 1;
+            }
+            Enter(next_chunk_);
+        }
+    }
+
+    // Waits until `ready` holds or the worker has left the job; returns `ready`.
+    template <class Ready>
+    bool WaitFor(const Job& job, Ready&& ready) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ready() || job.done; });
+        return ready();
+    }
+
+    // Moves the parse into chunk c, whose first position is wanted next.
+    void Enter(std::size_t c) {
+        next_chunk_ = c + 1;
+        seg_size_ = 0;
+        const std::size_t chunks = bounds_.size() - 1;
+        if (c == chunks) {  // the tail, on the exact finder
+            if (live_ == nullptr) TakeFinder(c);
+            live_limit_ = kNowhere;
+            stop_ = true;
+            return;
+        }
+        Job& job = *jobs_[job_of_[c]];
+        const std::size_t i = c - job.first;
+        if (live_ == nullptr && current_ == &job) {  // the job's finder is the exact one
+            if (WaitFor(job, [&] { return job.recorded > i; })) {
+                UseChunk(job, c);
+                return;
+            }
+            TakeFinder(c);
+        }
+        if (Meets(job, i)) {
+            ++accepted_;
+            if (current_ != nullptr && current_ != &job) current_->cancel = true;
+            live_ = nullptr;
+            UseChunk(job, c);
+            return;
+        }
+        ++failures_;
+        if (live_ == nullptr) TakeFinder(c);
+        if (failures_ >= 2 && failures_ > 2 * accepted_) {  // the fresh finders do not meet the exact one
+            stop_ = true;
+            live_limit_ = kNowhere;
+        } else {
+            live_limit_ = c + 1 < chunks ? bounds_[c + 1] : kNowhere;
+        }
+    }
+
+    // True when the exact finder's state before chunk job.first + i (the live finder's, or at
+    // the end of the job used so far) is the job's there, and the job has recorded the chunk.
+    bool Meets(Job& job, std::size_t i) {
+        if (i >= kCheckedStarts) return false;
+        bool exact_ok = false;
+        const std::vector<std::uint32_t>* exact = &exact_state_;
+        if (live_ != nullptr) {
+            exact_ok = live_->Describe(exact_state_);
+        } else {
+            Job& before = *current_;
+            const std::size_t at_end = before.end - before.first;
+            exact_ok = WaitFor(before, [&] { return before.described > at_end; }) &&
+                       before.state_ok[at_end];
+            exact = &before.states[at_end];
+        }
+        if (!WaitFor(job, [&] { return job.described > i; }) || !exact_ok || !job.state_ok[i] ||
+            job.states[i] != *exact)
+            return false;
+        return WaitFor(job, [&] { return job.recorded > i; });
+    }
+
+    void UseChunk(Job& job, std::size_t c) {
+        current_ = &job;
+        seg_ = job.found.data() + (bounds_[c] - bounds_[job.first]);
+        seg_begin_ = bounds_[c];
+        seg_size_ = bounds_[c + 1] - bounds_[c];
+    }
+
+    // Makes the finder of the job used so far, which stopped after its last recorded chunk,
+    // the live one for chunk c. (Should it have stopped short of chunk c, the exact finder is
+    // run again from the input's start.)
+    void TakeFinder(std::size_t c) {
+        Job& job = *current_;
+        WaitFor(job, [] { return false; });  // until the worker has left it
+        if (job.first + job.recorded == c) {
+            live_ = job.finder.get();
+        } else {
+            own_.Start(source_);
+            own_.Skip(bounds_[c] - 1);
+            live_ = &own_;
+        }
+        at_ = bounds_[c] - 1;
+    }
+
+    void Work() {
+        for (;;) {
+            if (stop_) return;
+            const std::size_t j = next_job_.fetch_add(1);
+            if (j >= jobs_.size()) return;
+            Run(*jobs_[j]);
+        }
+    }
+
+    bool Cancelled(const Job& job) const { return stop_ || job.cancel; }
+
+    template <class F>
+    void Publish(F&& set) {
+        {
+            const std::lock_guard lock(mutex_);
+            set();
+        }
+        changed_.notify_all();
+    }
+
+    void Run(Job& job) {
+        const std::size_t chunks = job.end - job.first;
+        bool started = false;
+        try {
+            job.finder = std::make_unique<MatchFinder>();
+            job.found.resize(bounds_[job.end] - bounds_[job.first]);
+            job.states.resize(chunks + 1);
+            job.state_ok.assign(chunks + 1, 0);
+            started = true;
+        } catch (...) {  // out of memory: the job is left to the exact finder
+        }
+        if (started) {
+            const std::size_t begin = bounds_[job.first];
+            const std::size_t from = begin - kWarmUp;
+            job.finder->Start(source_.subspan(from));
+            for (std::size_t left = begin - 1 - from; left > 0 && !Cancelled(job);) {
+                const std::size_t k = std::min(left, kStep);
+                job.finder->Skip(k);
+                left -= k;
+            }
+            const std::span<std::uint32_t> found(job.found);
+            for (std::size_t i = 0; i <= chunks && !Cancelled(job); ++i) {
+                if (i < kCheckedStarts || (i == chunks && !job.last)) {
+                    bool ok = false;
+                    try {
+                        ok = job.finder->Describe(job.states[i]);
+                    } catch (...) {  // out of memory: this start cannot be checked
+                    }
+                    Publish([&] {
+                        job.state_ok[i] = ok;
+                        job.described = i + 1;
+                    });
+                }
+                if (i == chunks) break;
+                const std::size_t at = bounds_[job.first + i] - begin;
+                const std::size_t size = bounds_[job.first + i + 1] - bounds_[job.first + i];
+                for (std::size_t k = 0; k < size && !Cancelled(job); k += kStep) {
+                    job.finder->Record(found.subspan(at + k, std::min(kStep, size - k)));
+                }
+                if (!Cancelled(job)) Publish([&] { job.recorded = i + 1; });
+            }
+        }
+        Publish([&] { job.done = true; });
+    }
+
+    const std::span<const std::uint8_t> source_;
+    MatchFinder& own_;
+    std::vector<std::size_t> bounds_;  // chunk c holds positions bounds_[c] .. bounds_[c + 1] - 1
+    std::vector<std::unique_ptr<Job>> jobs_;  // the workers' jobs, in input order
+    std::vector<std::size_t> job_of_;         // a chunk's job (chunks before the first: none)
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<std::size_t> next_job_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+
+    // The parse's side, on the calling thread only.
+    const std::uint32_t* seg_ = nullptr;  // an accepted chunk's found words
+    std::size_t seg_begin_ = 0;
+    std::size_t seg_size_ = 0;
+    std::size_t next_chunk_ = 0;   // the chunk after the one being read
+    Job* current_ = nullptr;       // the job whose chunks the parse used last
+    MatchFinder* live_ = nullptr;  // the exact finder when the parse reads it, after position at_
+    std::size_t at_ = 0;
+    std::size_t live_limit_ = 0;   // it serves positions below this
+    std::vector<std::uint32_t> exact_state_;
+    unsigned failures_ = 0;
+    unsigned accepted_ = 0;
+};
+
+}  // namespace
+
+void ParseOnThreads(std::span<const std::uint8_t> source, ItemSink& sink, unsigned threads,
+                    MatchFinder& finder) {
+    const std::size_t n = source.size();
+    if (threads <= 1 || n < 2 * kChunk + kWarmUp) {
+        finder.Parse(source, sink);
+        return;
+    }
+    Speculation spec(source, threads, finder);
+    // The loop of MatchFinder::Parse over found words.
+    std::size_t a = 0;
+    std::uint32_t current = spec.Get(0);
+    while (a < n && !sink.Stopped()) {
+        const std::uint32_t last = current;
+        const std::uint32_t last_len = last >> 16;
+        current = spec.Get(a + 1);
+        if ((current >> 16) > last_len || last_len < kMinMatch) {
+            sink.Put(source[a], 0);
+            ++a;
+        } else {
+            sink.Put(static_cast<std::uint16_t>(last_len + 256 - kMinMatch),
+                     static_cast<std::uint16_t>(last & 0xFFFF));
+            a += last_len;
+            current = spec.Get(a);
+        }
+    }
+}
+
+}  // namespace lzh
