@@ -35,6 +35,17 @@ constexpr std::size_t kTail = 300;             // positions at the end left to t
 constexpr std::size_t kStep = 8192;            // positions between looks at the stop flags
 constexpr std::size_t kCheckedStarts = 4;      // chunk starts of a job that can be checked
 constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
+// Before the workers' first chunk, two fresh finders tell early whether they meet the exact one
+// on this input: each starts a warm-up before its point and describes its state there.
+constexpr std::size_t kProbes[] = {kWarmUp + kWindowSize, kWarmUp + 2 * kWindowSize};
+
+// A probe's run; the worker fills `state` and `ok` before it sets `done` (under the mutex).
+struct Probe {
+    std::size_t at = 0;  // the state is the finder's after position at - 1
+    std::vector<std::uint32_t> state;
+    bool ok = false;
+    bool done = false;
+};
 
 // A worker's run of consecutive chunks with one fresh finder. The worker fills `found`,
 // `states` and `state_ok` before it raises `described` or `recorded` (under the mutex); the
@@ -79,14 +90,19 @@ public:
             first = job->end;
             jobs_.push_back(std::move(job));
         }
+        for (const std::size_t at : kProbes) probes_.push_back(Probe{at, {}, false, false});
         try {
             for (std::size_t w = 0; w < jobs_.size(); ++w) threads_.emplace_back([this] { Work(); });
+            for (Probe& p : probes_) threads_.emplace_back([this, &p] { Run(p); });
         } catch (...) {  // fewer threads than asked for: those that started take every job
+            for (std::size_t p = threads_.size() - std::min(threads_.size(), jobs_.size()); p < probes_.size(); ++p) {
+                probes_[p].done = true;  // never started (nothing else reads it yet)
+            }
         }
         own_.Start(source_);
         live_ = &own_;
         next_chunk_ = jobs_.front()->first;
-        live_limit_ = threads_.empty() ? kNowhere : bounds_[next_chunk_];
+        live_limit_ = threads_.empty() ? kNowhere : probes_.front().at;
     }
 
     ~Speculation() {
@@ -117,6 +133,10 @@ private:
                 // Bring the exact finder to the chunk's last position: the next chunk starts.
                 live_->Skip(live_limit_ - 1 - at_);
                 at_ = live_limit_ - 1;
+                if (probe_ < probes_.size()) {
+                    Check(probes_[probe_++]);
+                    continue;
+                }
             }
             Enter(next_chunk_);
         }
@@ -165,6 +185,44 @@ private:
         } else {
             live_limit_ = c + 1 < chunks ? bounds_[c + 1] : kNowhere;
         }
+    }
+
+    // Compares the live exact finder with a probe at its point; stops the workers when the fresh
+    // finders do not meet it, else moves on to the next point.
+    void Check(Probe& probe) {
+        const bool exact_ok = live_->Describe(exact_state_);
+        bool same = false;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&probe] { return probe.done; });
+            same = exact_ok && probe.ok && probe.state == exact_state_;
+        }
+        if (same) {
+            ++accepted_;
+        } else {
+            ++failures_;
+        }
+        if (failures_ >= 2 && failures_ > 2 * accepted_) {
+            stop_ = true;
+            live_limit_ = kNowhere;
+            return;
+        }
+        live_limit_ = probe_ < probes_.size() ? probes_[probe_].at : bounds_[next_chunk_];
+    }
+
+    void Run(Probe& probe) {
+        bool ok = false;
+        try {
+            MatchFinder finder;
+            finder.Start(source_.subspan(probe.at - kWarmUp));
+            finder.Skip(kWarmUp - 1);
+            ok = finder.Describe(probe.state);
+        } catch (...) {  // out of memory: no answer
+        }
+        Publish([&] {
+            probe.ok = ok;
+            probe.done = true;
+        });
     }
 
     // True when the exact finder's state before chunk job.first + i (the live finder's, or at
@@ -280,6 +338,7 @@ private:
     MatchFinder& own_;
     std::vector<std::size_t> bounds_;  // chunk c holds positions bounds_[c] .. bounds_[c + 1] - 1
     std::vector<std::unique_ptr<Job>> jobs_;  // the workers' jobs, in input order
+    std::vector<Probe> probes_;
     std::vector<std::size_t> job_of_;         // a chunk's job (chunks before the first: none)
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -292,6 +351,7 @@ private:
     std::size_t seg_begin_ = 0;
     std::size_t seg_size_ = 0;
     std::size_t next_chunk_ = 0;   // the chunk after the one being read
+    std::size_t probe_ = 0;        // the next probe to compare
     Job* current_ = nullptr;       // the job whose chunks the parse used last
     MatchFinder* live_ = nullptr;  // the exact finder when the parse reads it, after position at_
     std::size_t at_ = 0;

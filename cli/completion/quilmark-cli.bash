@@ -34,7 +34,7 @@ _quilmark_cli() {
         --size) COMPREPLY=($(compgen -W "640x480 800x600 1024x768" -- "$cur")); return ;;
         --content) COMPREPLY=($(compgen -W "auto photo artwork" -- "$cur")); return ;;
         --output-dir) COMPREPLY=($(compgen -d -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
-        --index|--stamp-time) return ;;
+        --index|--stamp-time|--threads) return ;;
     esac
     if [[ "$command" == help ]]; then
         local commands

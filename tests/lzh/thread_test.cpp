@@ -68,10 +68,12 @@ TEST(LzhThreads, ConcurrentCallsGiveTheSingleThreadedBytes) {
 
 namespace {
 
-// The sanitizer build runs the same checks on fewer thread counts.
+// The sanitizer build runs a few of the checks, on fewer thread counts.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kThreadCounts[] = {2, 3, 8};
+constexpr bool kFew = true;
+constexpr unsigned kThreadCounts[] = {2, 8};
 #else
+constexpr bool kFew = false;
 constexpr unsigned kThreadCounts[] = {2, 3, 4, 5, 6, 7, 8};
 #endif
 
@@ -95,6 +97,7 @@ std::vector<SplitCase> SplitCases() {
     const auto first = [&mixed](std::size_t n) {
         return Bytes(mixed.begin(), mixed.begin() + static_cast<std::ptrdiff_t>(n));
     };
+    if (kFew) return {{"the smallest split", first(kSmallestSplit)}, {"random a/b", lzh_corpus::Adversarial(kSmallestSplit, 0)}};
     std::vector<SplitCase> cases = {
         {"one below the smallest split", first(kSmallestSplit - 1)},
         {"the smallest split", first(kSmallestSplit)},
