@@ -75,24 +75,29 @@ public:
         const std::size_t chunks = end / kChunk;  // at least 2
         for (std::size_t c = 0; c < chunks; ++c) bounds_.push_back(c * kChunk);
         bounds_.push_back(end);
-        // The calling thread takes half a worker's share: it also parses and codes everything.
-        const std::size_t jobs = std::min<std::size_t>(threads, chunks);
-        const double share = static_cast<double>(chunks) / (static_cast<double>(jobs) - 0.5);
-        std::size_t first = std::max<std::size_t>(1, static_cast<std::size_t>(share / 2 + 0.5));
+        // The calling thread finds the matches of the first x chunks itself, then parses and
+        // codes the workers' chunks, at about p = 0.14 of a chunk's finding each; the w
+        // workers' runs are equal, each with half a chunk of warm-up (h). x balances the two:
+        // x + p (m - x) = (m - x) / w + h.
+        const std::size_t workers = std::min<std::size_t>(threads - 1, chunks - 1);
+        const double m = static_cast<double>(chunks);
+        const double w = static_cast<double>(workers);
+        constexpr double kParse = 0.14;  // p
+        constexpr double kWarm = 0.5;    // h
+        const double x = (m * (1 / w - kParse) + kWarm) / (1 - kParse + 1 / w);
+        const std::size_t mine = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, x) + 0.5), 1, chunks - workers);
         job_of_.assign(chunks, 0);
-        for (std::size_t j = 1; j < jobs && first < chunks; ++j) {
+        for (std::size_t j = 0; j < workers; ++j) {
             auto job = std::make_unique<Job>();
-            job->first = first;
-            job->end = j + 1 == jobs ? chunks
-                                     : std::min(chunks, std::max(first + 1, static_cast<std::size_t>(share * (static_cast<double>(j) + 0.5) + 0.5)));
+            job->first = mine + (chunks - mine) * j / workers;
+            job->end = mine + (chunks - mine) * (j + 1) / workers;
             job->last = job->end == chunks;
             for (std::size_t c = job->first; c < job->end; ++c) job_of_[c] = jobs_.size();
-            first = job->end;
             jobs_.push_back(std::move(job));
         }
         for (const std::size_t at : kProbes) probes_.push_back(Probe{at, {}, false, false});
         try {
-            for (std::size_t w = 0; w < jobs_.size(); ++w) threads_.emplace_back([this] { Work(); });
+            for (std::size_t k = 0; k < jobs_.size(); ++k) threads_.emplace_back([this] { Work(); });
             for (Probe& p : probes_) threads_.emplace_back([this, &p] { Run(p); });
         } catch (...) {  // fewer threads than asked for: those that started take every job
             for (std::size_t p = threads_.size() - std::min(threads_.size(), jobs_.size()); p < probes_.size(); ++p) {
