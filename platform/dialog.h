@@ -80,10 +80,8 @@ public:
     virtual bool IsIconic() const = 0;
     // Ends the modal run with `result` once the current handler returns.
     virtual void EndModal(int result) = 0;
-    // A modal about box over the window, titled `title`, showing `text`. With a non-empty
-    // `choiceLabel` the box offers one more button with that label; true when it was pressed.
-    virtual bool ShowAbout(std::string_view title, std::string_view text,
-                           std::string_view choiceLabel = {}) = 0;
+    // A modal about box over the window, titled `title`, showing `text`.
+    virtual void ShowAbout(std::string_view title, std::string_view text) = 0;
     // Shows `text` once, in a line of its own above the controls (empty: none).
     virtual void ShowNotice(std::string_view text) = 0;
     // Gives every control the text of the control at the same place in `texts` (a template of

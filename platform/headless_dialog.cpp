@@ -208,13 +208,8 @@ void HeadlessDialogHost::AppendSystemMenuItem(int commandId, std::string_view te
 void HeadlessDialogHost::EndModal(int result) {
     if (!ended_) ended_ = result;
 }
-bool HeadlessDialogHost::ShowAbout(std::string_view title, std::string_view text,
-                                   std::string_view choiceLabel) {
+void HeadlessDialogHost::ShowAbout(std::string_view title, std::string_view text) {
     about_.emplace_back(std::string(title), std::string(text));
-    aboutLabel_ = std::string(choiceLabel);
-    const bool pressed = aboutChoice_ && !choiceLabel.empty();
-    aboutChoice_ = false;
-    return pressed;
 }
 
 void HeadlessDialogHost::RetextControls(const DialogTemplate& texts) {

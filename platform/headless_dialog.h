@@ -68,8 +68,6 @@ public:
     bool DropFiles(const std::vector<std::string>& paths);
     // Picks `path` from the window's list of recent files (false when it is not listed).
     bool PickRecentFile(const std::string& path);
-    // The answer of the next about box that offers a choice: true presses the choice.
-    void QueueAboutChoice(bool press) { aboutChoice_ = press; }
     // Paints the window, minimised or not.
     PaintRecord Paint(bool minimised, int clientWidth, int clientHeight, int iconSize);
 
@@ -86,8 +84,6 @@ public:
     std::optional<IconId> SmallIcon() const { return smallIcon_; }
     const std::vector<MenuItem>& SystemMenu() const { return menu_; }
     const std::vector<std::pair<std::string, std::string>>& AboutBoxes() const { return about_; }
-    // The choice label of the last about box (empty when it offered none).
-    const std::string& AboutChoice() const { return aboutLabel_; }
     // Texts of the template's controls without an ID, in template order.
     const std::vector<std::string>& UnnamedTexts() const { return unnamed_; }
     bool AcceptsFiles() const { return acceptFiles_; }
@@ -110,8 +106,7 @@ public:
     void AppendSystemMenuItem(int commandId, std::string_view text) override;
     bool IsIconic() const override { return iconic_; }
     void EndModal(int result) override;
-    bool ShowAbout(std::string_view title, std::string_view text,
-                   std::string_view choiceLabel = {}) override;
+    void ShowAbout(std::string_view title, std::string_view text) override;
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { acceptFiles_ = accept; }
     void SetPreview(const PreviewPicture& preview) override { preview_ = preview; }
@@ -144,8 +139,6 @@ private:
     std::optional<int> ended_;
     bool iconic_ = false;
     std::vector<std::string> unnamed_;
-    std::string aboutLabel_;
-    bool aboutChoice_ = false;
     bool acceptFiles_ = false;
     PreviewPicture preview_;
     PreviewPicture romPreview_;

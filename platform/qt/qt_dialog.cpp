@@ -792,20 +792,8 @@ void QtDialogWindow::EndModal(int result) {
     QTimer::singleShot(0, this, [this, result] { done(result); });
 }
 
-bool QtDialogWindow::ShowAbout(std::string_view title, std::string_view text,
-                               std::string_view choiceLabel) {
-    if (choiceLabel.empty()) {
-        QMessageBox::about(this, FromUtf8(title), FromUtf8(text));
-        return false;
-    }
-    QMessageBox box(this);
-    box.setWindowTitle(FromUtf8(title));
-    box.setText(FromUtf8(text));
-    box.setIconPixmap(windowIcon().pixmap(64, 64));
-    QPushButton* choice = box.addButton(FromUtf8(choiceLabel), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Ok);
-    box.exec();
-    return box.clickedButton() == choice;
+void QtDialogWindow::ShowAbout(std::string_view title, std::string_view text) {
+    QMessageBox::about(this, FromUtf8(title), FromUtf8(text));
 }
 
 void QtDialogWindow::RetextControls(const DialogTemplate& texts) {

@@ -60,8 +60,7 @@ public:
     void AppendSystemMenuItem(int commandId, std::string_view text) override;
     bool IsIconic() const override;
     void EndModal(int result) override;
-    bool ShowAbout(std::string_view title, std::string_view text,
-                   std::string_view choiceLabel = {}) override;
+    void ShowAbout(std::string_view title, std::string_view text) override;
     void RetextControls(const DialogTemplate& texts) override;
     void AcceptFiles(bool accept) override { setAcceptDrops(accept); }
     void SetPreview(const PreviewPicture& preview) override;

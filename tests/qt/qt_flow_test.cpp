@@ -174,6 +174,20 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
     ASSERT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
 
+    // A ROM that cannot be opened: asked about the unsaved work first (Discard), then told
+    // which file and why; the loaded ROM and the replaced logo stay.
+    const std::string missing = temp_.File("missing.rom");
+    files_.QueueAnswer(missing);
+    box_.QueueAnswer(platform::MessageResult::kDiscard);
+    Click(IDC_LOAD_ROM);
+    ASSERT_EQ(box_.Shown().size(), 2u);
+    EXPECT_EQ(box_.Shown()[1].request.text, OpenFailureText(missing, 0));
+    EXPECT_EQ(Text(IDC_ROM_PATH), rom);
+    EXPECT_EQ(Text(IDC_STATUS), kTextNewLogoCreated);
+    EXPECT_TRUE(Button(IDC_SAVE_AS)->isEnabled());
+    EXPECT_TRUE(dlg_->Unsaved());
+    box_.Clear();
+
     // An existing BIOS.ROM: the overwrite question, and that very file is written.
     const std::string target = temp_.Write("BIOS.ROM", Bytes(16, 0x22));
     files_.QueueAnswer(target);
@@ -182,7 +196,7 @@ TEST_F(QtDialogTest, OneWholeFlowThroughTheWidgets) {
     EXPECT_EQ(Text(IDC_STATUS), kTextSuccess);
     ASSERT_EQ(box_.Shown().size(), 1u);
     EXPECT_EQ(box_.Shown()[0].request.text, kMsgOverwriteRom);
-    ASSERT_EQ(files_.Shown().size(), 3u);
+    ASSERT_EQ(files_.Shown().size(), 4u);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(temp_.File("bios.rom"))));
     // The opened ROM is first in the File menu's recent ROMs.
     ASSERT_NE(window_->RecentMenu(), nullptr);
