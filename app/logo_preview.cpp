@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/picture_format.h"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "romlib/rom_layout.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -10,7 +10,7 @@
 
 #include "cli/cli_common.h"
 #include "common/bytes.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "romlib/rom_layout.h"
 
 namespace cli {

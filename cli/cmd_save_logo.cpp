@@ -10,7 +10,7 @@
 #include "cli/cli_parse.h"
 #include "cli/cli_picture.h"
 #include "cli/cli_picture_type.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/rom_info.h"
 #include "romlib/romlib.h"
 

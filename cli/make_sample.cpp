@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "lzh/lzh.h"
 #include "lzh/lzh_format.h"
 #include "romlib/romlib.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -16,7 +16,8 @@ function(quilmark_add_test name)
 endfunction()
 
 # quilmark_add_layer(NAME DEPS lib1 lib2): one static library from every .cpp in the calling
-# folder. Each layer is built once and linked by everything above it.
+# folder. Each layer is built once and linked by everything above it that includes its headers;
+# DEPS names every layer the folder's sources include.
 function(quilmark_add_layer name)
   cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -27,6 +28,7 @@ function(quilmark_add_layer name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
+  quilmark_layer_target(${name})
 endfunction()
 
 # quilmark_add_test_folder(NAME LIBS ...): one test program from every *_test.cpp in the folder.

@@ -11,7 +11,7 @@
 
 #include "common/bytes.h"
 #include "common/outcome.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/rom_info.h"
 #include "romlib/romlib.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "lzh/lzh.h"
 
 namespace {

@@ -1,7 +1,7 @@
-// GRFX body (layout in logo/grfx.h): width, height and palette count in the header, n 6-bit
+// GRFX body (layout in grfx/grfx.h): width, height and palette count in the header, n 6-bit
 // RGB palette entries at 32, rows of w / 2 bytes (two pixels a byte, high nibble left) from
 // 38 + 3n, top row first.
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "picture/decode.h"
 
 namespace picture {

@@ -38,6 +38,6 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 list(APPEND CMAKE_FIND_ROOT_PATH ${p})
 
-foreach(layer common lzh romlib rebuild platform logo picture app web)
+foreach(layer common lzh platform romlib rebuild grfx logo picture app web)
   add_subdirectory(${layer})
 endforeach()

@@ -21,8 +21,8 @@
 #include "rebuild/rom_check.h"
 #include "tests/support/damage_cases.h"
 #include "tests/support/layout_checker.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

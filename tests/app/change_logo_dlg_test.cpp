@@ -24,7 +24,7 @@
 #include "app/change_logo_resources.h"
 #include "rebuild/rom_check.h"
 #include "common/version.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "platform/file_dialog.h"
 #include "platform/headless_dialog.h"
 #include "platform/headless_message_box.h"
@@ -34,8 +34,8 @@
 #include "tests/logo/picture_files.h"
 #include "tests/picture/picture_peer.h"
 #include "picture/encode.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

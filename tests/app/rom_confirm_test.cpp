@@ -8,8 +8,8 @@
 
 #include "app/rom_confirm.h"
 #include "romlib/romlib.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
 #include "tests/support/memory_limit.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "romlib/rom_layout.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/damage_cases.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "common/bytes.h"
 #include "romlib/rom_layout.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/logo_check.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/rom_info.h"
 #include "platform/headless_message_box.h"
 #include "tests/logo/picture_files.h"
 #include "tests/support/memory_limit.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
 #include "common/version.h"
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 #include "logo/rom_info.h"
 #include "picture/decode.h"
 #include "picture/encode.h"
@@ -47,8 +47,8 @@
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 #include "tests/logo/picture_files.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 // The system's font configuration library keeps its pattern cache until the process ends;
 // LeakSanitizer reports that cache and nothing of ours.

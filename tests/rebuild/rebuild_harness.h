@@ -16,8 +16,8 @@
 #include "rebuild/rom_check.h"
 #include "romlib/romlib.h"
 #include "tests/support/layout_checker.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace rebuild_test {
 

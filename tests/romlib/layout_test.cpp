@@ -12,7 +12,7 @@
 #include "common/bytes.h"
 #include "romlib/romlib.h"
 #include "tests/support/image_fixture.h"
-#include "tests/support/rom_builder.h"
+#include "rombuilder/rom_builder.h"
 
 using qmtest::Bytes;
 using qmtest::BuiltRom;

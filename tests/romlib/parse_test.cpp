@@ -12,8 +12,8 @@
 
 #include "romlib/romlib.h"
 #include "tests/support/memory_limit.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 #include "tests/support/rom_shapes.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "romlib/build_records.h"
 #include "romlib/romlib.h"
 #include "tests/support/image_fixture.h"
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 #include "tests/support/rom_shapes.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/rom_builder.h"
+#include "rombuilder/rom_builder.h"
 
 namespace qmtest {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/rom_builder.h"
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_builder.h"
+#include "rombuilder/rom_records.h"
 
 namespace qmtest {
 

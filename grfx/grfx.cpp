@@ -1,4 +1,4 @@
-#include "logo/grfx.h"
+#include "grfx/grfx.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The layout knowledge here is written out on purpose, independent of the ROM library.
-#include "tests/support/rom_builder.h"
+#include "rombuilder/rom_builder.h"
 
 #include <algorithm>
 #include <cstdio>

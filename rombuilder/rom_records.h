@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/rom_builder.h"
+#include "rombuilder/rom_builder.h"
 
 namespace qmtest {
 

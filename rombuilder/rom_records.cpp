@@ -1,6 +1,6 @@
 // Build-record fixtures: the record frame (u16 next, u8 tag, u8 entry size, u8 entry count,
 // entries) written byte by byte, independent of the library's reader.
-#include "tests/support/rom_records.h"
+#include "rombuilder/rom_records.h"
 
 #include <fstream>
 #include <iterator>
