@@ -30,13 +30,8 @@ libs=$out/libs
 prefix=$libs/prefix
 mkdir -p "$prefix/include" "$prefix/lib"
 
-# The source packages and what of each is built. giflib, libwebp and tiff join only once the
-# picture layer includes their headers (a GIF, WebP or TIFF decoder), so a page without those
-# decoders costs nothing for them.
-packages=(zlib libpng1.6 libjpeg-turbo libimagequant)
-grep -qs 'gif_lib\.h' "$root"/picture/*.cpp && packages+=(giflib)
-grep -qs '<webp/' "$root"/picture/*.cpp && packages+=(libwebp)
-grep -qs 'tiffio\.h\|tiff\.h' "$root"/picture/*.cpp && packages+=(tiff)
+# The source packages, in the order they are built (tiff uses zlib and libjpeg-turbo).
+packages=(zlib libpng1.6 libjpeg-turbo libimagequant giflib libwebp tiff)
 
 # --- fetching -------------------------------------------------------------------------------
 apt_dir=$out/apt

@@ -6,6 +6,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -333,19 +334,21 @@ private:
     std::string replacePath_;
 };
 
-// The ending a picture file of the content at `path` is named with ("bmp", "jpg", "pcx", "png",
-// "grfx"), told from its first bytes as a dropped file is; empty for anything else.
+// The ending a picture file of the content at `path` is named with, told from its first bytes
+// as a dropped file is: "bmp", "jpg" and "pcx" as the controller knows them, any other format
+// the picture layer reads by its name ("png", "gif", "webp", ...); empty for anything else.
 std::string PictureEnding(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (!ReadPictureFile(path, bytes)) return {};
-    switch (picture::SniffFormat(bytes)) {
-        case picture::Format::kBmp: return "bmp";
+    const picture::Format format = picture::SniffFormat(bytes);
+    switch (format) {
+        case picture::Format::kUnknown: return {};
         case picture::Format::kJpeg: return "jpg";
-        case picture::Format::kPcx: return "pcx";
-        case picture::Format::kPng: return "png";
-        case picture::Format::kGrfx: return "grfx";
-        default: return {};
+        default: break;
     }
+    std::string ending(picture::FormatName(format));
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ending;
 }
 
 // The dialog's texts in the language asked for: every control's label by its ID (without its

@@ -5,14 +5,14 @@
 // picture. No request may leave the page, and no page error may occur. Screenshots of the page
 // in English and in Chinese go to SHOTS.
 //
-//   node page_test.mjs PAGE QUILMARK_CLI SAMPLE_DIR PHOTO BMP8_100x80 WORK_DIR SHOTS_DIR
+//   node page_test.mjs PAGE QUILMARK_CLI SAMPLE_DIR PHOTO BMP8_100x80 FORMATS_DIR WORK_DIR SHOTS_DIR
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { byTestId as T, findChromium, launch, openPage } from './browser.mjs';
 
-const [pagePath, cli, sampleDir, photo, bmp8, work, shots] = process.argv.slice(2);
+const [pagePath, cli, sampleDir, photo, bmp8, formats, work, shots] = process.argv.slice(2);
 const sampleRom = join(sampleDir, 'sample.rom');
 const bmp = join(sampleDir, 'logo_640x480.bmp');
 
@@ -142,6 +142,18 @@ try {
   await warnedRom.saveAs(join(work, 'bmp8-web.rom'));
   assert.equal(run('verify', join(work, 'bmp8-web.rom')).status, 0);
 
+  // The formats the picture layer adds (GIF, WebP, TIFF) are converted in the page too; the
+  // TIFF's ROM is judged against the native replace --convert.
+  await page.setInputFiles(T('rom-input'), sampleRom);
+  await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+  for (const name of ['gif_64x48.gif', 'webp_lossless_alpha_64x48.webp', 'tiff_lzw_64x48.tif']) {
+    await page.setInputFiles(T('picture-input'), join(formats, name));
+    await page.waitForSelector('body:not([data-busy])', { state: 'attached' });
+    assert.match(await page.textContent(T('caption')), /converted: GRFX, 640\*480/, name);
+  }
+  const tiff = await replaceAndDownload(page, 'sample_new.rom', 'tiff-web.rom');
+  judge(tiff, [join(formats, 'tiff_lzw_64x48.tif'), '--convert'], 'tiff');
+
   // A damaged ROM: refused with the command line's words, and nothing to download.
   const damaged = readFileSync(sampleRom);
   const chain = execFileSync(cli, ['info', '--json', sampleRom], { encoding: 'utf8' });
@@ -200,7 +212,7 @@ try {
   assert.match(await zh.page.textContent(T('replace')), /Replace/);
 
   assert.deepEqual(trouble, [], 'requests or errors in the page');
-  console.log('page test: 6 ROMs made and checked (3 judged against the native replace, one doubled), a size warning answered, a damaged ROM refused, screenshots in ' + shots);
+  console.log('page test: 7 ROMs made and checked (4 judged against the native replace, one doubled), GIF, WebP and TIFF converted, a size warning answered, a damaged ROM refused, screenshots in ' + shots);
 } catch (e) {
   if (trouble.length) console.error(trouble.join('\n'));
   for (const context of browser.contexts())

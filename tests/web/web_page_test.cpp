@@ -68,6 +68,7 @@ TEST(WebPage, MakesTheRomsTheCommandLineMakes) {
         " " + Quoted(QUILMARK_CLI) + " " + Quoted(work / "sample") + " " +
         Quoted(fs::path(QUILMARK_TEST_DATA) / "data/convert/photo_640x480.png") + " " +
         Quoted(fs::path(QUILMARK_TEST_DATA) / "data/pictures/bmp8_100x80.bmp") + " " +
+        Quoted(fs::path(QUILMARK_TEST_DATA) / "data/formats") + " " +
         Quoted(work) + " " + Quoted(shots);
     const int status = Shell(command, &output);
     EXPECT_EQ(status, 0) << output;
