@@ -18,11 +18,9 @@
 namespace picture {
 namespace {
 
-// At most this much for the library's own buffers (the backstop below is set to it too), and
-// for those together with the decoded picture: with the file itself (at most 64 MiB) a decode
-// stays below 256 MiB.
+// At most this much for the library's own buffers (the backstop below is set to it too); with
+// the decoded picture at most kMaxDecodeBytes (picture/image.h).
 constexpr std::uint64_t kJpegLibraryBytes = 96ull << 20;
-constexpr std::uint64_t kJpegDecodeBytes = 176ull << 20;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -146,13 +144,13 @@ bool Decode(qm::ByteSpan bytes, const DecodeHint& hint, unsigned copies,
     const std::uint64_t picture =
         static_cast<std::uint64_t>(info.output_width) * info.output_height * 4;
     const std::uint64_t peak = std::max(library + picture, copies * picture);
-    if (library > kJpegLibraryBytes || peak > kJpegDecodeBytes) {
+    if (library > kJpegLibraryBytes || peak > kMaxDecodeBytes) {
         error = "the JPEG is too large to decode (" + std::to_string(info.image_width) + "x" +
                 std::to_string(info.image_height) + ", " +
                 std::to_string(info.num_components) + " components" +
                 (jpeg_has_multiple_scans(&info) ? ", progressive or in several scans" : "") +
                 ": it needs " + Mebibytes(peak) + " MiB; at most " +
-                Mebibytes(kJpegDecodeBytes) + " MiB)";
+                Mebibytes(kMaxDecodeBytes) + " MiB)";
         jpeg_destroy_decompress(&info);
         return false;
     }

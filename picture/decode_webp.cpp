@@ -16,6 +16,20 @@ bool DecodeWebp(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
         error = "animated WebP: not read (save one frame as a picture first)";
         return false;
     }
+    // A lossless picture is decoded by the library into a whole picture of its own (four bytes
+    // a pixel) and then copied into ours: twice the picture at once.
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
+    if (!CheckDimensions(static_cast<std::uint32_t>(features.width),
+                         static_cast<std::uint32_t>(features.height), error))
+        return false;
+    if (features.format == 2 && pixels * 8 > kMaxDecodeBytes) {
+        error = "the WebP is too large to decode (" + std::to_string(features.width) + "x" +
+                std::to_string(features.height) + ", lossless: it needs " +
+                std::to_string((pixels * 8) >> 20) + " MiB; at most " +
+                std::to_string(kMaxDecodeBytes >> 20) + " MiB)";
+        return false;
+    }
     RgbaImage image;
     if (!AllocateImage(image, static_cast<std::uint32_t>(features.width),
                        static_cast<std::uint32_t>(features.height), error))

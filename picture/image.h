@@ -15,6 +15,10 @@ inline constexpr std::uint64_t kMaxPixels = 256ull * 1000 * 1000;
 // file it came from stays well below 256 MiB. A JPEG is scaled while it is decoded and so can
 // be larger than this on file; other formats are decoded whole and are refused above it.
 inline constexpr std::uint64_t kMaxDecodedPixels = 40ull * 1000 * 1000;
+// The most a decoder holds at once, its library's buffers and the decoded picture together
+// (a progressive JPEG's coefficients, a lossless WebP's own copy of the picture): with the file
+// itself (at most 64 MiB) a decode stays below 256 MiB.
+inline constexpr std::uint64_t kMaxDecodeBytes = 176ull << 20;
 
 struct Rgb {
     std::uint8_t r = 0;

@@ -1,9 +1,11 @@
-// JPEGs whose frame header claims more than the decoder will hold: refused from the header, before
-// the library allocates its buffers, and those whose scan data ends early: refused as damaged.
+// Pictures whose header claims more than the decoder will hold: JPEGs refused from the frame
+// header, before the library allocates its buffers, and those whose scan data ends early refused
+// as damaged; a lossless WebP, which the library decodes into a copy of its own.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/bytes.h"
 #include "picture/convert.h"
 #include "picture/decode.h"
 #include "tests/picture/picture_peer.h"
@@ -87,6 +89,20 @@ TEST(DecodeJpegLimits, ATurnedPictureCountsTwice) {
     EXPECT_NE(error.find("too large to decode (7000x4000"), std::string::npos) << error;
     EXPECT_FALSE(picture::DecodeJpeg(turned, out, error, {640, 480}));
     EXPECT_NE(error.find("truncated JPEG"), std::string::npos) << error;
+}
+
+// A lossless WebP's header (VP8L: 14 bits of width - 1, then of height - 1, after the signature
+// byte at 20) set to 6000 x 6000: refused for its own copy, 8 bytes a pixel in all (275 MiB).
+TEST(DecodeWebpLimits, ALosslessPictureCountsItsOwnCopy) {
+    Bytes webp = ReadFile(DataPath("formats/webp_lossless_alpha_64x48.webp"));
+    ASSERT_EQ(webp[20], 0x2F);
+    std::uint32_t bits = qm::LoadLe32(&webp[21]);
+    bits = (bits & ~((1u << 28) - 1)) | (6000 - 1) | ((6000 - 1) << 14);
+    qm::StoreLe32(&webp[21], bits);
+    RgbaImage out;
+    std::string error;
+    EXPECT_FALSE(picture::DecodePicture(webp, out, error));
+    EXPECT_NE(error.find("the WebP is too large to decode (6000x6000, lossless"), std::string::npos) << error;
 }
 
 // The refusals come before the allocations: the whole table, converted as a logo, stays within
