@@ -98,6 +98,24 @@ bool DecodeTiff(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
         error = std::string("TIFF not read: ") + why;
         return false;
     }
+    // The RGBA reader decodes one strip or tile at a time into a buffer of its own (one per
+    // sample for separate planes), beside the picture: both together within the decode bound.
+    std::uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t chunk =
+        (TIFFIsTiled(tiff.get()) ? TIFFTileSize64(tiff.get()) : TIFFStripSize64(tiff.get())) *
+        (planar == PLANARCONFIG_SEPARATE ? samples : 1u);
+    const std::uint64_t picture = static_cast<std::uint64_t>(width) * height * 4;
+    if (!CheckDimensions(width, height, error)) return false;
+    if (chunk + picture > kMaxDecodeBytes) {
+        error = "the TIFF is too large to decode (" + std::to_string(width) + "x" +
+                std::to_string(height) + (TIFFIsTiled(tiff.get()) ? ", in tiles" : ", in strips") +
+                " of " + std::to_string(chunk >> 20) + " MiB: it needs " +
+                std::to_string((chunk + picture) >> 20) + " MiB; at most " +
+                std::to_string(kMaxDecodeBytes >> 20) + " MiB)";
+        return false;
+    }
     RgbaImage image;
     if (!AllocateImage(image, width, height, error)) return false;
     // libtiff packs each pixel as one 32-bit word, red in its low byte and alpha in its high,

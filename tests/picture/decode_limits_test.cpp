@@ -1,6 +1,7 @@
 // Pictures whose header claims more than the decoder will hold: JPEGs refused from the frame
 // header, before the library allocates its buffers, and those whose scan data ends early refused
-// as damaged; a lossless WebP, which the library decodes into a copy of its own.
+// as damaged; a lossless WebP, which the library decodes into a copy of its own; a TIFF whose
+// strips are large beside the picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,37 @@ TEST(DecodeWebpLimits, ALosslessPictureCountsItsOwnCopy) {
     std::string error;
     EXPECT_FALSE(picture::DecodePicture(webp, out, error));
     EXPECT_NE(error.find("the WebP is too large to decode (6000x6000, lossless"), std::string::npos) << error;
+}
+
+// A grey TIFF of 6300 x 6300 in one LZW strip, written field by field (little-endian
+// header, one IFD of nine entries, no pixel data): the reader's strip buffer (39.7 MB) and the
+// picture (158.8 MB) together are more than a decode may hold.
+TEST(DecodeTiffLimits, OneLargeStripCountsBesideThePicture) {
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        const std::uint8_t e[12] = {static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
+                                    static_cast<std::uint8_t>(type), 0, 1, 0, 0, 0,
+                                    static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                    static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        tiff.insert(tiff.end(), e, e + 12);
+    };
+    constexpr std::uint16_t kLong = 4, kShort = 3;
+    entry(256, kLong, 6300);             // ImageWidth
+    entry(257, kLong, 6300);             // ImageLength
+    entry(258, kShort, 8);               // BitsPerSample
+    entry(259, kShort, 5);               // Compression: LZW (an uncompressed strip is read in rows)
+    entry(262, kShort, 1);               // PhotometricInterpretation: black is zero
+    entry(273, kLong, 200);              // StripOffsets
+    entry(277, kShort, 1);               // SamplesPerPixel
+    entry(278, kLong, 6300);             // RowsPerStrip: all of them
+    entry(279, kLong, 6300u * 6300u);    // StripByteCounts
+    tiff.insert(tiff.end(), {0, 0, 0, 0});  // no next IFD
+    tiff.resize(256, 0);
+    RgbaImage out;
+    std::string error;
+    EXPECT_FALSE(picture::DecodePicture(tiff, out, error));
+    EXPECT_NE(error.find("the TIFF is too large to decode (6300x6300, in strips of 37 MiB"), std::string::npos)
+        << error;
 }
 
 // The refusals come before the allocations: the whole table, converted as a logo, stays within
