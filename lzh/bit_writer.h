@@ -51,6 +51,9 @@ public:
 
     bool GaveUp() const { return gave_up_; }
     std::uint32_t BytesWritten() const { return count_; }
+    // The bits of the partial byte (0..7 of them), right-aligned, and how many there are.
+    std::uint32_t PendingBits() const { return pending_ >> free_; }
+    unsigned PendingCount() const { return 8 - free_; }
 
 private:
     void Emit(std::uint32_t byte) {

@@ -3,6 +3,7 @@
 // allocates nothing.
 #include "lzh/block_coder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "lzh/bit_writer.h"
@@ -301,6 +302,7 @@ BlockCoder::~BlockCoder() = default;
 
 void BlockCoder::Start(std::span<std::uint8_t> out, std::uint32_t limit) {
     State& st = *state_;
+    handoff_ = nullptr;
     ClearFrequencies(st);
     st.buf_pos = 0;
     st.flag_index = 0;
@@ -320,7 +322,11 @@ void BlockCoder::Put(std::uint16_t c, std::uint16_t d) {
     if (st.flag_mask == 0) {
         st.flag_mask = 0x80;
         if (st.buf_pos >= kBlockSendThreshold) {
-            SendBlock(st);
+            if (handoff_) {
+                HandOver();
+            } else {
+                SendBlock(st);
+            }
             if (bits.GaveUp()) return;
             st.buf_pos = 0;
         }
@@ -345,8 +351,63 @@ void BlockCoder::Finish() {
     st.bits.Flush();
 }
 
+void BlockCoder::SetHandOff(HandOff handoff) { handoff_ = std::move(handoff); }
+
+// The block's items and counts go into a lone block; the buffer and counts start again.
+void BlockCoder::HandOver() {
+    State& st = *state_;
+    LoneBlock block;
+    block.state_.reset(new State);
+    State& to = *block.state_;
+    std::copy_n(st.buf.begin(), st.buf_pos, to.buf.begin());
+    to.buf_pos = st.buf_pos;
+    to.c_freq = st.c_freq;
+    to.p_freq = st.p_freq;
+    ClearFrequencies(st);
+    handoff_(std::move(block));
+}
+
+void BlockCoder::HandOverLast() {
+    if (!state_->bits.GaveUp()) HandOver();
+}
+
+void BlockCoder::Append(const LoneBlock& block) {
+    BitWriter& bits = state_->bits;
+    const BitWriter& lone = block.state_->bits;
+    if (lone.GaveUp()) {  // cannot happen (its room holds any block); never a wrong stream
+        bits.GiveUp();
+        return;
+    }
+    const std::uint32_t n = lone.BytesWritten();
+    for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+        bits.Put(16, std::uint32_t{block.out_[i]} << 8 | block.out_[i + 1]);
+    }
+    if (n % 2 != 0) bits.Put(8, block.out_[n - 1]);
+    bits.Put(lone.PendingCount(), lone.PendingBits());
+}
+
+void BlockCoder::Flush() {
+    if (!state_->bits.GaveUp()) state_->bits.Flush();
+}
+
 bool BlockCoder::GaveUp() const { return state_->bits.GaveUp(); }
 
 std::uint32_t BlockCoder::BytesWritten() const { return state_->bits.BytesWritten(); }
+
+// A block's bits: at most 16 per buffered byte (a literal's code; a match's three bytes hold a
+// code of at most 16 bits, a position code of at most 16 and at most 12 more), and its tables.
+constexpr std::size_t kLoneRoom = 2 * kBlockBufferSize + 4096;
+
+LoneBlock::LoneBlock() = default;
+LoneBlock::~LoneBlock() = default;
+LoneBlock::LoneBlock(LoneBlock&&) noexcept = default;
+LoneBlock& LoneBlock::operator=(LoneBlock&&) noexcept = default;
+
+void LoneBlock::Code() {
+    out_.resize(kLoneRoom);
+    State& st = *state_;
+    st.bits.Start(out_, static_cast<std::uint32_t>(kLoneRoom));
+    SendBlock(st);
+}
 
 }  // namespace lzh

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace lzh {
 
@@ -13,6 +15,8 @@ namespace lzh {
 // items (three bytes at most each) and its flag byte always fit the 16384-byte buffer.
 inline constexpr std::uint32_t kBlockBufferSize = 16384;
 inline constexpr std::uint32_t kBlockSendThreshold = kBlockBufferSize - 24;
+
+class LoneBlock;
 
 class BlockCoder {
 public:
@@ -36,10 +40,43 @@ public:
     bool GaveUp() const;
     std::uint32_t BytesWritten() const;
 
+    // Blocks coded on other threads. With a hand-off set (Start clears it), a full block is
+    // not sent but handed over as a LoneBlock holding its items and counts, and Put goes on
+    // as after a send; LoneBlock::Code gives the block's bits, which Append writes into this
+    // stream, block by block in order. Finish is then HandOverLast, the Appends that are left
+    // and Flush: the stream is the one the coder writes without a hand-off.
+    using HandOff = std::function<void(LoneBlock&&)>;
+    void SetHandOff(HandOff handoff);
+    // Hands the last block over, unless the coder has given up.
+    void HandOverLast();
+    void Append(const LoneBlock& block);
+    // Flushes the partial byte, unless the coder has given up.
+    void Flush();
+
     struct State;
 
 private:
+    void HandOver();
+
     std::unique_ptr<State> state_;
+    HandOff handoff_;
+};
+
+// One block taken out of a BlockCoder, to be coded on its own (on any thread).
+class LoneBlock {
+public:
+    LoneBlock();
+    ~LoneBlock();
+    LoneBlock(LoneBlock&&) noexcept;
+    LoneBlock& operator=(LoneBlock&&) noexcept;
+
+    // Codes the block into storage of its own: the bits its coder would have sent.
+    void Code();
+
+private:
+    friend class BlockCoder;
+    std::unique_ptr<BlockCoder::State> state_;
+    std::vector<std::uint8_t> out_;
 };
 
 // Builds a Huffman tree over the first n symbols of `freq` and gives each used symbol a code

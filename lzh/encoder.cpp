@@ -12,19 +12,6 @@
 #include "lzh/parallel_parse.h"
 
 namespace lzh {
-namespace {
-
-class BlockCoderSink final : public ItemSink {
-public:
-    explicit BlockCoderSink(BlockCoder& coder) : coder_(coder) {}
-    void Put(std::uint16_t c, std::uint16_t d) override { coder_.Put(c, d); }
-    bool Stopped() const override { return coder_.GaveUp(); }
-
-private:
-    BlockCoder& coder_;
-};
-
-}  // namespace
 
 struct Encoder::State {
     MatchFinder finder;
@@ -69,9 +56,7 @@ std::uint32_t Encoder::Encode(std::span<std::uint8_t> destination,
     qm::StoreLe32(destination.data(), 0);
     qm::StoreLe32(destination.data() + 4, length);
 
-    BlockCoderSink sink(coder);
-    ParseOnThreads(source, sink, threads, state_->finder);
-    coder.Finish();
+    ParseAndCode(source, coder, threads, state_->finder);
 
     const std::uint32_t written = coder.BytesWritten();
     destination[kHeaderSize + written] = 0;  // trailer

@@ -51,9 +51,9 @@ private:
 
 // Writes LZH streams (see LzhCompress): the match finder's tree and text and the block coder's
 // buffer and tables, allocated once with the object and reset by every call. The stream depends
-// on the input alone, never on an earlier call, nor on `threads`: the match finding of an input
-// of several hundred KiB or more may use up to that many threads (the calling one included),
-// smaller inputs are coded on the calling thread alone.
+// on the input alone, never on an earlier call, nor on `threads`: the match finding and the
+// block coding of an input of several hundred KiB or more may use up to that many threads (the
+// calling one included), smaller inputs are coded on the calling thread alone.
 class Encoder {
 public:
     Encoder();

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "lzh/block_coder.h"
 #include "lzh/lzh_format.h"
 
 namespace lzh {
@@ -67,10 +68,32 @@ struct Job {
     std::atomic<bool> cancel{false};
 };
 
+class CoderSink final : public ItemSink {
+public:
+    explicit CoderSink(BlockCoder& coder) : coder_(coder) {}
+    void Put(std::uint16_t c, std::uint16_t d) override { coder_.Put(c, d); }
+    bool Stopped() const override { return coder_.GaveUp(); }
+
+private:
+    BlockCoder& coder_;
+};
+
+// A block handed over by the coder; `taken` by a worker or the parse, then `coded`.
+struct BlockTask {
+    LoneBlock block;
+    bool taken = false;
+    bool coded = false;
+    bool failed = false;  // out of memory on a worker: the parse codes it
+};
+
+// More blocks than this waiting to be coded, the parse codes the oldest itself.
+constexpr std::size_t kWaitingBlocks = 8;
+
 class Speculation {
 public:
-    Speculation(std::span<const std::uint8_t> source, unsigned threads, MatchFinder& own)
-        : source_(source), own_(own) {
+    Speculation(std::span<const std::uint8_t> source, unsigned threads, MatchFinder& own,
+                BlockCoder& coder)
+        : source_(source), own_(own), coder_(coder) {
         const std::size_t end = source.size() - kTail;
         const std::size_t chunks = end / kChunk;  // at least 2
         for (std::size_t c = 0; c < chunks; ++c) bounds_.push_back(c * kChunk);
@@ -104,6 +127,7 @@ public:
                 probes_[p].done = true;  // never started (nothing else reads it yet)
             }
         }
+        coder_.SetHandOff([this](LoneBlock&& block) { HandOver(std::move(block)); });
         own_.Start(source_);
         live_ = &own_;
         next_chunk_ = jobs_.front()->first;
@@ -111,8 +135,42 @@ public:
     }
 
     ~Speculation() {
-        stop_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+            closing_ = true;
+        }
+        changed_.notify_all();
         for (std::thread& t : threads_) t.join();
+        coder_.SetHandOff(nullptr);
+    }
+
+    // Writes the coded blocks into the stream, in order, as far as they are coded (`all`: every
+    // block handed over, coding those no worker has taken).
+    void AppendBlocks(bool all) {
+        for (;;) {
+            BlockTask* task = nullptr;
+            bool code_here = false;
+            {
+                std::unique_lock lock(mutex_);
+                if (appended_ == tasks_.size()) return;
+                task = tasks_[appended_].get();
+                if (!task->taken) {
+                    if (!all && tasks_.size() - appended_ <= kWaitingBlocks) return;
+                    task->taken = true;
+                    ++untaken_;  // the oldest untaken task is this one
+                    code_here = true;
+                } else if (!task->coded) {
+                    if (!all) return;
+                    changed_.wait(lock, [task] { return task->coded; });
+                }
+                code_here = code_here || task->failed;
+            }
+            if (code_here) task->block.Code();
+            coder_.Append(task->block);
+            task->block = LoneBlock();
+            ++appended_;
+        }
     }
 
     Speculation(const Speculation&) = delete;
@@ -274,12 +332,41 @@ private:
         at_ = bounds_[c] - 1;
     }
 
+    void HandOver(LoneBlock&& block) {
+        {
+            const std::lock_guard lock(mutex_);
+            tasks_.push_back(std::make_unique<BlockTask>());
+            tasks_.back()->block = std::move(block);
+        }
+        changed_.notify_all();
+        AppendBlocks(false);
+    }
+
     void Work() {
         for (;;) {
-            if (stop_) return;
+            if (stop_) break;
             const std::size_t j = next_job_.fetch_add(1);
-            if (j >= jobs_.size()) return;
+            if (j >= jobs_.size()) break;
             Run(*jobs_[j]);
+        }
+        // Then the blocks, in the order they come.
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return closing_ || untaken_ < tasks_.size(); });
+            if (untaken_ == tasks_.size()) return;
+            BlockTask& task = *tasks_[untaken_++];
+            task.taken = true;
+            lock.unlock();
+            bool failed = false;
+            try {
+                task.block.Code();
+            } catch (...) {
+                failed = true;
+            }
+            lock.lock();
+            task.failed = failed;
+            task.coded = true;
+            changed_.notify_all();
         }
     }
 
@@ -350,6 +437,11 @@ private:
     std::atomic<std::size_t> next_job_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
+    BlockCoder& coder_;
+    std::vector<std::unique_ptr<BlockTask>> tasks_;  // every block handed over, in order
+    std::size_t untaken_ = 0;                         // the first task not taken
+    bool closing_ = false;                            // no more blocks come
+    std::size_t appended_ = 0;                        // blocks in the stream (the parse's)
 
     // The parse's side, on the calling thread only.
     const std::uint32_t* seg_ = nullptr;  // an accepted chunk's found words
@@ -368,14 +460,16 @@ private:
 
 }  // namespace
 
-void ParseOnThreads(std::span<const std::uint8_t> source, ItemSink& sink, unsigned threads,
-                    MatchFinder& finder) {
+void ParseAndCode(std::span<const std::uint8_t> source, BlockCoder& coder, unsigned threads,
+                  MatchFinder& finder) {
+    CoderSink sink(coder);
     const std::size_t n = source.size();
     if (threads <= 1 || n < 2 * kChunk + kWarmUp) {
         finder.Parse(source, sink);
+        coder.Finish();
         return;
     }
-    Speculation spec(source, threads, finder);
+    Speculation spec(source, threads, finder, coder);
     // The loop of MatchFinder::Parse over found words.
     std::size_t a = 0;
     std::uint32_t current = spec.Get(0);
@@ -393,6 +487,9 @@ void ParseOnThreads(std::span<const std::uint8_t> source, ItemSink& sink, unsign
             current = spec.Get(a);
         }
     }
+    coder.HandOverLast();
+    spec.AppendBlocks(true);
+    coder.Flush();
 }
 
 }  // namespace lzh

@@ -120,6 +120,21 @@ TEST(LzhThreads, EveryThreadCountWritesTheOneThreadStream) {
     }
 }
 
+// A destination that cannot hold the stream: the encoder gives up at the same byte, having
+// written the same bytes before it, whatever the thread count.
+TEST(LzhThreads, GivingUpWritesTheSameBytes) {
+    const Bytes in = lzh_corpus::Mixed(kSmallestSplit + 100000, 14);
+    lzh::Encoder encoder;
+    Bytes one(in.size() / 5, 0xEE);
+    const std::uint32_t total = encoder.Compress(one, in, 1);
+    ASSERT_EQ(total, in.size() + 9);
+    for (unsigned threads : {2u, 8u}) {
+        Bytes out(in.size() / 5, 0xEE);
+        EXPECT_EQ(encoder.Compress(out, in, threads), total) << threads << " threads";
+        EXPECT_EQ(out, one) << threads << " threads";
+    }
+}
+
 TEST(LzhThreads, OneCpuGivesTheSameStream) {
     const Bytes in = lzh_corpus::Mixed(kSmallestSplit + 100000, 13);
     lzh::Encoder encoder;
