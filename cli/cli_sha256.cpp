@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstdio>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_SHA256_NI 1
+#endif
+
 namespace cli {
 namespace {
 
@@ -49,13 +54,65 @@ void Compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
     h[4] += e; h[5] += f; h[6] += g; h[7] += k;
 }
 
+#ifdef QM_SHA256_NI
+// The same compression of `blocks` 64-byte blocks with the processor's SHA extensions (the
+// state kept as ABEF and CDGH, as sha256rnds2 takes it): a tenth of the instructions.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaExtensions(
+    std::array<std::uint32_t, 8>& h, const std::uint8_t* data, std::size_t blocks) {
+    const __m128i mask = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0])), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4])), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);      // CDGH
+    for (; blocks != 0; --blocks, data += 64) {
+        const __m128i abef = state0;
+        const __m128i cdgh = state1;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), mask);
+        for (int g = 0; g < 16; ++g) {
+            __m128i t = _mm_add_epi32(
+                w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, t);
+            t = _mm_shuffle_epi32(t, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, t);
+            if (g < 12) {  // the schedule's next four words, in place of the four just used
+                __m128i next = _mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]);
+                next = _mm_add_epi32(next, _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                w[g & 3] = _mm_sha256msg2_epu32(next, w[(g + 3) & 3]);
+            }
+        }
+        state0 = _mm_add_epi32(state0, abef);
+        state1 = _mm_add_epi32(state1, cdgh);
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), state1);
+}
+#endif
+
+// Compresses `blocks` whole blocks, with the SHA extensions when the processor has them.
+void CompressBlocks(std::array<std::uint32_t, 8>& h, const std::uint8_t* data, std::size_t blocks) {
+#ifdef QM_SHA256_NI
+    static const bool extensions = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    if (extensions) {
+        CompressWithShaExtensions(h, data, blocks);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < blocks; ++i) Compress(h, data + 64 * i);
+}
+
 }  // namespace
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::size_t done = 0;
-    for (; bytes.size() - done >= 64; done += 64) Compress(h, bytes.data() + done);
+    const std::size_t done = bytes.size() / 64 * 64;
+    CompressBlocks(h, bytes.data(), bytes.size() / 64);
     // The tail, the 0x80 byte, zeros, and the length in bits as a big-endian 64-bit number.
     std::array<std::uint8_t, 128> tail{};
     const std::size_t rest = bytes.size() - done;
@@ -65,7 +122,7 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
     const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
     for (std::size_t i = 0; i < 8; ++i)
         tail[length - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    for (std::size_t at = 0; at < length; at += 64) Compress(h, tail.data() + at);
+    CompressBlocks(h, tail.data(), length / 64);
     std::string hex;
     for (const std::uint32_t word : h) {
         char digits[9];
