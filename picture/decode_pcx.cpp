@@ -61,9 +61,16 @@ bool DecodePcx(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
         }
     }
 
-    // Expand the whole run-length stream first: its size is known and bounded by the header.
-    const std::size_t scanBytes = lineBytes * planes;
-    std::vector<std::uint8_t> plain(static_cast<std::size_t>(scanBytes * height));
+    RgbaImage image;
+    if (!AllocateImage(image, width, height, error)) return false;
+    // Expand the whole run-length stream first. Its size comes from the header, and every two
+    // bytes of the stream give at most 63: a header that claims more than the file can hold is
+    // refused before anything is allocated for it (a 100-byte file may claim gigabytes).
+    const std::uint64_t scanBytes = std::uint64_t{lineBytes} * planes;
+    const std::uint64_t plainBytes = scanBytes * height;
+    if (plainBytes > std::uint64_t{dataEnd > kHeaderSize ? dataEnd - kHeaderSize : 0} * 63)
+        return Fail(error, "the run-length data ends before the picture does");
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(plainBytes));
     std::size_t in = kHeaderSize, outPos = 0;
     while (outPos < plain.size()) {
         if (in >= dataEnd) return Fail(error, "the run-length data ends before the picture does");
@@ -77,8 +84,6 @@ bool DecodePcx(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
         for (; count > 0 && outPos < plain.size(); --count) plain[outPos++] = b;
     }
 
-    RgbaImage image;
-    if (!AllocateImage(image, width, height, error)) return false;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* line = plain.data() + y * scanBytes;
         for (std::uint32_t x = 0; x < image.width; ++x) {

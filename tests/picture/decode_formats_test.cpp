@@ -6,6 +6,7 @@
 #include "picture/decode.h"
 #include "picture/picture_format.h"
 #include "tests/picture/picture_peer.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -138,6 +139,24 @@ TEST(DecodeFormats, DamagedFilesAreRefused) {
         EXPECT_FALSE(picture::DecodePicture(c.bytes, image, error)) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// A 132-byte PCX whose header claims 65535-byte lines of four planes (found by the fuzzer: the
+// run-length buffer of 2.7 GB was allocated before the data was looked at). Refused, with little
+// memory.
+TEST(DecodeFormats, PcxClaimingGigabytesIsRefusedBeforeAllocating) {
+    const Bytes pcx = ReadFile(DataPath("formats/pcx_claims_gigabytes.pcx"));
+    ASSERT_EQ(pcx.size(), 132u);
+    std::string error;
+    EXPECT_TRUE(qmtest::RunWithMemoryLimit(256u << 20, [&] {
+        RgbaImage image;
+        return !picture::DecodePicture(pcx, image, error);
+    }));
+    if (qmtest::UnderAddressSanitizer()) {
+        RgbaImage image;
+        EXPECT_FALSE(picture::DecodePicture(pcx, image, error));
+        EXPECT_NE(error.find("ends before the picture does"), std::string::npos) << error;
     }
 }
 
