@@ -324,6 +324,8 @@ void CChangeLogoDlg::OnLanguageChanged() {
     if (Window() == nullptr) return;
     // Every text again in the language now current; the states stay as they are.
     Window()->RetextControls(TranslatedTemplate(Template()));
+    const std::string about = LoadResourceString(IDS_ABOUTBOX);
+    if (!about.empty()) Window()->SetSystemMenuItemText(IDM_ABOUTBOX, platform::Tr(about));
     m_strStatus = platform::Tr(m_strStatusSource);
     SetControlText(IDC_STATUS, m_strStatus);
     SetModulesText(m_nModulesText);
@@ -486,8 +488,8 @@ void CChangeLogoDlg::OnBrowse() {
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::kOpen;
     // Ours first: any picture the conversion reads, so a folder of photos does not look empty.
-    request.filters = {{"All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)",
-                        "*.png;*.jpg;*.jpeg;*.bmp;*.pcx"},
+    request.filters = {{"All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff)",
+                        "*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff"},
                        {"BMP Files(*.bmp)", "*.bmp"},
                        {"PCX Files(*.pcx)", "*.pcx"},
                        {"JPG Files(*.jpg)", "*.jpg"},

@@ -77,6 +77,8 @@ public:
     // The window's menu of system commands (on Linux: the program's Help menu).
     virtual void AppendSystemMenuSeparator() = 0;
     virtual void AppendSystemMenuItem(int commandId, std::string_view text) = 0;
+    // Gives the item of `commandId` a new text (the language changed).
+    virtual void SetSystemMenuItemText(int commandId, std::string_view text) = 0;
     virtual bool IsIconic() const = 0;
     // Ends the modal run with `result` once the current handler returns.
     virtual void EndModal(int result) = 0;

@@ -205,6 +205,10 @@ void HeadlessDialogHost::AppendSystemMenuSeparator() { menu_.push_back(MenuItem{
 void HeadlessDialogHost::AppendSystemMenuItem(int commandId, std::string_view text) {
     menu_.push_back(MenuItem{commandId, std::string(text)});
 }
+void HeadlessDialogHost::SetSystemMenuItemText(int commandId, std::string_view text) {
+    for (MenuItem& item : menu_)
+        if (item.commandId == commandId) item.text = std::string(text);
+}
 void HeadlessDialogHost::EndModal(int result) {
     if (!ended_) ended_ = result;
 }

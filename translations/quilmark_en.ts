@@ -345,8 +345,8 @@ a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.</tra
         <translation>ALL Files(*.*)</translation>
     </message>
     <message>
-        <source>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</source>
-        <translation>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</translation>
+        <source>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff)</source>
+        <translation>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff)</translation>
     </message>
     <message>
         <source>BMP Files(*.bmp)</source>

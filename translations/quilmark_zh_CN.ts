@@ -345,8 +345,8 @@
         <translation>所有文件(*.*)</translation>
     </message>
     <message>
-        <source>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</source>
-        <translation>所有图片(*.png;*.jpg;*.jpeg;*.bmp;*.pcx)</translation>
+        <source>All pictures(*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff)</source>
+        <translation>所有图片(*.png;*.jpg;*.jpeg;*.bmp;*.pcx;*.gif;*.webp;*.tif;*.tiff)</translation>
     </message>
     <message>
         <source>BMP Files(*.bmp)</source>

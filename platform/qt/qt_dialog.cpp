@@ -778,9 +778,17 @@ void QtDialogWindow::AppendSystemMenuItem(int commandId, std::string_view text) 
     // Qt programs keep their about box.
     if (systemMenu_ == nullptr) systemMenu_ = menuBar_->addMenu(Translated("&Help"));
     QAction* action = systemMenu_->addAction(FromUtf8(text));
+    action->setData(commandId);
     connect(action, &QAction::triggered, this, [this, commandId] {
         if (!ending_ && Live()) dialog_->OnSysCommand(commandId);
     });
+}
+
+void QtDialogWindow::SetSystemMenuItemText(int commandId, std::string_view text) {
+    if (systemMenu_ == nullptr) return;
+    for (QAction* action : systemMenu_->actions())
+        if (!action->isSeparator() && action->data().toInt() == commandId)
+            action->setText(FromUtf8(text));
 }
 
 bool QtDialogWindow::IsIconic() const { return isMinimized(); }

@@ -58,6 +58,7 @@ public:
     void SetIcon(IconId icon, bool large) override;
     void AppendSystemMenuSeparator() override;
     void AppendSystemMenuItem(int commandId, std::string_view text) override;
+    void SetSystemMenuItemText(int commandId, std::string_view text) override;
     bool IsIconic() const override;
     void EndModal(int result) override;
     void ShowAbout(std::string_view title, std::string_view text) override;

@@ -34,6 +34,7 @@
 #include "tests/logo/picture_files.h"
 #include "tests/picture/picture_peer.h"
 #include "picture/encode.h"
+#include "picture/picture_format.h"
 #include "rombuilder/rom_builder.h"
 #include "rombuilder/rom_records.h"
 
@@ -378,10 +379,15 @@ TEST_F(DialogTest, ChoosingAKindBrowsingAndReplacing) {
     // template's command and "ALL Files(*.*)".
     ASSERT_EQ(request.filters.size(), 5u);
     EXPECT_EQ(request.filters[0].description.rfind("All pictures", 0), 0u);
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.pcx"})
-        EXPECT_TRUE(platform::FilterMatches(request.filters[0].pattern,
-                                            std::string("IMG_0001") + (pattern + 1)))
-            << pattern;
+    // Every format the picture layer reads (a GRFX file is no picture anyone keeps), by its
+    // name's usual ending, in any case.
+    for (int f = 1; f <= static_cast<int>(picture::Format::kTiff); ++f) {
+        const auto format = static_cast<picture::Format>(f);
+        if (format == picture::Format::kGrfx) continue;
+        std::string name = "IMG_0001." + std::string(picture::FormatName(format));
+        EXPECT_TRUE(platform::FilterMatches(request.filters[0].pattern, name)) << name;
+    }
+    EXPECT_TRUE(platform::FilterMatches(request.filters[0].pattern, "IMG_0001.JPG"));
     EXPECT_EQ(request.filters[1], (platform::FileFilter{"BMP Files(*.bmp)", "*.bmp"}));
     EXPECT_EQ(request.filters[2], (platform::FileFilter{"PCX Files(*.pcx)", "*.pcx"}));
     EXPECT_EQ(request.filters[3], (platform::FileFilter{"JPG Files(*.jpg)", "*.jpg"}));
@@ -888,6 +894,7 @@ TEST_F(DialogTest, ALanguageChangeRetextsEverythingAndKeepsTheState) {
         ScopedLanguage chinese("zh_CN");
         dlg_->OnLanguageChanged();
         EXPECT_EQ(host_.Text(IDC_LOAD_ROM), "读取 ROM(&R)");
+        EXPECT_EQ(host_.SystemMenu().back().text, "关于 quilmark(&A)...");
         EXPECT_EQ(host_.Text(IDC_HINT), "选择640*80 16色BMP文件");
         EXPECT_EQ(host_.Text(IDC_LOGO_MODULES), kTextSelectLogo);
         Browse(Path("new.bmp"));

@@ -533,6 +533,8 @@ std::vector<QString> QtDialogTest::ShownTexts(const std::vector<std::string>& pa
     std::vector<QString> texts;
     auto add = [&](QString text) {
         for (const std::string& path : paths) text.remove(QString::fromStdString(path));
+        // A file filter's patterns, "(*.png;*.jpg)", are no words.
+        text.remove(QRegularExpression(QStringLiteral("\\(\\*[^)]*\\)")));
         if (!text.trimmed().isEmpty()) texts.push_back(text);
     };
     for (const platform::ControlTemplate& c : ChangeLogoTemplate().controls)
@@ -567,8 +569,8 @@ TEST_F(QtDialogTest, OneLanguageThroughoutInChineseAndInEnglish) {
     window_->SetLanguages(&languages);
     const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
     const QSet<QString> names = {"ROM", "ZOQBIOS", "xx", "OEM", "ID", "Small", "BMP", "JPEG",
-                                 "JPG", "PCX", "PNG", "GRFX", "QUILMARK", "quilmark", "png", "jpg",
-                                 "jpeg", "bmp", "pcx", "rom", "BIOS", "Zoom", "RLE", "JFIF"};
+                                 "JPG", "PCX", "PNG", "GRFX", "QUILMARK", "quilmark", "BIOS", "RLE",
+                                 "JFIF"};
     for (const Language language : {Language::kChinese, Language::kEnglish}) {
         SCOPED_TRACE(platform::qt::LanguageCode(language).toStdString());
         box_.Clear();
