@@ -529,8 +529,15 @@ void QtDialogWindow::SetLanguages(Languages* languages) {
     languages_ = languages;
     languageMenu_->menuAction()->setVisible(languages_ != nullptr);
     if (languages_ == nullptr) return;
-    for (QAction* action : languageGroup_->actions())
+    // Chinese is offered only where a font shows it.
+    static const bool chinese = ChineseFontAvailable();
+    for (QAction* action : languageGroup_->actions()) {
         action->setChecked(action->data().toInt() == static_cast<int>(languages_->Current()));
+        if (action->data().toInt() == static_cast<int>(Language::kChinese) && !chinese) {
+            action->setEnabled(false);
+            action->setToolTip(NoChineseFontNotice());
+        }
+    }
 }
 
 void QtDialogWindow::ChooseLanguage(Language language) {

@@ -576,6 +576,9 @@ TEST_F(QtDialogTest, OneLanguageThroughoutInChineseAndInEnglish) {
         box_.Clear();
         files_.Clear();
         window_->ChooseLanguage(language);
+        // The choice is kept for the next start.
+        EXPECT_EQ(QSettings().value(QLatin1String(platform::qt::kLanguageSetting)).toString(),
+                  platform::qt::LanguageCode(language));
         const std::string rom = temp_.Write("in.rom", LogoRom());
         const std::string picture = temp_.Write("new.bmp", logotest::Picture("bmp4_640x480.bmp"));
         const std::string missing = temp_.File("missing.rom");
