@@ -397,7 +397,11 @@ void MatchFinder::Parse(std::span<const std::uint8_t> source, ItemSink& sink) {
     State& s = *state_;
     StartParse(s, source);
     ClampMatch(s);
+    ParseRest(sink);
+}
 
+void MatchFinder::ParseRest(ItemSink& sink) {
+    State& s = *state_;
     while (s.remainder > 0 && !sink.Stopped()) {
         std::int32_t last_len = s.match_len;
         const std::int32_t last_pos = s.match_pos;

@@ -46,6 +46,9 @@ public:
     // The found word of the current position with the length cut at the input's end, as the
     // parse uses it.
     std::uint32_t Clamped();
+    // Goes on with the parse from the current position, whose match Clamped has cut, up to the
+    // input's end (or until the sink stops): the items Parse gives from there.
+    void ParseRest(ItemSink& sink);
     // A description of the whole state that two finders share exactly when they go on to find
     // the same matches: text, position, match, input left, and the tree with its inner nodes
     // numbered in the order of a walk by first bytes (not by their slots) and the forwarding of

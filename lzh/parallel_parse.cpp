@@ -41,11 +41,17 @@ constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kProbes[] = {kWarmUp + kWindowSize, kWarmUp + 2 * kWindowSize};
 
 // A probe's run; the worker fills `state` and `ok` before it sets `done` (under the mutex).
+// The parse describes the exact finder at the probe's point in `exact` and compares the two
+// once the probe is done, never waiting for it.
 struct Probe {
     std::size_t at = 0;  // the state is the finder's after position at - 1
     std::vector<std::uint32_t> state;
     bool ok = false;
     bool done = false;
+    std::vector<std::uint32_t> exact;  // the parse's
+    bool exact_ok = false;
+    bool reached = false;
+    bool compared = false;
 };
 
 // A worker's run of consecutive chunks with one fresh finder. The worker fills `found`,
@@ -118,7 +124,10 @@ public:
             for (std::size_t c = job->first; c < job->end; ++c) job_of_[c] = jobs_.size();
             jobs_.push_back(std::move(job));
         }
-        for (const std::size_t at : kProbes) probes_.push_back(Probe{at, {}, false, false});
+        for (const std::size_t at : kProbes) {
+            probes_.emplace_back();
+            probes_.back().at = at;
+        }
         try {
             for (std::size_t k = 0; k < jobs_.size(); ++k) threads_.emplace_back([this] { Work(); });
             for (Probe& p : probes_) threads_.emplace_back([this, &p] { Run(p); });
@@ -183,6 +192,11 @@ public:
         return Slow(t);
     }
 
+    // The exact finder, when it alone serves the rest of the input and last served position t.
+    MatchFinder* AloneFrom(std::size_t t) const {
+        return live_ != nullptr && live_limit_ == kNowhere && at_ == t ? live_ : nullptr;
+    }
+
 private:
     std::uint32_t Slow(std::size_t t) {
         for (;;) {
@@ -221,9 +235,15 @@ private:
         if (c == chunks) {  // the tail, on the exact finder
             if (live_ == nullptr) TakeFinder(c);
             live_limit_ = kNowhere;
-            stop_ = true;
+            StopWorkers();
             return;
         }
+        CompareProbes();
+        {
+            const std::lock_guard lock(mutex_);
+            paused_ = false;
+        }
+        changed_.notify_all();
         Job& job = *jobs_[job_of_[c]];
         const std::size_t i = c - job.first;
         if (live_ == nullptr && current_ == &job) {  // the job's finder is the exact one
@@ -242,36 +262,55 @@ private:
         }
         ++failures_;
         if (live_ == nullptr) TakeFinder(c);
-        if (failures_ >= 2 && failures_ > 2 * accepted_) {  // the fresh finders do not meet the exact one
-            stop_ = true;
+        if (Hopeless()) {
+            StopWorkers();
             live_limit_ = kNowhere;
         } else {
             live_limit_ = c + 1 < chunks ? bounds_[c + 1] : kNowhere;
         }
     }
 
-    // Compares the live exact finder with a probe at its point; stops the workers when the fresh
-    // finders do not meet it, else moves on to the next point.
+    // Describes the live exact finder at a probe's point and compares the probes that are done;
+    // stops the workers when the fresh finders do not meet it, else moves on to the next point.
     void Check(Probe& probe) {
-        const bool exact_ok = live_->Describe(exact_state_);
-        bool same = false;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&probe] { return probe.done; });
-            same = exact_ok && probe.ok && probe.state == exact_state_;
-        }
-        if (same) {
-            ++accepted_;
-        } else {
-            ++failures_;
-        }
-        if (failures_ >= 2 && failures_ > 2 * accepted_) {
-            stop_ = true;
+        probe.exact_ok = live_->Describe(probe.exact);
+        probe.reached = true;
+        CompareProbes();
+        if (Hopeless()) {
+            StopWorkers();
             live_limit_ = kNowhere;
             return;
         }
         live_limit_ = probe_ < probes_.size() ? probes_[probe_].at : bounds_[next_chunk_];
     }
+
+    void CompareProbes() {
+        const std::lock_guard lock(mutex_);
+        for (Probe& p : probes_) {
+            if (!p.reached || p.compared || !p.done) continue;
+            p.compared = true;
+            if (p.exact_ok && p.ok && p.state == p.exact) {
+                ++accepted_;
+            } else {
+                ++failures_;
+                // The workers wait until the parse has seen more (see Enter).
+                if (accepted_ == 0) paused_ = true;
+            }
+        }
+    }
+
+    // The jobs end (the workers go on with the blocks).
+    void StopWorkers() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+            paused_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    // The fresh finders keep missing the exact one.
+    bool Hopeless() const { return failures_ >= 2 && failures_ > 2 * accepted_; }
 
     void Run(Probe& probe) {
         bool ok = false;
@@ -370,7 +409,14 @@ private:
         }
     }
 
-    bool Cancelled(const Job& job) const { return stop_ || job.cancel; }
+    // Between two looks at the stop flags: a job waits while the workers are paused.
+    bool Cancelled(const Job& job) {
+        if (paused_) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !paused_ || stop_; });
+        }
+        return stop_ || job.cancel;
+    }
 
     template <class F>
     void Publish(F&& set) {
@@ -436,6 +482,7 @@ private:
     std::condition_variable changed_;
     std::atomic<std::size_t> next_job_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> paused_{false};  // set and cleared under the mutex
     std::vector<std::thread> threads_;
     BlockCoder& coder_;
     std::vector<std::unique_ptr<BlockTask>> tasks_;  // every block handed over, in order
@@ -474,6 +521,10 @@ void ParseAndCode(std::span<const std::uint8_t> source, BlockCoder& coder, unsig
     std::size_t a = 0;
     std::uint32_t current = spec.Get(0);
     while (a < n && !sink.Stopped()) {
+        if (MatchFinder* alone = spec.AloneFrom(a)) {  // the rest on one finder, as Parse does
+            alone->ParseRest(sink);
+            break;
+        }
         const std::uint32_t last = current;
         const std::uint32_t last_len = last >> 16;
         current = spec.Get(a + 1);
