@@ -62,7 +62,9 @@ struct Job {
     std::size_t end = 0;
     bool last = false;      // the input's last chunk is its
     std::unique_ptr<MatchFinder> finder;
-    std::vector<std::uint32_t> found;  // from the first chunk's first position on
+    // From the first chunk's first position on; not filled in advance, so that only what is
+    // recorded is ever touched.
+    std::unique_ptr<std::uint32_t[]> found;
     // states[i]: the finder just before chunk first + i; states[end - first]: after the last.
     // Only the first few starts and the end are described (a start further in is taken only
     // by going on within the job).
@@ -350,7 +352,7 @@ private:
 
     void UseChunk(Job& job, std::size_t c) {
         current_ = &job;
-        seg_ = job.found.data() + (bounds_[c] - bounds_[job.first]);
+        seg_ = job.found.get() + (bounds_[c] - bounds_[job.first]);
         seg_begin_ = bounds_[c];
         seg_size_ = bounds_[c + 1] - bounds_[c];
     }
@@ -432,7 +434,7 @@ private:
         bool started = false;
         try {
             job.finder = std::make_unique<MatchFinder>();
-            job.found.resize(bounds_[job.end] - bounds_[job.first]);
+            job.found.reset(new std::uint32_t[bounds_[job.end] - bounds_[job.first]]);
             job.states.resize(chunks + 1);
             job.state_ok.assign(chunks + 1, 0);
             started = true;
@@ -447,7 +449,7 @@ private:
                 job.finder->Skip(k);
                 left -= k;
             }
-            const std::span<std::uint32_t> found(job.found);
+            const std::span<std::uint32_t> found(job.found.get(), bounds_[job.end] - bounds_[job.first]);
             for (std::size_t i = 0; i <= chunks && !Cancelled(job); ++i) {
                 if (i < kCheckedStarts || (i == chunks && !job.last)) {
                     bool ok = false;
