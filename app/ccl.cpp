@@ -135,8 +135,8 @@ std::string RomDamage::Names(const RomImage& image) const {
 }
 
 std::span<const std::uint8_t> ReplaceResult::Bytes() const {
-    if (image == nullptr || image->romData == nullptr) return {};
-    return {image->romData, image->romSize};
+    if (image == nullptr || image->romData.empty()) return {};
+    return {image->romData.data(), image->romSize};
 }
 
 CCL::CCL()
@@ -153,8 +153,8 @@ bool CCL::HasOemLogo() const { return m_pRomInfo->m_bOemLogo == 1; }
 bool CCL::HasSmallLogo() const { return m_pRomInfo->m_bSmallLogo == 1; }
 
 std::span<const std::uint8_t> CCL::RomBytes() const {
-    if (m_pWorkImage == nullptr || m_pWorkImage->romData == nullptr) return {};
-    return {m_pWorkImage->romData, m_pWorkImage->romSize};
+    if (m_pWorkImage == nullptr || m_pWorkImage->romData.empty()) return {};
+    return {m_pWorkImage->romData.data(), m_pWorkImage->romSize};
 }
 
 qm::Outcome CCL::OpenRom(const std::string& path) {
@@ -177,7 +177,7 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
     m_nRomSize = image->romSize;
     m_pWorkImage = std::move(image);
     m_pWorkRaw = m_pWorkImage.get();
-    if (m_nRomSize == 0 || m_pWorkImage->romData == nullptr)
+    if (m_nRomSize == 0 || m_pWorkImage->romData.empty())
         return outcome.Refuse(kMsgImproperRomSize);
     m_damage = FindDamage(*m_pWorkImage, RomBytes());
     return outcome.Append(m_pRomInfo->FindLogoModules());
@@ -253,7 +253,7 @@ qm::Outcome CCL::ClassifyPicture(const std::string& path, const ReplaceRequest& 
 
 std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
                                 std::uint8_t logoType, bool forced, ReplaceResult& result) {
-    const qm::ByteSpan bytes(rebuilt.romData, m_nRomSize);
+    const qm::ByteSpan bytes(rebuilt.romData.data(), m_nRomSize);
     const RomCheckReport report = RomCheckSums(bytes);
     RomStatus status = rom_status::kOk;
     RomImageHandle parsed = ParseImage(bytes, m_strRomFile, &status);
@@ -368,7 +368,7 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
         }
         return result;
     }
-    if (copy->romData == nullptr || copy->romSize != m_nRomSize) {
+    if (copy->romData.empty() || copy->romSize != m_nRomSize) {
         // A rebuilt image of another size cannot stand in for the ROM that was opened.
         outcome.Refuse(HexText(kMsgRebuildFailedFormat, status));
         return result;

@@ -41,10 +41,9 @@ const std::vector<std::uint8_t>& FixtureRom() {
         image->parsed = 1;
         image->options = 0;
         image->romSize = kRomSize;
-        image->romData = RomMemAlloc(kRomSize, 0xFF);
+        image->romData.assign(kRomSize, 0xFF);
         image->bootBlockSize = image->bootRegionSize = 0x10000;
-        image->bootBlockCopy = RomMemAlloc(0x10000, 0xFF);
-        image->bootBlockCopySize = 0x10000;
+        image->bootBlockCopy.assign(0x10000, 0xFF);
         image->savedItemOffset = 0xFFE0;
         image->bootChecksumOffset = 0xFFF0;
         image->bcdDateOffset = 0xFF00;
@@ -58,7 +57,7 @@ const std::vector<std::uint8_t>& FixtureRom() {
             RomAddModule(*image, r);
         }
         RomRebuild(*image);
-        std::vector<std::uint8_t> bytes(image->romData, image->romData + kRomSize);
+        std::vector<std::uint8_t> bytes(image->romData.data(), image->romData.data() + kRomSize);
         return bytes;
     }();
     return rom;

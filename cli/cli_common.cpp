@@ -192,7 +192,7 @@ RomImageHandle OpenImage(const std::string& file, const std::string& name, std::
 RomFacts GatherFacts(RomImage& parsed, bool withSpace) {
     RomFacts facts;
     RomImage* image = &parsed;
-    if (image->romData == nullptr) return facts;
+    if (image->romData.empty()) return facts;
     {
         CRomInfo info(&image);
         info.FindLogoModules();
@@ -214,7 +214,7 @@ RomFacts GatherFacts(RomImage& parsed, bool withSpace) {
         if (info.m_bOemLogo == 1) load(LOGO_TYPE_OEM, facts.logos.oem);
         if (info.m_bSmallLogo == 1) load(LOGO_TYPE_SMALL, facts.logos.small);
     }
-    const std::span<const std::uint8_t> rom(image->romData, image->romSize);
+    const std::span<const std::uint8_t> rom(image->romData.data(), image->romSize);
     facts.stamp = RebuildReadStamp(*image);
     const RomCheckReport report = RomCheckSums(rom);
     facts.sumsChecked = report.sumsChecked;
@@ -233,11 +233,11 @@ RomFacts GatherFacts(RomImage& parsed, bool withSpace) {
 }
 
 void WarnIfModuleDamaged(const std::string& rom, const RomImage& image, std::size_t index) {
-    if (image.romData == nullptr || index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules))
+    if (image.romData.empty() || index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules))
         return;
     const std::uint32_t link = image.modules[index].romOffset;
     if (link < rom_layout::kHeaderLink) return;
-    const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
+    const RomCheckReport report = RomCheckSums(std::span(image.romData.data(), image.romSize));
     for (const RomCheckItem& item : report.items) {
         if (!item.held && item.header == link - rom_layout::kHeaderLink) {
             Warning(rom + ": module " + std::to_string(index) + ": " + item.problem +

@@ -175,9 +175,9 @@ std::string LogoLine(const char* label, const LogoState& logo) {
 }  // namespace
 
 std::optional<std::uint32_t> SignatureSlotOffset(const RomImage& image) {
-    if (image.romData == nullptr || image.signature == nullptr) return std::nullopt;
+    if (image.romData.empty() || image.signature == nullptr) return std::nullopt;
     const auto at = reinterpret_cast<std::uintptr_t>(image.signature);
-    const auto start = reinterpret_cast<std::uintptr_t>(image.romData);
+    const auto start = reinterpret_cast<std::uintptr_t>(image.romData.data());
     if (at < start + rom_layout::kSlotSignature || at - start >= image.romSize) return std::nullopt;
     return static_cast<std::uint32_t>(at - start - rom_layout::kSlotSignature);
 }
@@ -249,7 +249,7 @@ std::string InfoText(const RomImage& image, const RomFacts& facts) {
         const AreaRecord& a = image.areas[i];
         out += Format("  %-8s  %-8s  %02Xh   %s\n", Format("%Xh", a.offset).c_str(),
                       Format("%Xh", a.size).c_str(), a.fillValue,
-                      a.data != nullptr ? "bytes" : "repeated word");
+                      !a.data.empty() ? "bytes" : "repeated word");
     }
 
     out += "\nLogos\n";
@@ -335,7 +335,7 @@ nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts) {
         areas.push_back({{"offset", a.offset},
                          {"size", a.size},
                          {"fill", a.fillValue},
-                         {"has_data", a.data != nullptr}});
+                         {"has_data", !a.data.empty()}});
     }
     out["areas"] = std::move(areas);
     auto optional = [](const std::optional<std::uint32_t>& value) {

@@ -46,7 +46,7 @@ int VerifyOne(const std::string& rom, bool several, JsonRecords* json) {
         return kExitFailed;
     }
     const RomImage& image = *opened;
-    const RomCheckReport report = RomCheckSums(std::span(image.romData, image.romSize));
+    const RomCheckReport report = RomCheckSums(std::span(image.romData.data(), image.romSize));
     const std::size_t failed = report.failures.size();
     // A stream that does not decode fails too, even where its checksums hold: the firmware
     // could not expand that module.

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image == nullptr) return 0;
     if (RomParse(*image, std::span<const std::uint8_t>(data, size)) == rom_status::kOk &&
         RomRebuild(*image) == rom_status::kOk) {
-        std::vector<std::uint8_t> rebuilt(image->romData, image->romData + image->romSize);
+        std::vector<std::uint8_t> rebuilt(image->romData.data(), image->romData.data() + image->romSize);
         image.reset();
         const RomCheckReport report = RomCheckSums(rebuilt);
         if (!report.Ok()) {
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "rebuilt ROM does not parse again: status 0x%X\n", status);
             std::abort();
         }
-        const std::vector<std::uint8_t> parsedBytes(again->romData, again->romData + again->romSize);
+        const std::vector<std::uint8_t> parsedBytes(again->romData.data(), again->romData.data() + again->romSize);
         const auto largest = RebuildLargestBody(rebuilt, 0x0E);
         const auto free = RebuildFreeBytes(*again, 0x0E);
-        if (!std::equal(parsedBytes.begin(), parsedBytes.end(), again->romData) ||
+        if (!std::equal(parsedBytes.begin(), parsedBytes.end(), again->romData.data()) ||
             (largest && *largest % 4 != 0) || (free && *free % 4 != 0)) {
             std::fprintf(stderr, "free-space search: the image changed or not whole words\n");
             std::abort();

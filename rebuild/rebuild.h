@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -31,9 +32,9 @@ struct FreeRegion {
 struct RebuildContext {
     // The image being rebuilt (RomRebuild sets it).
     RomImage* image = nullptr;
-    // The new image, romSize bytes: the driver frees it when a step fails and hands it to the
-    // image, as its romData, when every step succeeded.
-    std::uint8_t* romData = nullptr;
+    // The new image, romSize bytes: the driver hands it to the image, as its romData, when
+    // every step succeeded.
+    std::vector<std::uint8_t> romData;
     std::uint32_t romSize = 0;
     std::uint16_t freeRegionCount = 0;
     std::uint16_t freeRegionOrder[kRomMaxFreeRegions] = {};

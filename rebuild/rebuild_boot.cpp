@@ -49,12 +49,12 @@ RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
     if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(image, 0);
 
     const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
-    const std::uint8_t* copy = image.bootBlockCopy;
-    std::uint32_t first = 0;
-    while (first < image.bootBlockCopySize && copy[first] == 0) ++first;
-    if (first + 2 > image.bootBlockCopySize) return rom_status::kNcbAreaOutside;
+    const std::vector<std::uint8_t>& copy = image.bootBlockCopy;
+    std::size_t first = 0;
+    while (first < copy.size() && copy[first] == 0) ++first;
+    if (first + 2 > copy.size()) return rom_status::kNcbAreaOutside;
 
-    const std::uint32_t areaOffset = RomRoundUp4(qm::LoadLe16(copy + first));
+    const std::uint32_t areaOffset = RomRoundUp4(qm::LoadLe16(copy.data() + first));
     const auto area = TopOffset(image, areaOffset, 1);
     if (!area || *area < bootStart) return rom_status::kNcbAreaOutside;
     std::uint32_t zeros = 0;
@@ -101,7 +101,7 @@ RomStatus WriteBlock(RebuildContext& context, RomImage& image, std::uint8_t inde
     }
     const RomStatus status = RebuildBlockChecksums(context, blockStart, record.size);
     if (status != rom_status::kOk) return status;
-    std::memcpy(record.blockHeader, context.romData + blockStart, kBlockHeaderSize);
+    std::memcpy(record.blockHeader, context.romData.data() + blockStart, kBlockHeaderSize);
     return rom_status::kOk;
 }
 
@@ -110,15 +110,15 @@ RomStatus WriteBlock(RebuildContext& context, RomImage& image, std::uint8_t inde
 RomStatus RebuildBootBlock(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus(context);
-    if (image->bootBlockCopy == nullptr) return rom_status::kNoBootBlockCopy;
+    if (image->bootBlockCopy.empty()) return rom_status::kNoBootBlockCopy;
     if (image->bootBlockSize % 16 != 0) return rom_status::kBootBlockSizeAlign;
-    if (image->bootBlockCopySize > image->bootBlockSize) return rom_status::kBootBlockCopyTooLarge;
+    if (image->bootBlockCopy.size() > image->bootBlockSize) return rom_status::kBootBlockCopyTooLarge;
     if (image->bootBlockSize > context.placeOffset || image->bootBlockSize > image->romSize)
         return rom_status::kOutsideRom;
 
     context.placeOffset -= image->bootBlockSize;
-    PutBytes(context, image->romSize - image->bootBlockCopySize, image->bootBlockCopy,
-             image->bootBlockCopySize);
+    const auto copySize = static_cast<std::uint32_t>(image->bootBlockCopy.size());
+    PutBytes(context, image->romSize - copySize, image->bootBlockCopy.data(), copySize);
 
     const auto saved = TopOffset(*image, image->savedItemOffset, sizeof image->savedItem);
     if (!saved) return rom_status::kOutsideRom;
@@ -198,8 +198,8 @@ RomStatus RebuildFixedBlocks(RebuildContext& context) {
     if (image == nullptr) return NoImageStatus(context);
     for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
         const AreaRecord& area = image->areas[a];
-        const bool written = area.data != nullptr
-                                 ? PutBytes(context, area.offset, area.data, area.size)
+        const bool written = !area.data.empty()
+                                 ? PutBytes(context, area.offset, area.data.data(), area.size)
                                  : FillBytes(context, area.offset, area.size, area.fillValue);
         if (!written) return rom_status::kOutsideRom;
     }
@@ -219,7 +219,7 @@ RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStar
     if (image == nullptr) return NoImageStatus(context);
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
         return rom_status::kOutsideRom;
-    std::uint8_t* header = context.romData + blockStart;
+    std::uint8_t* header = context.romData.data() + blockStart;
     qm::StoreLe16(header + kBlockHeaderChecksum, 0);
     qm::StoreLe32(header + kBlockChecksum, 0);
     qm::StoreLe32(header + kBlockChecksum,
@@ -238,7 +238,7 @@ RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uin
     const std::uint32_t blockSize = record.size;
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))
         return rom_status::kOutsideRom;
-    const qm::MutableByteSpan bytes(context.romData + blockStart, blockSize);
+    const qm::MutableByteSpan bytes(context.romData.data() + blockStart, blockSize);
 
     std::uint64_t offset = kBlockHeaderSize;
     std::uint32_t headers = 0;

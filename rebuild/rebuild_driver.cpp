@@ -1,5 +1,6 @@
 // The rebuild driver: the new image, the compress pass and the two step tables.
 #include <cstring>
+#include <new>
 
 #include "lzh/lzh.h"
 #include "lzh/lzh_format.h"
@@ -118,7 +119,7 @@ RomStatus RunSteps(RomImage* image, RebuildContext& context) {
     }
     // The new image is found by its signature: a body placed below the slot that carries the
     // signature text where the scan looks would be taken for the slot.
-    if (RomFindSignature({context.romData, context.romSize}) != context.rebuildSignature)
+    if (RomFindSignature({context.romData.data(), context.romSize}) != context.rebuildSignature)
         return rom_status::kSignatureInBody;
     return rom_status::kOk;
 }
@@ -152,19 +153,21 @@ RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
     context.image = image;
     // The steps write into a fresh buffer. It replaces the ROM bytes only when every step
     // succeeded: a failed rebuild leaves romData and signature as they were.
-    context.romData = RomMemAlloc(image->romSize, image->fillByte);
-    if (context.romData == nullptr) return rom_status::kNoMemory;
-    context.romSize = image->romSize;
-    const RomStatus status = RunSteps(image, context);
+    RomStatus status = rom_status::kOk;
+    try {
+        context.romData.assign(image->romSize, image->fillByte);
+        context.romSize = image->romSize;
+        status = RunSteps(image, context);
+    } catch (const std::bad_alloc&) {
+        status = rom_status::kNoMemory;
+    }
     if (status != rom_status::kOk) {
-        RomMemFree(context.romData);
-        context.romData = nullptr;
+        context.romData.clear();
         context.rebuildSignature = nullptr;
         context.lastLink = nullptr;
         return status;
     }
-    RomMemFree(image->romData);
-    image->romData = context.romData;
+    image->romData = std::move(context.romData);
     image->signature = context.rebuildSignature;
     return rom_status::kOk;
 }

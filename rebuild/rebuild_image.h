@@ -18,7 +18,7 @@ namespace rebuild_detail {
 // The image being rebuilt when the rebuild holds a new image buffer; null otherwise.
 inline RomImage* CurrentWithRom(const RebuildContext& context) {
     RomImage* image = context.image;
-    if (image == nullptr || context.romData == nullptr || image->romSize == 0) return nullptr;
+    if (image == nullptr || context.romData.empty() || image->romSize == 0) return nullptr;
     return image;
 }
 
@@ -28,7 +28,7 @@ inline RomStatus NoImageStatus(const RebuildContext& context) {
 }
 
 inline qm::MutableByteSpan NewImage(RebuildContext& context) {
-    return qm::MutableByteSpan(context.romData, context.romSize);
+    return qm::MutableByteSpan(context.romData.data(), context.romSize);
 }
 
 inline bool Fits(const RomImage& image, std::uint64_t offset, std::uint64_t count) {
@@ -39,13 +39,13 @@ inline bool Fits(const RomImage& image, std::uint64_t offset, std::uint64_t coun
 inline bool PutBytes(RebuildContext& context, std::uint64_t offset, const std::uint8_t* bytes,
                      std::uint64_t count) {
     if (!qm::InBounds(context.romSize, offset, count)) return false;
-    if (count != 0) std::memmove(context.romData + offset, bytes, count);
+    if (count != 0) std::memmove(context.romData.data() + offset, bytes, count);
     return true;
 }
 inline bool FillBytes(RebuildContext& context, std::uint64_t offset, std::uint64_t count,
                       std::uint8_t value) {
     if (!qm::InBounds(context.romSize, offset, count)) return false;
-    if (count != 0) std::memset(context.romData + offset, value, count);
+    if (count != 0) std::memset(context.romData.data() + offset, value, count);
     return true;
 }
 inline bool Put32(RebuildContext& context, std::uint64_t offset, std::uint32_t value) {
@@ -68,8 +68,8 @@ inline std::optional<std::uint32_t> TopOffset(const RomImage& image, std::uint32
 // File offset of a pointer into the new image, when `count` bytes from it lie inside.
 inline std::optional<std::uint32_t> OffsetOf(const RebuildContext& context, const std::uint8_t* p,
                                              std::uint32_t count) {
-    if (p == nullptr || context.romData == nullptr) return std::nullopt;
-    const auto base = reinterpret_cast<std::uintptr_t>(context.romData);
+    if (p == nullptr || context.romData.empty()) return std::nullopt;
+    const auto base = reinterpret_cast<std::uintptr_t>(context.romData.data());
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     if (at < base || !qm::InBounds(context.romSize, at - base, count)) return std::nullopt;
     return static_cast<std::uint32_t>(at - base);

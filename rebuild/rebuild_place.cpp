@@ -92,7 +92,7 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
         if (status != rom_status::kOk) return status;
         m.listIndex = context.placeCounter++;
-        StorePartHeader(context.romData + header, m.header, piece);
+        StorePartHeader(context.romData.data() + header, m.header, piece);
         written += piece;
         rest -= piece;
         if (rest == 0) break;
@@ -105,11 +105,11 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         header = context.placeOffset;
         room = taken - kHeaderSize;
         if (!Fits(image, header, kHeaderSize)) return rom_status::kOutsideRom;
-        StoreHeader(context.romData + header, m.header);
+        StoreHeader(context.romData.data() + header, m.header);
     }
     // The last part carries the module's own header: whole body size, own flags and size16.
-    StoreHeader(context.romData + header, m.header);
-    qm::StoreLe32(context.romData + header + kHeaderLink, kEndOfChain);
+    StoreHeader(context.romData.data() + header, m.header);
+    qm::StoreLe32(context.romData.data() + header + kHeaderLink, kEndOfChain);
     m.placed = 1;
     return RebuildWriteAliases(context, i, firstLink);
 }
@@ -142,9 +142,9 @@ RomStatus RebuildLinkModule(RebuildContext& context, std::uint32_t linkOffset) {
         into = context.rebuildSignature + kSignatureToFirstLink;
     const auto at = OffsetOf(context, into, 4);
     if (!at) return rom_status::kOutsideRom;
-    qm::StoreLe32(context.romData + *at, link);
-    context.lastLink = context.romData + linkOffset;
-    qm::StoreLe32(context.romData + linkOffset, kEndOfChain);
+    qm::StoreLe32(context.romData.data() + *at, link);
+    context.lastLink = context.romData.data() + linkOffset;
+    qm::StoreLe32(context.romData.data() + linkOffset, kEndOfChain);
     return rom_status::kOk;
 }
 
@@ -168,9 +168,9 @@ RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
         if (status != rom_status::kOk) return status;
     }
 
-    StoreHeader(context.romData + header, m.header);
+    StoreHeader(context.romData.data() + header, m.header);
     if (!body->empty())
-        std::memcpy(context.romData + header + kHeaderSize, body->data(), body->size());
+        std::memcpy(context.romData.data() + header + kHeaderSize, body->data(), body->size());
     const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
     if (status != rom_status::kOk) return status;
     m.listIndex = context.placeCounter++;
@@ -205,7 +205,7 @@ RomStatus rebuild_detail::WriteAliasHeaders(RebuildContext& context, std::uint16
         if (header < kHeaderSize) return rom_status::kOutsideRom;
         header -= kHeaderSize;
         if (!Fits(*image, header, kHeaderSize)) return rom_status::kOutsideRom;
-        StoreHeader(context.romData + header, alias.header);
+        StoreHeader(context.romData.data() + header, alias.header);
         if (mainChain) {
             const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
             if (status != rom_status::kOk) return status;

@@ -155,7 +155,7 @@ std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, st
         e = w.Begin(kBlockListRecord.tag, kBlockListRecord.entrySize, static_cast<std::uint8_t>(fixedItems));
         for (std::uint8_t a = 0; a < areas; ++a, e += 10) {
             const AreaRecord& area = image.areas[a];
-            e[0] = area.data != nullptr ? kListFlagAreaCopy : 0;
+            e[0] = !area.data.empty() ? kListFlagAreaCopy : 0;
             e[1] = area.fillValue;
             Put8x2(e + 2, area.offset, area.size);
         }
@@ -188,17 +188,12 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
     if (image == nullptr) return NoImageStatus(context);
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
 
-    std::uint8_t* buffer = RomMemAlloc(kRecordBufferSize, 0xFF);
-    if (buffer == nullptr) return rom_status::kNoMemory;
+    std::vector<std::uint8_t> buffer(kRecordBufferSize, 0xFF);
     RomStatus status = rom_status::kOk;
-    const std::uint32_t length = WriteRecordList(context, *image, buffer, &status);
-    if (status != rom_status::kOk) {
-        RomMemFree(buffer);
-        return status;
-    }
-    RomMemFree(image->recordArea);
-    image->recordArea = buffer;
-    image->recordAreaSize = length;
+    const std::uint32_t length = WriteRecordList(context, *image, buffer.data(), &status);
+    if (status != rom_status::kOk) return status;
+    buffer.resize(length);
+    image->recordArea = std::move(buffer);
 
     const std::uint32_t moduleSize = RomRoundUp4(length);
     const std::uint32_t extent = moduleSize + kHeaderSize;
@@ -239,8 +234,8 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
     header.size16 = moduleSize < 0x10000u ? static_cast<std::uint16_t>(moduleSize) : 0xFFFF;
     header.type = kTypeBuildRecords;
     header.flags = kFlagStored;
-    StoreHeader(context.romData + at, header);
-    std::memcpy(context.romData + at + kHeaderSize, buffer, length);
+    StoreHeader(context.romData.data() + at, header);
+    std::memcpy(context.romData.data() + at + kHeaderSize, image->recordArea.data(), length);
     return RebuildLinkModule(context, at + kHeaderLink);
 }
 
@@ -318,8 +313,8 @@ RomStatus RebuildBootChecksum(RebuildContext& context) {
     Put32(context, *at, 0);
     const qm::MutableByteSpan rom = NewImage(context);
     std::uint32_t checksum = RomChecksum32(rom.last(image->bootBlockSize));
-    if ((image->keepSums & kKeepBootSum) != 0 && image->romData != nullptr)
-        checksum = qm::LoadLe32(image->romData + *at);  // as the damaged ROM stored it
+    if ((image->keepSums & kKeepBootSum) != 0 && !image->romData.empty())
+        checksum = qm::LoadLe32(image->romData.data() + *at);  // as the damaged ROM stored it
     Put32(context, *at, checksum);
     return rom_status::kOk;
 }
@@ -330,7 +325,7 @@ RomStatus RebuildSignatureChecksum(RebuildContext& context) {
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
     const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
     if (!slot) return rom_status::kOutsideRom;
-    std::uint8_t* p = context.romData + *slot;
+    std::uint8_t* p = context.romData.data() + *slot;
     qm::StoreLe32(p + kSlotChecksum, 0);
     const std::uint32_t end = *slot + kSlotSize;
 

@@ -166,7 +166,7 @@ RomStatus RebuildSignatureSlot(RebuildContext& context) {
 
     const std::uint32_t slot = context.placeOffset;
     if (!Fits(*image, slot, kSlotSize)) return rom_status::kOutsideRom;
-    std::uint8_t* p = context.romData + slot;
+    std::uint8_t* p = context.romData.data() + slot;
     std::memcpy(p, image->signatureSlot, kSlotSize);
     context.rebuildSignature = p + kSlotSignature;
     context.lastLink = context.rebuildSignature;

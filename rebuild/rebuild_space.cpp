@@ -18,8 +18,7 @@ public:
     explicit ParsedRom(std::span<const std::uint8_t> rom) : image_(RomCreate()) {
         if (image_ == nullptr) return;
         parsed_ = RomParse(*image_, rom) == rom_status::kOk;
-        RomMemFree(image_->romData);
-        image_->romData = nullptr;
+        image_->romData = {};
         image_->signature = nullptr;
     }
 
@@ -155,9 +154,9 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {
     const auto date = TopOffset(image, image.bcdDateOffset, 4);
     const auto time = TopOffset(image, image.bcdTimeOffset, 3);
     const auto text = TopOffset(image, kStampTextOffset, kStampTextLength);
-    if (!date || !time || !text || image.romData == nullptr) return std::nullopt;
-    const std::uint8_t* d = image.romData + *date;
-    const std::uint8_t* t = image.romData + *time;
+    if (!date || !time || !text || image.romData.empty()) return std::nullopt;
+    const std::uint8_t* d = image.romData.data() + *date;
+    const std::uint8_t* t = image.romData.data() + *time;
     const int century = Bcd(d[0]), year = Bcd(d[1]);
     RebuildStamp stamp;
     stamp.time.year = century < 0 || year < 0 ? -1 : century * 100 + year;
@@ -178,12 +177,12 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {
 }
 
 std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type) {
-    if (image.romData == nullptr) return std::nullopt;
+    if (image.romData.empty()) return std::nullopt;
     const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
     if (index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules)) return std::nullopt;
     const std::uint32_t stored = image.modules[index].header.size;
     const auto largest =
-        RebuildLargestBody(std::span<const std::uint8_t>(image.romData, image.romSize), type);
+        RebuildLargestBody(std::span<const std::uint8_t>(image.romData.data(), image.romSize), type);
     if (!largest || *largest < stored) return std::nullopt;
     return *largest - stored;
 }

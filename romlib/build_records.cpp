@@ -29,7 +29,7 @@ bool Fits(RomRecordSpan record, const rom_layout::RecordShape& shape) {
 }
 RomStatus Fails(const rom_layout::RecordShape& shape) { return RecordLayout(shape.tag); }
 
-qm::ByteSpan RomBytes(const RomImage* image) { return {image->romData, image->romSize}; }
+qm::ByteSpan RomBytes(const RomImage* image) { return {image->romData.data(), image->romSize}; }
 
 // Adds one to an aligned-module counter; false when it leaves the range 1 to 128.
 bool RaiseAlignedCount(std::uint8_t& count) {
@@ -187,7 +187,7 @@ RomStatus RomOnListedModulesRecord(RomImage& image, RomRecordSpan record) {
             if (!RaiseAlignedCount(image.alignedModuleCount)) return rom_status::kAlignedCountRange;
             const std::uint8_t* link = RomFindModule(RomBytes(&image), 1, listIndex, 0);
             if (link == nullptr) return rom_status::kListedModuleMissing;
-            linkOffset = static_cast<std::uint64_t>(link - image.romData);
+            linkOffset = static_cast<std::uint64_t>(link - image.romData.data());
         } else {
             ++image.fixedModuleCount;
             fixedAddress = address;
@@ -285,9 +285,7 @@ RomStatus RomOnBlockListRecord(RomImage& image, RomRecordSpan record) {
             bool allFill = true;
             for (std::uint32_t b = 0; b < size && allFill; ++b) allFill = bytes[b] == fill;
             if (!allFill) {
-                area.data = RomMemAlloc(size, 0);
-                if (area.data == nullptr) return rom_status::kNoMemory;
-                std::memcpy(area.data, bytes, size);
+                area.data.assign(bytes, bytes + size);
             }
             ++image.areaCount;
         }

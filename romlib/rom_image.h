@@ -1,11 +1,13 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
-// and what the last rebuild reports. One RomImage is one fixed-capacity block allocated
-// zero-filled; the only further allocations are the buffers its pointers own, all taken from
-// RomMemAlloc and released by RomRelease (the RomImageHandle that owns the image).
+// and what the last rebuild reports. The tables have fixed capacities; the ROM bytes, the record
+// area, the boot block copy and the area bytes, whose sizes come from the ROM, are vectors the
+// image owns. The module bodies are blocks taken from RomMemAlloc, released with the image.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 using RomStatus = std::uint32_t;
 
@@ -141,19 +143,35 @@ struct BootBlockRecord {
 };
 
 struct AreaRecord {
-    std::uint8_t* data;  // owned copy of the bytes, or null when one u32 repeats throughout
+    std::vector<std::uint8_t> data;  // the bytes, or empty when one u32 repeats throughout
     std::uint32_t offset;
     std::uint32_t size;
     std::uint8_t fillValue;
 };
 
+struct RomImage;
+// Releases `image` and everything it owns (null: nothing).
+void RomRelease(RomImage* image);
+// An image owned by its holder, released when the holder goes.
+struct RomImageRelease {
+    void operator()(RomImage* image) const { RomRelease(image); }
+};
+using RomImageHandle = std::unique_ptr<RomImage, RomImageRelease>;
+RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
+
+// Made by RomCreate (every field zero but the defaults it sets), copied by RomCopyImage.
 struct RomImage {
+    RomImage() = default;
+    ~RomImage();
+    RomImage& operator=(const RomImage&) = delete;
+    RomImage(RomImage&&) = delete;
+    RomImage& operator=(RomImage&&) = delete;
+
     std::uint8_t parsed;
     std::uint32_t options;  // bit 0: stamp build date and time during a rebuild
-    std::uint8_t* recordArea;
-    std::uint32_t recordAreaSize;
+    std::vector<std::uint8_t> recordArea;
     char path[kRomPathChars + 1];
-    std::uint8_t* romData;
+    std::vector<std::uint8_t> romData;  // empty once a parse for trials has let go of them
     std::uint8_t* signature;  // signature text inside romData (slot + 10)
     std::uint32_t bootRegionSize;
     std::uint32_t bootBlockSize;
@@ -163,8 +181,7 @@ struct RomImage {
     std::uint32_t addressBias;
     std::uint8_t flatLinks;
     std::uint8_t savedItem[8];
-    std::uint8_t* bootBlockCopy;
-    std::uint32_t bootBlockCopySize;
+    std::vector<std::uint8_t> bootBlockCopy;
     std::uint32_t savedItemOffset;
     std::uint32_t bootChecksumOffset;
     std::uint32_t bcdDateOffset;
@@ -194,6 +211,12 @@ struct RomImage {
     // Sums of a damaged ROM the rebuild writes as they were stored (kKeep... bits), so the damage
     // stays visible to a check of the rebuilt ROM.
     std::uint8_t keepSums;
+
+private:
+    // Field by field; the copy's signature still points into this image's bytes and the module
+    // bodies are shared: RomCopyImage makes them its own.
+    RomImage(const RomImage&) = default;
+    friend RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
 };
 inline constexpr std::uint8_t kKeepSlotSum = 1;  // the signature slot's checksum
 inline constexpr std::uint8_t kKeepBootSum = 2;  // the boot block's checksum

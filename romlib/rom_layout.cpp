@@ -266,8 +266,8 @@ std::uint32_t RomChecksum32(std::span<const std::uint8_t> data) {
 }
 
 std::span<const std::uint8_t> RomFindBuildRecord(const RomImage& image, std::uint8_t tag) {
-    if (image.recordArea == nullptr || image.recordAreaSize == 0) return {};
-    RomRecordReader reader(ByteSpan(image.recordArea, image.recordAreaSize));
+    if (image.recordArea.empty()) return {};
+    RomRecordReader reader(image.recordArea);
     while (reader.HasFrame()) {
         if (reader.Record()[kRecordTag] == tag) return reader.Record();
         if (!reader.Next()) break;

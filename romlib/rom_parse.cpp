@@ -2,6 +2,7 @@
 // block copy, the main chain into the module table, joined multi-part modules and spaces.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/bytes.h"
 #include "lzh/lzh_format.h"
@@ -40,13 +41,12 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
 
     // No bytes is a size of 0, a multiple of 32 KiB: an empty buffer fails for want of a
     // signature.
-    image->romData = RomMemCopy(data.first(length));
-    if (image->romData == nullptr) return rom_status::kNoMemory;
+    image->romData.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
     image->romSize = static_cast<std::uint32_t>(length);
     if (image->romSize % 0x8000 != 0) return rom_status::kBadRomSize;
     image->addressBias = image->romSize <= 0x100000 ? (0x100000 - image->romSize) % 0x100000 : 0;
 
-    const qm::ByteSpan rom{image->romData, image->romSize};
+    const qm::ByteSpan rom{image->romData};
     const std::uint8_t* signature = RomFindSignature(rom);
     if (signature == nullptr) return rom_status::kNoSignature;
     image->signature = const_cast<std::uint8_t*>(signature);
@@ -54,11 +54,11 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
 
     const std::uint8_t* link = RomFindModule(rom, 0, rom_layout::kTypeBuildRecords, 0);
     if (link == nullptr) return rom_status::kNoBuildRecords;
-    const std::uint64_t linkOffset = static_cast<std::uint64_t>(link - image->romData);
+    const std::uint64_t linkOffset = static_cast<std::uint64_t>(link - image->romData.data());
     const auto headerAt = RomHeaderFromLink(rom.size(), linkOffset);
     if (!headerAt) return rom_status::kNoRecordModule;
     ModuleHeaderFields header;
-    LoadHeader(image->romData + *headerAt, &header);
+    LoadHeader(image->romData.data() + *headerAt, &header);
     std::uint64_t bodyLength = header.size;
     if (header.flags & rom_layout::kFlagPart) {
         // The joined body's total sits in the last part; no body is longer than the ROM.
@@ -71,19 +71,18 @@ RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data)
     if (bodyLength > kRecordAreaLimit) return rom_status::kNoRecordModule;
 
     const auto bufferSize = static_cast<std::uint32_t>(bodyLength + kRomBodySlack);
-    image->recordArea = RomMemAlloc(bufferSize, 0xFF);
-    if (image->recordArea == nullptr) return rom_status::kNoMemory;
-    const std::uint32_t read = RomReadModule(rom, {image->recordArea, bufferSize}, 0,
-                                             rom_layout::kTypeBuildRecords, 0);
+    image->recordArea.assign(bufferSize, 0xFF);
+    const std::uint32_t read =
+        RomReadModule(rom, image->recordArea, 0, rom_layout::kTypeBuildRecords, 0);
     if (read == 0) return rom_status::kNoRecordModule;
-    image->recordAreaSize = std::min(read, bufferSize);
+    image->recordArea.resize(std::min(read, bufferSize));
     return rom_status::kOk;
 }
 
 // Step 8: every record to the handlers of its tag, in stored order.
 RomStatus HandleRecords(RomImage* image) {
     const std::span<const RomRecordHandlerEntry> handlers = RomRecordHandlers();
-    RomRecordReader reader({image->recordArea, image->recordAreaSize});
+    RomRecordReader reader(image->recordArea);
     while (!reader.AtEnd()) {
         const qm::ByteSpan record = reader.Record();
         if (record.size() <= rom_layout::kRecordTag) return rom_status::kUnknownRecordTag;
@@ -108,21 +107,18 @@ RomStatus HandleRecords(RomImage* image) {
 RomStatus CopyBootBlock(RomImage* image) {
     const auto savedAt = RomTopOffset(image->romSize, image->savedItemOffset, sizeof image->savedItem);
     if (!savedAt) return rom_status::kOutsideRom;
-    std::memcpy(image->savedItem, image->romData + *savedAt, sizeof image->savedItem);
+    std::memcpy(image->savedItem, image->romData.data() + *savedAt, sizeof image->savedItem);
 
     const std::uint32_t size = image->bootBlockSize;
     if (size > image->romSize) return rom_status::kOutsideRom;
-    image->bootBlockCopy = RomMemAlloc(size, 0);
-    if (image->bootBlockCopy == nullptr) return rom_status::kNoMemory;
-    image->bootBlockCopySize = size;
-    std::memcpy(image->bootBlockCopy, image->romData + image->romSize - size, size);
+    image->bootBlockCopy.assign(image->romData.end() - size, image->romData.end());
 
     if (image->ncbAreaState == 0) return rom_status::kOk;
     const std::int64_t area = std::int64_t{size} - rom_layout::kTopSize + image->ncbAreaOffset;
     std::int64_t clearFrom = area;
     std::uint64_t clearCount = image->ncbAreaSize;
     if (area >= 0 && InBounds(size, static_cast<std::uint64_t>(area), 8) &&
-        std::memcmp(image->bootBlockCopy + area, rom_layout::kNcbName, 8) == 0) {
+        std::memcmp(image->bootBlockCopy.data() + area, rom_layout::kNcbName, 8) == 0) {
         image->ncbAreaState = 2;
     } else {
         clearFrom -= 8;
@@ -130,7 +126,7 @@ RomStatus CopyBootBlock(RomImage* image) {
     }
     if (clearFrom < 0 || !InBounds(size, static_cast<std::uint64_t>(clearFrom), clearCount))
         return rom_status::kNcbAreaOutside;
-    std::memset(image->bootBlockCopy + clearFrom, 0, clearCount);
+    std::memset(image->bootBlockCopy.data() + clearFrom, 0, clearCount);
     return rom_status::kOk;
 }
 
@@ -138,8 +134,8 @@ RomStatus CopyBootBlock(RomImage* image) {
 RomStatus WalkMainChain(RomImage* image) {
     const std::uint16_t handlerEntries = image->moduleCount;
     const std::uint64_t firstLink =
-        static_cast<std::uint64_t>(image->signature - image->romData) + rom_layout::kSignatureToFirstLink;
-    RomChainWalk walk({image->romData, image->romSize}, firstLink, image->addressBias,
+        static_cast<std::uint64_t>(image->signature - image->romData.data()) + rom_layout::kSignatureToFirstLink;
+    RomChainWalk walk({image->romData.data(), image->romSize}, firstLink, image->addressBias,
                       image->flatLinks != 0);
     while (const auto link = walk.Next()) {
         const std::uint32_t off = *link;
@@ -239,7 +235,7 @@ RomStatus JoinParts(RomImage* image) {
 // True when the signature slot the scan found overlaps the bytes of a module body. A final part
 // holds in the ROM only what its total leaves after the pieces in front of it.
 bool SlotInsideBody(const RomImage& image) {
-    const std::uint64_t slot = static_cast<std::uint64_t>(image.signature - image.romData) -
+    const std::uint64_t slot = static_cast<std::uint64_t>(image.signature - image.romData.data()) -
                                rom_layout::kSlotSignature;
     const std::uint64_t slotEnd = slot + rom_layout::kSlotSize;
     std::uint64_t pieces = 0;
@@ -261,7 +257,7 @@ RomStatus RomHeaderAtLink(const RomImage& image, ModuleRecord* record, std::uint
     *record = ModuleRecord{};
     const auto headerAt = RomHeaderFromLink(image.romSize, linkOffset);
     if (!headerAt) return rom_status::kOutsideRom;
-    LoadHeader(image.romData + *headerAt, &record->header);
+    LoadHeader(image.romData.data() + *headerAt, &record->header);
     record->romOffset = linkOffset;
     return rom_status::kOk;
 }
@@ -280,7 +276,7 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
         for (;;) {
             header += rom_layout::kHeaderSize;
             if (!InBounds(romSize, header, rom_layout::kHeaderSize)) return rom_status::kAliasRunOutside;
-            const std::uint8_t* h = image.romData + header;
+            const std::uint8_t* h = image.romData.data() + header;
             if ((h[rom_layout::kHeaderFlags] & rom_layout::kFlagAlias) == 0) {
                 record->aliasTargetIdA = LoadLe16(h + rom_layout::kHeaderIdA);
                 record->aliasTargetIdB = LoadLe16(h + rom_layout::kHeaderIdB);
@@ -297,7 +293,7 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
         record->data = RomMemAlloc(size + kRomBodySlack, 0xFF);
         if (record->data == nullptr) return rom_status::kNoMemory;
         record->dataCapacity = size + kRomBodySlack;
-        std::memcpy(record->data, image.romData + body, held);
+        std::memcpy(record->data, image.romData.data() + body, held);
     }
 
     if ((flags & rom_layout::kFlagStored) == 0) {
@@ -316,8 +312,9 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
     return rom_status::kOk;
 }
 
-RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data) {
+namespace {
 
+RomStatus ParseSteps(RomImage& image, std::span<const std::uint8_t> data) {
     RomStatus status = LoadRomAndRecords(&image, data);
     if (status != rom_status::kOk) return status;
     status = HandleRecords(&image);
@@ -345,6 +342,16 @@ RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data) {
     image.fillByte = static_cast<std::uint8_t>(~image.signatureSlot[rom_layout::kSlotFillComplement]);
     image.parsed = 1;
     return rom_status::kOk;
+}
+
+}  // namespace
+
+RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data) {
+    try {
+        return ParseSteps(image, data);
+    } catch (const std::bad_alloc&) {
+        return rom_status::kNoMemory;
+    }
 }
 
 RomStatus RomOpen(const char* path, RomImageHandle* out) {

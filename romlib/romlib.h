@@ -97,13 +97,8 @@ RomStatus RomWriteFileInPieces(const char* path, std::uint32_t size,
 void RomPackBcd(std::string_view text, std::span<std::uint8_t> out);
 
 // ---- Life cycle of an image -------------------------------------------------------------------
-// Releases `image` and everything it owns (null: nothing).
-void RomRelease(RomImage* image);
-// An image owned by its holder, released when the holder goes.
-struct RomImageRelease {
-    void operator()(RomImage* image) const { RomRelease(image); }
-};
-using RomImageHandle = std::unique_ptr<RomImage, RomImageRelease>;
+// RomRelease(image) releases an image and everything it owns (null: nothing); a RomImageHandle
+// (rom_image.h) owns one and releases it when it goes.
 // A new, empty image (not parsed); null when out of memory.
 RomImageHandle RomCreate();
 // Opens and parses the ROM file at `path` into a new image in *out. A failure gives its status;

@@ -109,7 +109,7 @@ protected:
 
     Bytes Output() const {
         const RomImage* image = image_.get();
-        return Bytes(image->romData, image->romData + image->romSize);
+        return Bytes(image->romData.data(), image->romData.data() + image->romSize);
     }
 
     // Every byte no structure of the parsed image covers holds its fill byte.
@@ -120,7 +120,7 @@ protected:
         };
         cover(image.romSize - image.bootRegionSize - image.padBelowBoot,
               image.bootRegionSize + image.padBelowBoot);
-        const std::uint32_t slot = static_cast<std::uint32_t>(image.signature - image.romData) - 10;
+        const std::uint32_t slot = static_cast<std::uint32_t>(image.signature - image.romData.data()) - 10;
         cover(slot, 32);
         RomWalkChain(rom, [&](std::uint32_t link) {
             const std::uint8_t* h = rom.data() + link - 8;

@@ -94,7 +94,7 @@ TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
         }
         ASSERT_EQ(Rebuild(rom), rom_status::kOk);
         const RomImage& image = *image_.get();
-        ASSERT_EQ(image.recordAreaSize, 5 + 4 + 7 + 13 * (c.tags.size() - 2));
+        ASSERT_EQ(image.recordArea.size(), 5 + 4 + 7 + 13 * (c.tags.size() - 2));
         std::size_t at = 0;
         for (std::size_t k = 0; k < c.tags.size(); ++k) {
             EXPECT_EQ(image.recordArea[at + 2], c.tags[k]) << k;
@@ -105,11 +105,11 @@ TEST_F(RebuildSteps, RecordListAndItsNextOffsets) {
         const Bytes out = Output();
         const std::uint8_t* link = RomFindModule(out, 0, 0x80, 0);
         ASSERT_NE(link, nullptr);
-        EXPECT_EQ(Le32(out, link - out.data() - 8), RomRoundUp4(image.recordAreaSize));
+        EXPECT_EQ(Le32(out, link - out.data() - 8), RomRoundUp4(static_cast<std::uint32_t>(image.recordArea.size())));
     }
     // The basic list is 55 bytes, so its module holds 56.
     ASSERT_EQ(Rebuild(PlainRom()), rom_status::kOk);
-    EXPECT_EQ(image_.get()->recordAreaSize, 55u);
+    EXPECT_EQ(image_.get()->recordArea.size(), 55u);
 }
 
 TEST_F(RebuildSteps, SimpleLayoutPacksInTableOrderBelowTheSlot) {
@@ -128,7 +128,7 @@ TEST_F(RebuildSteps, SimpleLayoutPacksInTableOrderBelowTheSlot) {
         EXPECT_EQ(out[links[k] + 6], types[k]) << k;
     }
     EXPECT_EQ(links[3] - 8, (top - 20 - 56) & ~7u);
-    EXPECT_EQ(image.signature - image.romData, 0x80000 - 0x10000 - 32 + 10);
+    EXPECT_EQ(image.signature - image.romData.data(), 0x80000 - 0x10000 - 32 + 10);
 }
 
 TEST_F(RebuildSteps, LinkForms) {
@@ -149,23 +149,23 @@ TEST_F(RebuildSteps, LinkForms) {
         ASSERT_NE(image_, nullptr);
         RomImage& image = *image_;
         image.romSize = c.romSize;
-        image.romData = RomMemAlloc(c.romSize, 0xFF);
         image.flatLinks = c.flat;
         RebuildContext context;
         context.image = &image;
-        context.romData = image.romData;
+        context.romData.assign(c.romSize, 0xFF);
         context.romSize = image.romSize;
-        context.rebuildSignature = image.romData + 0x1000 + 10;
+        std::uint8_t* const rom = context.romData.data();
+        context.rebuildSignature = rom + 0x1000 + 10;
         context.lastLink = context.rebuildSignature;
         if (c.expected == 0) {
             EXPECT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOutsideRom);
-            EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), 0xFFFFFFFFu);
+            EXPECT_EQ(qm::LoadLe32(rom + 0x1000 + 28), 0xFFFFFFFFu);
             continue;
         }
         ASSERT_EQ(RebuildLinkModule(context, c.linkOffset), rom_status::kOk);
-        EXPECT_EQ(qm::LoadLe32(image.romData + 0x1000 + 28), c.expected);
-        EXPECT_EQ(qm::LoadLe32(image.romData + c.linkOffset), 0xFFFFFFFFu);
-        EXPECT_EQ(context.lastLink, image.romData + c.linkOffset);
+        EXPECT_EQ(qm::LoadLe32(rom + 0x1000 + 28), c.expected);
+        EXPECT_EQ(qm::LoadLe32(rom + c.linkOffset), 0xFFFFFFFFu);
+        EXPECT_EQ(context.lastLink, rom + c.linkOffset);
         // The link read back leads to the link field.
         EXPECT_EQ(RomFirstModuleOffset(context.rebuildSignature, c.flat ? 0 : (0x100000 - c.romSize) % 0x100000, c.flat),
                   c.linkOffset);
@@ -527,7 +527,7 @@ TEST_F(RebuildSteps, FlatRomBelowOneMegabyteKeepsFileOffsets) {
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->flatLinks, 1);
         EXPECT_EQ(again->addressBias, 0u);
-        EXPECT_EQ(Output()[static_cast<std::size_t>(again->signature - again->romData) - 10 + 6] & 1, 1);
+        EXPECT_EQ(Output()[static_cast<std::size_t>(again->signature - again->romData.data()) - 10 + 6] & 1, 1);
         if (fixed) {
             const ModuleRecord& m = again->modules[IndexOf(*again, 0x03)];
             EXPECT_EQ(m.romOffset + 12, 0x20000u);
@@ -610,8 +610,8 @@ TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
     ASSERT_EQ(RomCopyImage(*original, &held), rom_status::kOk);
     RomImage* copy = held.get();
     ASSERT_NE(copy, original);
-    EXPECT_NE(copy->romData, original->romData);
-    EXPECT_EQ(copy->signature - copy->romData, original->signature - original->romData);
+    EXPECT_NE(copy->romData.data(), original->romData.data());
+    EXPECT_EQ(copy->signature - copy->romData.data(), original->signature - original->romData.data());
     EXPECT_EQ(ModuleKeys(*copy), ModuleKeys(*original));
     image_ = std::move(held);  // the original is released here
     ASSERT_EQ(RomRebuild(*copy), rom_status::kOk);

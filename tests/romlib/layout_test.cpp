@@ -393,11 +393,10 @@ protected:
     // Records as (next, tag) frames with 3 payload bytes each, laid out from offset 0.
     void SetArea(const std::vector<std::pair<std::uint16_t, std::uint8_t>>& frames,
                  std::uint32_t size) {
-        image->recordArea = RomMemAlloc(size, 0);
-        image->recordAreaSize = size;
+        image->recordArea.assign(size, 0);
         std::uint32_t at = 0;
         for (const auto& [next, tag] : frames) {
-            qm::StoreLe16(image->recordArea + at, next);
+            qm::StoreLe16(image->recordArea.data() + at, next);
             image->recordArea[at + 2] = tag;
             image->recordArea[at + 3] = 1;
             image->recordArea[at + 4] = 3;
@@ -407,8 +406,8 @@ protected:
     std::optional<std::size_t> Find(std::uint8_t tag) {
         const auto span = RomFindBuildRecord(*image, tag);
         if (span.empty()) return std::nullopt;
-        EXPECT_EQ(span.data() + span.size(), image->recordArea + image->recordAreaSize);
-        return span.data() - image->recordArea;
+        EXPECT_EQ(span.data() + span.size(), image->recordArea.data() + image->recordArea.size());
+        return span.data() - image->recordArea.data();
     }
 };
 
@@ -429,7 +428,6 @@ TEST_F(BuildRecords, FollowsNextOffsetsAndStopsWhenTheyDoNotMoveForward) {
         {"frame cut by the end", {{8, 0x10}, {0x15, 0x20}}, 24, 0x40, std::nullopt},
     };
     for (const auto& c : cases) {
-        RomMemFree(image->recordArea);
         SetArea(c.frames, c.size);
         EXPECT_EQ(Find(c.tag), c.at) << c.what;
     }

@@ -230,7 +230,7 @@ TEST(ImageLifeCycle, CreateSetsDefaults) {
     EXPECT_EQ(image->fillByte, 0xFF);
     EXPECT_EQ(image->moduleCount, 0);
     EXPECT_EQ(image->parsed, 0);
-    EXPECT_EQ(image->romData, nullptr);
+    EXPECT_EQ(image->romData.data(), nullptr);
 }
 
 TEST(ImageLifeCycle, EachCreateIsAnImageOfItsOwn) {
@@ -248,15 +248,10 @@ TEST(ImageLifeCycle, EachCreateIsAnImageOfItsOwn) {
 TEST(ImageLifeCycle, ReleaseFreesEverythingTheImageOwns) {
     RomImageHandle image = RomCreate();
     ASSERT_NE(image, nullptr);
-    image->recordArea = RomMemAlloc(16, 0);
-    image->romData = RomMemAlloc(32, 0);
-    image->bootBlockCopy = RomMemAlloc(8, 0);
     image->moduleCount = 3;
     image->modules[0].data = RomMemAlloc(10, 0xFF);
     image->modules[1].data = nullptr;  // an alias has no body
     image->modules[2].data = RomMemAlloc(10, 0xFF);
-    image->areaCount = 2;
-    image->areas[0].data = RomMemAlloc(4, 0);
     image.reset();
 }
 

@@ -66,7 +66,7 @@ TEST_F(Parse, PlainRomsOfEachSize) {
         EXPECT_EQ(image->flatLinks, c.flat ? 1 : 0);
         EXPECT_EQ(image->fillByte, 0xFF);
         EXPECT_EQ(image->bootBlockSize, 0x10000u);
-        EXPECT_EQ(image->bootBlockCopySize, 0x10000u);
+        EXPECT_EQ(image->bootBlockCopy.size(), 0x10000u);
         EXPECT_EQ(image->savedItem[7], 8);
         EXPECT_EQ(image->extendedLayout, 0);
         ASSERT_EQ(image->moduleCount, 2);
@@ -90,7 +90,7 @@ TEST_F(Parse, CompressedBuildRecordModuleAndDoubledImage) {
     for (const Bytes& bytes : {rom.bytes, Doubled(rom.bytes)}) {
         ASSERT_EQ(Run(bytes), rom_status::kOk);
         EXPECT_EQ(image->romSize, 0x40000u);
-        EXPECT_EQ(image->recordAreaSize, 311u);
+        EXPECT_EQ(image->recordArea.size(), 311u);
         EXPECT_EQ(std::memcmp(image->versionText, "1.01", 4), 0);
         EXPECT_EQ(image->bootChecksumOffset, 0xFFF0u);
         EXPECT_EQ(image->bcdTimeOffset, 0xFF04u);
@@ -186,8 +186,8 @@ TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
     EXPECT_EQ(image->bootBlocks[0].offset, 0x78000u);
 
     ASSERT_EQ(image->areaCount, 2);
-    EXPECT_EQ(image->areas[0].data, nullptr);
-    ASSERT_NE(image->areas[1].data, nullptr);
+    EXPECT_TRUE(image->areas[0].data.empty());
+    ASSERT_EQ(image->areas[1].data.size(), image->areas[1].size);
     EXPECT_EQ(image->areas[1].data[0xFFF], 0x00);
     EXPECT_EQ(image->areas[1].data[0], 0xFF);
 
