@@ -22,10 +22,8 @@ std::string Hex(std::uint32_t v) {
 }
 
 std::span<const std::uint8_t> StoredBody(const ModuleRecord& m) {
-    if (m.isAlias != 0 || m.data == nullptr) return {};
-    const std::uint32_t size =
-        m.dataCapacity != 0 ? std::min(m.header.size, m.dataCapacity) : m.header.size;
-    return {m.data, size};
+    if (m.isAlias != 0 || m.data.empty()) return {};
+    return {m.data.data(), std::min<std::size_t>(m.header.size, m.data.size())};
 }
 
 bool Compared(const ModuleRecord& m) { return m.partState != 1; }
@@ -33,14 +31,13 @@ bool Compared(const ModuleRecord& m) { return m.partState != 1; }
 // The build-record module is written anew by every rebuild: only its presence is compared.
 bool BodyCompared(const ModuleRecord& m) { return m.header.type != rom_layout::kTypeBuildRecords; }
 
-// The snapshot of `m`: its record without the table's buffer, and a copy of its body.
+// The snapshot of `m`: its record, whose body moves to the snapshot's own without its slack.
 ModuleSnapshot Take(const ModuleRecord& m) {
     ModuleSnapshot s;
     s.record = m;
-    s.record.data = nullptr;
-    s.record.dataCapacity = 0;
-    const std::span<const std::uint8_t> body = StoredBody(m);
-    s.body.assign(body.begin(), body.end());
+    s.body = std::move(s.record.data);
+    s.record.data.clear();
+    s.body.resize(StoredBody(m).size());
     return s;
 }
 
@@ -78,7 +75,7 @@ bool SameBody(const ModuleSnapshot& before, const RomImage& image, const ModuleR
 // The new logo as the rebuilt image holds it: stored with its size rounded up to 4, or an LZH
 // stream that expands, without a sign of damage, to exactly the logo.
 bool HoldsLogo(const ModuleRecord& m, std::span<const std::uint8_t> logo) {
-    if (m.isAlias != 0 || m.data == nullptr) return false;
+    if (m.isAlias != 0 || m.data.empty()) return false;
     const std::span<const std::uint8_t> body = StoredBody(m);
     if (m.isCompressed == 0) {
         return body.size() == RomRoundUp4(static_cast<std::uint32_t>(logo.size())) &&

@@ -27,12 +27,6 @@ std::vector<std::uint8_t> LogoLikeBody() {
     return body;
 }
 
-std::uint8_t* Copy(const std::vector<std::uint8_t>& bytes) {
-    std::uint8_t* data = RomMemAlloc(static_cast<std::uint32_t>(bytes.size()) + kRomBodySlack, 0xFF);
-    std::memcpy(data, bytes.data(), bytes.size());
-    return data;
-}
-
 // The fixture ROM: made once by rebuilding a hand-filled image with 24 stored 16 KiB modules.
 const std::vector<std::uint8_t>& FixtureRom() {
     static const std::vector<std::uint8_t> rom = [] {
@@ -52,8 +46,7 @@ const std::vector<std::uint8_t>& FixtureRom() {
             std::vector<std::uint8_t> body(16 * 1024, i);
             ModuleRequest r{};
             r.type = static_cast<std::uint8_t>(0x40 + i);
-            r.data = Copy(body);
-            r.dataSize = static_cast<std::uint32_t>(body.size());
+            r.data = body;
             RomAddModule(*image, r);
         }
         RomRebuild(*image);
@@ -72,8 +65,7 @@ RomImageHandle Prepare(const std::vector<std::uint8_t>& body, const std::vector<
     r.type = 0x0E;
     r.compressRequest = 1;
     const std::vector<std::uint8_t>& bytes = stream != nullptr ? *stream : body;
-    r.data = Copy(bytes);
-    r.dataSize = static_cast<std::uint32_t>(bytes.size());
+    r.data = bytes;
     r.isCompressed = stream != nullptr ? 1 : 0;
     RomAddModule(*image, r);
     return image;

@@ -44,13 +44,13 @@ int RunExtract(const ExtractOptions& options) {
         Fail(options.rom, name + " is out of range (the ROM has " + std::to_string(count) +
                               " modules, 0 to " + std::to_string(count == 0 ? 0 : count - 1) +
                               "; 'quilmark-cli info' lists them)");
-    } else if (const ModuleRecord& m = image.modules[*index]; m.isAlias || m.data == nullptr) {
+    } else if (const ModuleRecord& m = image.modules[*index]; m.isAlias || m.data.empty()) {
         Fail(options.rom, name + " is an alias header and has no body (extract the module it "
                                  "stands for; 'quilmark-cli info' lists them)");
-    } else if (m.header.size > m.dataCapacity) {
+    } else if (m.header.size > m.data.size()) {
         Fail(options.rom, name + ": size field larger than its body buffer (" +
                               std::to_string(m.header.size) + " bytes claimed, " +
-                              std::to_string(m.dataCapacity) + " held)");
+                              std::to_string(m.data.size()) + " held)");
     } else {
         std::string problem;
         std::string damage;

@@ -42,10 +42,9 @@ struct TableCounters {
     }
 };
 
-// Bytes the record's data buffer holds: its capacity when the library recorded one.
+// Of the `wanted` bytes of the record's body, those its buffer holds.
 std::uint32_t BufferBytes(const ModuleRecord& record, std::uint32_t wanted) {
-    if (record.dataCapacity != 0 && record.dataCapacity < wanted) return record.dataCapacity;
-    return wanted;
+    return static_cast<std::uint32_t>(std::min<std::size_t>(record.data.size(), wanted));
 }
 
 }  // namespace
@@ -80,20 +79,16 @@ RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRec
 }
 
 RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
-                              std::uint16_t keyA, const ModuleRequest& request) {
+                              std::uint16_t keyA, ModuleRequest request) {
     const std::uint16_t index = RomFindModuleIndex(image, type, keyB, keyA);
-    if (image == nullptr || index == 0xFFFF) {
-        RomMemFree(request.data);
-        return rom_status::kLogoModuleMissing;
-    }
+    if (image == nullptr || index == 0xFFFF) return rom_status::kLogoModuleMissing;
 
     const std::uint16_t countBefore = image->moduleCount;
     const TableCounters counters(*image);
-    RomStatus status = RomAddModule(*image, request);
+    RomStatus status = RomAddModule(*image, std::move(request));
     if (status != rom_status::kOk) {
-        // The table did not take the entry, so the handed-in body is still ours to release.
-        if (image->moduleCount == countBefore) RomMemFree(request.data);
-        else RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
+        if (image->moduleCount != countBefore)
+            RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
         counters.Restore(*image);
         return status;
     }
@@ -164,12 +159,15 @@ bool CRomInfo::LoadLogoBody(std::uint8_t type, qm::Outcome& outcome) {
     const auto Warn = [&outcome](const char* text) { outcome.Refuse(text); };
     m_pLogo = std::make_unique<LogoBody>();
     m_pLogo->type = type;
-    ModuleRecord record{};
-    if (GetModuleRecordByType(WorkImage(), type, 0, 0, &record) != rom_status::kOk) {
+    RomImage* const image = WorkImage();
+    const std::uint16_t index = RomFindModuleIndex(image, type, 0, 0);
+    if (image == nullptr || index == 0xFFFF || index >= image->moduleCount) {
         outcome.Refuse(ModuleMissingText(type));
         return false;
     }
-    if (record.data == nullptr) {
+    // The table's own record: a stored logo's body is shown from the table.
+    ModuleRecord& record = image->modules[index];
+    if (record.data.empty()) {
         Warn(kNotValidLogo);
         return false;
     }
@@ -181,28 +179,21 @@ bool CRomInfo::LoadLogoBody(std::uint8_t type, qm::Outcome& outcome) {
             return false;
         }
         const std::uint32_t capacity = record.unpackedSize + kExpandSpare;
-        m_pLogo->expanded.reset(RomMemAlloc(capacity, 0));
-        if (!m_pLogo->expanded) {
-            Warn(kNotValidLogo);
-            return false;
-        }
-        const std::uint32_t streamBytes =
-            record.dataCapacity != 0 ? record.dataCapacity : record.header.size;
+        m_pLogo->expanded.assign(capacity, 0);
         std::uint32_t size = 0;
         lzh::DecodeReport report;
-        ExpandModule({m_pLogo->expanded.get(), capacity}, {record.data, streamBytes}, &size,
-                     &report);
+        ExpandModule(m_pLogo->expanded, record.data, &size, &report);
         // The stream's size field is not to be trusted beyond the buffer it was expanded into,
         // and a stream the decoder saw damage in gives no picture to show or save.
         if (size > capacity || report.Damaged()) {
-            m_pLogo->expanded.reset();
+            m_pLogo->expanded.clear();
             Warn(kNotValidLogo);
             return false;
         }
-        m_pLogo->body = m_pLogo->expanded.get();
+        m_pLogo->body = m_pLogo->expanded.data();
         m_pLogo->size = size;
     } else {
-        m_pLogo->body = record.data;
+        m_pLogo->body = record.data.data();
         m_pLogo->size = BufferBytes(record, record.header.size);
     }
 
@@ -219,7 +210,7 @@ bool CRomInfo::SetNewLogo(std::uint8_t* body, std::uint32_t size) {
     if (!m_pLogo) return false;
     m_pLogo->body = body;
     m_pLogo->size = size;
-    m_pLogo->expanded.reset();
+    m_pLogo->expanded.clear();
     return true;
 }
 
@@ -237,15 +228,12 @@ qm::Outcome CRomInfo::ReplaceLogoModule() {
     request.type = type;
     // The library takes over the body it is given; it gets its own copy, so the caller's
     // buffer stays the caller's whatever happens.
-    request.data = RomMemAlloc(m_pLogo->size, 0);
-    if (request.data == nullptr) return outcome.Refuse();
-    std::memcpy(request.data, m_pLogo->body, m_pLogo->size);
-    request.dataSize = m_pLogo->size;
+    request.data.assign(m_pLogo->body, m_pLogo->body + m_pLogo->size);
     request.compressRequest = old.compressRequest;
     if (old.blockName[0] != '\0') std::memcpy(request.blockName, old.blockName, sizeof old.blockName);
     request.blockName[kRomBlockNameChars] = '\0';
 
-    const RomStatus status = ReplaceModuleByType(image, type, 0, 0, request);
+    const RomStatus status = ReplaceModuleByType(image, type, 0, 0, std::move(request));
     if (status == rom_status::kOk) return outcome;
     if (const char* text = ModuleAccessText(status)) return outcome.Refuse(text);
     return outcome.Refuse();

@@ -32,10 +32,6 @@ inline constexpr std::uint32_t kLogoMaxBodySize = 4u << 20;
 inline constexpr std::uint8_t LOGO_TYPE_OEM = rom_layout::kTypeFullLogo;      // 0x0E
 inline constexpr std::uint8_t LOGO_TYPE_SMALL = rom_layout::kTypeSmallLogo;  // 0x1A
 
-struct RomBufferFree {
-    void operator()(std::uint8_t* p) const { RomMemFree(p); }
-};
-
 // The logo loaded last.
 struct LogoBody {
     std::uint8_t type = 0;
@@ -45,7 +41,7 @@ struct LogoBody {
     std::uint32_t size = 0;
     LogoFormat format = LOGO_NONE;
     // Owns the expansion of a compressed module while it is the body.
-    std::unique_ptr<std::uint8_t, RomBufferFree> expanded;
+    std::vector<std::uint8_t> expanded;
 };
 
 class CRomInfo {
@@ -93,10 +89,9 @@ const char* ModuleAccessText(RomStatus status);
 RomStatus GetModuleRecordByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
                                 std::uint16_t keyA, ModuleRecord* record);
 // Replaces the module of `type` by one built from `request`, at the same table index; the
-// table keeps its count. The request's data buffer (from RomMemAlloc) is taken over whatever
-// the result: it ends in the table, or is released. A failure leaves the table as it was.
+// table keeps its count. A failure leaves the table as it was.
 RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t keyB,
-                              std::uint16_t keyA, const ModuleRequest& request);
+                              std::uint16_t keyA, ModuleRequest request);
 // Copies the record at `index`; out of range: 0x900002.
 RomStatus GetModuleRecordByIndex(RomImage* image, std::uint16_t index, ModuleRecord* record);
 // Expands the LZH stream `source` into `destination`; *size = the stream's expanded size. When

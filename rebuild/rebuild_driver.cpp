@@ -42,10 +42,10 @@ RomStatus CompressRecord(ModuleRecord& record) {
     const std::uint32_t size = record.header.size;
     if (size > 0xFFFFFFFFu - kRomBodySlack) return rom_status::kNoMemory;
     const std::uint32_t capacity = size + kRomBodySlack;
-    std::uint8_t* out = RomMemAlloc(capacity, 0xFF);
-    if (out == nullptr) return rom_status::kNoMemory;
+    std::vector<std::uint8_t> buffer(capacity, 0xFF);
+    std::uint8_t* const out = buffer.data();
 
-    const std::uint32_t total = lzh::LzhCompress(std::span<std::uint8_t>(out, capacity), *body);
+    const std::uint32_t total = lzh::LzhCompress(buffer, *body);
     const bool complete = total <= size + lzh::kHeaderSize;
     const bool keep = !complete || (record.compressRequest == 2 && total > size);
     std::uint32_t stored = total;
@@ -58,9 +58,7 @@ RomStatus CompressRecord(ModuleRecord& record) {
     const std::uint32_t rounded = RomRoundUp4(stored);
     std::memset(out + stored, 0xFF, capacity - stored);
 
-    RomMemFree(record.data);
-    record.data = out;
-    record.dataCapacity = capacity;
+    record.data = std::move(buffer);
     record.header.size = rounded;
     record.header.size16 = RomSize16(rounded);
     if (keep) {

@@ -106,14 +106,12 @@ inline void StoreHeader(std::uint8_t* out, const ModuleHeaderFields& h) {
     qm::StoreLe16(out + kHeaderIdB, h.idB);
 }
 
-// A record's body as `size` bytes of its buffer; nothing when the buffer is missing or shorter.
-// A capacity of 0 means the owner did not say; the header's size is trusted then.
+// A record's body as `size` bytes of its buffer; nothing when the buffer is shorter.
 inline std::optional<std::span<std::uint8_t>> BodyOf(ModuleRecord& record) {
     const std::uint32_t size = record.header.size;
     if (size == 0) return std::span<std::uint8_t>();
-    if (record.data == nullptr) return std::nullopt;
-    if (record.dataCapacity != 0 && record.dataCapacity < size) return std::nullopt;
-    return std::span<std::uint8_t>(record.data, size);
+    if (record.data.size() < size) return std::nullopt;
+    return std::span<std::uint8_t>(record.data.data(), size);
 }
 
 // The 32-bit word sum of bytes (a trailing partial word counts its missing bytes as zero).

@@ -53,11 +53,7 @@ private:
 bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
     ModuleRecord& m = image.modules[index];
     if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
-    std::uint8_t* body = RomMemAlloc(size + kRomBodySlack, 0xFF);
-    if (body == nullptr) return false;
-    RomMemFree(m.data);
-    m.data = body;
-    m.dataCapacity = size + kRomBodySlack;
+    m.data.assign(std::size_t{size} + kRomBodySlack, 0xFF);
     m.compressRequest = 0;
     m.isCompressed = 0;
     m.streamSize = 0;

@@ -205,7 +205,7 @@ RomStatus RomOnListedModulesRecord(RomImage& image, RomRecordSpan record) {
         }
         if (linkOffset > 0xFFFFFFFFu) return rom_status::kOutsideRom;
 
-        ModuleRecord module;
+        ModuleRecord module{};
         RomStatus status = RomHeaderAtLink(image, &module, static_cast<std::uint32_t>(linkOffset));
         if (status != rom_status::kOk) return status;
         status = RomRecordFromHeader(image, &module, static_cast<std::uint32_t>(linkOffset));
@@ -214,11 +214,8 @@ RomStatus RomOnListedModulesRecord(RomImage& image, RomRecordSpan record) {
         module.alignment = alignment;
         module.fixedAddress = fixedAddress;
         if (fixedAddress != 0) module.placementGroup = 1;
-        status = RomAppendRecord(image, module);
-        if (status != rom_status::kOk) {
-            RomMemFree(module.data);
-            return status;
-        }
+        status = RomAppendRecord(image, std::move(module));
+        if (status != rom_status::kOk) return status;
     }
     return rom_status::kOk;
 }
@@ -313,7 +310,7 @@ RomStatus RomLoadBlockModules(RomImage& image, std::uint8_t blockIndex) {
     RomChainWalk walk = RomChainWalk::InBlock(rom, block.offset, image.romSize - block.offset);
     unsigned position = 0;
     while (const auto link = walk.Next()) {
-        ModuleRecord module;
+        ModuleRecord module{};
         RomStatus status = RomHeaderAtLink(image, &module, *link);
         if (status != rom_status::kOk) return status;
         // The block name goes in first: an alias header empties it again, since an alias is
@@ -338,11 +335,8 @@ RomStatus RomLoadBlockModules(RomImage& image, std::uint8_t blockIndex) {
             }
         }
 
-        status = RomAppendRecord(image, module);
-        if (status != rom_status::kOk) {
-            RomMemFree(module.data);
-            return status;
-        }
+        status = RomAppendRecord(image, std::move(module));
+        if (status != rom_status::kOk) return status;
         if (++block.moduleCount > rom_layout::kMaxBlockModules) return rom_status::kBlockTooManyModules;
         ++position;
     }

@@ -40,9 +40,9 @@ std::span<const RomRecordHandlerEntry> RomRecordHandlers();
 // linkOffset of the image's romData; kOutsideRom when the header is not wholly inside.
 RomStatus RomHeaderAtLink(const RomImage& image, ModuleRecord* record, std::uint32_t linkOffset);
 
-// Appends `record` as it is (the table takes over its data; no counter changes).
-// kModuleTableFull when the table holds kRomMaxModules entries; the record keeps its data then.
-RomStatus RomAppendRecord(RomImage& image, const ModuleRecord& record);
+// Appends `record` as it is (no counter changes). kModuleTableFull when the table holds
+// kRomMaxModules entries.
+RomStatus RomAppendRecord(RomImage& image, ModuleRecord record);
 
 // Whole-number hundredths of a version text such as "3.50" (350); 0 when it is not a number.
 std::uint32_t RomVersionHundredths(const char (&text)[4]);

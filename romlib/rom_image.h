@@ -1,7 +1,7 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
 // and what the last rebuild reports. The tables have fixed capacities; the ROM bytes, the record
-// area, the boot block copy and the area bytes, whose sizes come from the ROM, are vectors the
-// image owns. The module bodies are blocks taken from RomMemAlloc, released with the image.
+// area, the boot block copy, the area bytes and the module bodies, whose sizes come from the ROM,
+// are vectors the image owns.
 #pragma once
 
 #include <cstddef>
@@ -106,8 +106,8 @@ struct ModuleHeaderFields {
 
 struct ModuleRecord {
     char sourcePath[kRomPathChars + 1];
-    std::uint8_t* data;          // owned by the table entry; null for aliases
-    std::uint32_t dataCapacity;  // bytes the data buffer holds (body plus any slack)
+    // The body, plus any slack bytes of 0xFF behind it; empty for aliases.
+    std::vector<std::uint8_t> data;
     std::uint8_t placed;
     std::uint8_t compressRequest;
     std::uint32_t rawSize;
@@ -162,10 +162,10 @@ RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
 // Made by RomCreate (every field zero but the defaults it sets), copied by RomCopyImage.
 struct RomImage {
     RomImage() = default;
-    ~RomImage();
     RomImage& operator=(const RomImage&) = delete;
-    RomImage(RomImage&&) = delete;
-    RomImage& operator=(RomImage&&) = delete;
+    // A moved image keeps its bytes, and its signature with them.
+    RomImage(RomImage&&) noexcept = default;
+    RomImage& operator=(RomImage&&) noexcept = default;
 
     std::uint8_t parsed;
     std::uint32_t options;  // bit 0: stamp build date and time during a rebuild
@@ -213,8 +213,8 @@ struct RomImage {
     std::uint8_t keepSums;
 
 private:
-    // Field by field; the copy's signature still points into this image's bytes and the module
-    // bodies are shared: RomCopyImage makes them its own.
+    // Field by field; the copy's signature still points into this image's bytes until
+    // RomCopyImage points it into the copy's own.
     RomImage(const RomImage&) = default;
     friend RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
 };

@@ -84,11 +84,6 @@ std::optional<std::uint32_t> FindModuleOffset(ByteSpan rom, std::uint8_t mode, s
     return found;
 }
 
-struct MemFreeDeleter {
-    void operator()(std::uint8_t* block) const { RomMemFree(block); }
-};
-using WorkBuffer = std::unique_ptr<std::uint8_t[], MemFreeDeleter>;
-
 // The stored bytes of one module: a view into the ROM, or into `joined` for a multi-part one.
 struct ModuleBody {
     ByteSpan bytes;
@@ -99,7 +94,7 @@ struct ModuleBody {
 // final part (the first one on the chain without the part flag) gives the total size; every
 // piece must lie inside the ROM and the pieces must not exceed that total.
 std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::uint32_t first,
-                                    WorkBuffer* joined) {
+                                    std::vector<std::uint8_t>* joined) {
     // First pass: find the final part and its total, so the work buffer holds the joined body.
     std::uint32_t final = first;
     {
@@ -117,9 +112,8 @@ std::optional<ModuleBody> JoinParts(ByteSpan rom, const ChainForm& form, std::ui
     if (total > rom.size()) return std::nullopt;
     const std::uint64_t capacity = std::uint64_t{kHeaderSize} + total + kRomBodySlack;
     if (capacity > 0xFFFFFFFFu) return std::nullopt;
-    std::uint8_t* work = RomMemAlloc(static_cast<std::uint32_t>(capacity), 0xFF);
-    if (work == nullptr) return std::nullopt;
-    joined->reset(work);
+    joined->assign(static_cast<std::size_t>(capacity), 0xFF);
+    std::uint8_t* const work = joined->data();
 
     std::memcpy(work, rom.data() + first - kHeaderLink, kHeaderSize);
     std::uint32_t appended = 0;
@@ -183,7 +177,7 @@ std::uint32_t RomReadModule(std::span<const std::uint8_t> rom, std::span<std::ui
     if (!form) return 0;
 
     const std::uint8_t* header = rom.data() + *found - kHeaderLink;
-    WorkBuffer work;
+    std::vector<std::uint8_t> work;
     ModuleBody body;
     if ((header[kHeaderFlags] & kFlagPart) != 0) {
         const auto parts = JoinParts(rom, *form, *found, &work);

@@ -1,7 +1,6 @@
-// Memory and file helpers of the ROM library. Every buffer the library owns comes from
-// RomMemAlloc; files are read whole and written through a temporary file that then takes the
-// target's name, so a failed or interrupted write never leaves a truncated or half-written file
-// behind.
+// File helpers of the ROM library: files are read whole and written through a temporary file
+// that then takes the target's name, so a failed or interrupted write never leaves a truncated
+// or half-written file behind.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,25 +102,6 @@ std::optional<std::string> RomWritePath(const char* path) {
     return std::nullopt;
 }
 
-std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill) {
-    // malloc(0) may give null; a zero-size block still has to be a valid, freeable pointer.
-    // A zero fill comes from calloc: a large block then arrives as zero pages that cost nothing
-    // until touched (the image and its tables are mostly never touched).
-    if (fill == 0) return static_cast<std::uint8_t*>(std::calloc(size != 0 ? size : 1, 1));
-    auto* block = static_cast<std::uint8_t*>(std::malloc(size != 0 ? size : 1));
-    if (block == nullptr) return nullptr;
-    std::memset(block, fill, size);
-    return block;
-}
-
-std::uint8_t* RomMemCopy(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-    auto* block = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (block != nullptr && !bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    return block;
-}
-
-void RomMemFree(void* block) { std::free(block); }
 
 std::uint32_t RomFileSize(const char* path) {
     std::FILE* file = OpenForReading(path);
@@ -213,12 +193,6 @@ std::uint8_t* MapZeroPages(std::size_t size, bool populate) {
 
 }  // namespace
 
-std::uint8_t* RomZeroPagesAlloc(std::size_t size) { return MapZeroPages(size != 0 ? size : 1, false); }
-
-void RomZeroPagesFree(void* block, std::size_t size) {
-    if (block != nullptr) ::munmap(block, size != 0 ? size : 1);
-}
-
 bool RomPageBlock::Allocate(std::size_t size, bool populate) {
     Reset();
     if (size == 0) return true;
@@ -240,29 +214,6 @@ std::size_t RomReadFileHead(const char* path, std::span<std::uint8_t> out) {
     const std::size_t got = std::fread(out.data(), 1, out.size(), file);
     std::fclose(file);
     return got;
-}
-
-std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill) {
-    std::FILE* file = OpenForReading(path);
-    if (file == nullptr) return nullptr;
-    std::uint32_t size = 0;
-    if (!OpenFileSize(file, &size) || size == 0 ||
-        size > std::numeric_limits<std::uint32_t>::max() - extra) {
-        std::fclose(file);
-        return nullptr;
-    }
-    std::uint8_t* block = RomMemAlloc(size + extra, fill);
-    if (block == nullptr) {
-        std::fclose(file);
-        return nullptr;
-    }
-    const std::size_t got = std::fread(block, 1, size, file);
-    std::fclose(file);
-    if (got != size) {
-        RomMemFree(block);
-        return nullptr;
-    }
-    return block;
 }
 
 namespace {

@@ -10,12 +10,13 @@
 std::optional<std::vector<std::uint8_t>> RomModuleBody(const ModuleRecord& m, std::string* problem,
                                                        std::string* damage) {
     damage->clear();
-    if (m.isAlias != 0 || m.data == nullptr) {
+    if (m.isAlias != 0 || m.data.empty()) {
         *problem = "an alias header, it has no body";
         return std::nullopt;
     }
-    const std::uint32_t held = std::min(m.header.size, m.dataCapacity);
-    if (m.isCompressed == 0 || m.partState == 1) return std::vector<std::uint8_t>(m.data, m.data + held);
+    const std::size_t held = std::min<std::size_t>(m.header.size, m.data.size());
+    if (m.isCompressed == 0 || m.partState == 1)
+        return std::vector<std::uint8_t>(m.data.begin(), m.data.begin() + static_cast<std::ptrdiff_t>(held));
     if (m.unpackedSize > kRomMaxExpandedSize) {
         *problem = "its stream claims " + std::to_string(m.unpackedSize) +
                    " bytes, more than the " + std::to_string(kRomMaxExpandedSize >> 20) +
@@ -24,7 +25,7 @@ std::optional<std::vector<std::uint8_t>> RomModuleBody(const ModuleRecord& m, st
     }
     std::vector<std::uint8_t> body(m.unpackedSize, 0);
     lzh::DecodeReport report;
-    lzh::LzhDecompress(body, qm::ByteSpan(m.data, held), report);
+    lzh::LzhDecompress(body, qm::ByteSpan(m.data.data(), held), report);
     if (report.Damaged()) *damage = lzh::LzhDamageText(report);
     return body;
 }

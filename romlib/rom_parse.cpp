@@ -139,7 +139,7 @@ RomStatus WalkMainChain(RomImage* image) {
                       image->flatLinks != 0);
     while (const auto link = walk.Next()) {
         const std::uint32_t off = *link;
-        ModuleRecord record;
+        ModuleRecord record{};
         RomStatus status = RomHeaderAtLink(*image, &record, off);
         if (status != rom_status::kOk) return status;
 
@@ -154,8 +154,7 @@ RomStatus WalkMainChain(RomImage* image) {
             const auto index = static_cast<std::uint16_t>(known);
             if (image->modules[index].alignment != 0) {
                 // An aligned entry moves to the end of the table.
-                const ModuleRecord copy = image->modules[index];
-                status = RomInsertModule(*image, image->moduleCount, copy);
+                status = RomInsertModule(*image, image->moduleCount, image->modules[index]);
                 if (status == rom_status::kOk) status = RomDeleteModule(*image, index);
                 if (status != rom_status::kOk) return status;
             }
@@ -164,11 +163,8 @@ RomStatus WalkMainChain(RomImage* image) {
             status = RomRecordFromHeader(*image, &record, off);
             if (status != rom_status::kOk) return status;
             if (record.header.type == rom_layout::kTypeBuildRecords) record.placed = 1;
-            status = RomAppendRecord(*image, record);
-            if (status != rom_status::kOk) {
-                RomMemFree(record.data);
-                return status;
-            }
+            status = RomAppendRecord(*image, std::move(record));
+            if (status != rom_status::kOk) return status;
         }
     }
     switch (walk.End()) {
@@ -197,33 +193,29 @@ RomStatus JoinParts(RomImage* image) {
         const std::uint32_t total = final.header.size;
         std::uint64_t pieces = 0;
         for (std::uint16_t p = first; p < last; ++p) {
-            if (image->modules[p].data == nullptr) return rom_status::kPartRunBroken;
+            if (image->modules[p].data.empty()) return rom_status::kPartRunBroken;
             pieces += image->modules[p].header.size;
         }
         // The final part's own piece is the rest of the total and lies in the ROM.
         const std::uint64_t finalBody = std::uint64_t{final.romOffset} + rom_layout::kLinkToBody;
-        if (pieces > total || final.data == nullptr ||
+        if (pieces > total || final.data.empty() ||
             !InBounds(image->romSize, finalBody, total - pieces))
             return rom_status::kPartRunBroken;
 
         const ModuleRecord& head = image->modules[first];
-        const std::uint32_t streamSize = LoadLe32(head.data);
-        const std::uint32_t expandedSize = LoadLe32(head.data + 4);
+        const std::uint32_t streamSize = LoadLe32(head.data.data());
+        const std::uint32_t expandedSize = LoadLe32(head.data.data() + 4);
         for (std::uint16_t p = first; p < last; ++p) image->modules[p].placed = 1;
 
-        std::uint8_t* joined = RomMemAlloc(total + kRomBodySlack, 0xFF);
-        if (joined == nullptr) return rom_status::kNoMemory;
+        std::vector<std::uint8_t> joined(std::size_t{total} + kRomBodySlack, 0xFF);
         std::uint32_t filled = 0;
         for (std::uint16_t p = first; p < last; ++p) {
             const ModuleRecord& part = image->modules[p];
-            std::memcpy(joined + filled, part.data, part.header.size);
+            std::memcpy(joined.data() + filled, part.data.data(), part.header.size);
             filled += part.header.size;
         }
-        std::memcpy(joined + filled, final.data, total - filled);
-
-        RomMemFree(final.data);
-        final.data = joined;
-        final.dataCapacity = total + kRomBodySlack;
+        std::memcpy(joined.data() + filled, final.data.data(), total - filled);
+        final.data = std::move(joined);
         final.partState = 2;
         final.unpackedSize = expandedSize;
         final.streamSize = streamSize;
@@ -290,18 +282,16 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
         if (size > romSize) return rom_status::kOutsideRom;
         const std::uint32_t body = linkOffset + rom_layout::kLinkToBody;
         const std::uint32_t held = std::min(size, romSize - body);
-        record->data = RomMemAlloc(size + kRomBodySlack, 0xFF);
-        if (record->data == nullptr) return rom_status::kNoMemory;
-        record->dataCapacity = size + kRomBodySlack;
-        std::memcpy(record->data, image.romData.data() + body, held);
+        record->data.assign(std::size_t{size} + kRomBodySlack, 0xFF);
+        std::memcpy(record->data.data(), image.romData.data() + body, held);
     }
 
     if ((flags & rom_layout::kFlagStored) == 0) {
         record->compressRequest = 1;
         record->isCompressed = 1;
-        if (record->data != nullptr) {
-            record->streamSize = LoadLe32(record->data);
-            record->unpackedSize = LoadLe32(record->data + 4);
+        if (!record->data.empty()) {
+            record->streamSize = LoadLe32(record->data.data());
+            record->unpackedSize = LoadLe32(record->data.data() + 4);
         }
     } else {
         record->streamSize = 0;
@@ -373,15 +363,9 @@ RomStatus RomOpen(const char* path, RomImageHandle* out) {
     if (*length % 0x8000 != 0) return rom_status::kBadRomSize;
     const std::uint32_t size = RomFileSize(path);
     if (size == 0) return rom_status::kFileOpen;
-    std::uint8_t* bytes = RomReadFile(path, 0, 0);
-    if (bytes == nullptr) return rom_status::kFileRead;
-    // The buffer is as long as the file was when it was read; a file that changed size between
-    // the two looks would make `size` wrong.
-    if (RomFileSize(path) != size) {
-        RomMemFree(bytes);
+    std::vector<std::uint8_t> bytes;
+    // A file that changed size since it was measured is not read whole.
+    if (RomReadWholeFile(path, bytes, kRomMaxFileSize) != RomFileRead::kOk || bytes.size() != size)
         return rom_status::kFileRead;
-    }
-    const RomStatus status = RomParse(image, {bytes, size});
-    RomMemFree(bytes);
-    return status;
+    return RomParse(image, bytes);
 }

@@ -14,24 +14,15 @@ bool HasBlockName(const ModuleRecord& record) { return record.blockName[0] != '\
 
 bool IsFixed(std::uint32_t address) { return address != 0 && address != 0xFFFFFFFFu; }
 
-// Bytes of a record's body that its buffer really holds. A capacity of 0 with a buffer means
-// the caller did not say; the header's size is trusted then.
-std::uint32_t BodyBytesHeld(const ModuleRecord& record) {
-    if (record.data == nullptr) return 0;
-    if (record.dataCapacity == 0) return record.header.size;
-    return std::min(record.header.size, record.dataCapacity);
-}
-
-// A library-owned copy of a body: size + slack bytes of 0xFF, then the body bytes held.
-std::uint8_t* CopyBody(const ModuleRecord& record, std::uint32_t* capacity) {
+// The body as the table keeps it: size + slack bytes, the body bytes held first and 0xFF
+// behind them. False when that size cannot be.
+bool PadBody(ModuleRecord& record) {
     const std::uint32_t size = record.header.size;
-    if (size > 0xFFFFFFFFu - kRomBodySlack) return nullptr;
-    std::uint8_t* copy = RomMemAlloc(size + kRomBodySlack, 0xFF);
-    if (copy == nullptr) return nullptr;
-    const std::uint32_t held = BodyBytesHeld(record);
-    if (held != 0) std::memcpy(copy, record.data, held);
-    *capacity = size + kRomBodySlack;
-    return copy;
+    if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
+    const std::size_t held = std::min<std::size_t>(record.header.size, record.data.size());
+    record.data.resize(held);
+    record.data.resize(std::size_t{size} + kRomBodySlack, 0xFF);
+    return true;
 }
 
 void CopyText(char* out, std::size_t outSize, const char* text) {
@@ -56,13 +47,13 @@ std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::
     return 0xFFFF;
 }
 
-RomStatus RomAppendRecord(RomImage& image, const ModuleRecord& record) {
+RomStatus RomAppendRecord(RomImage& image, ModuleRecord record) {
     if (image.moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
-    image.modules[image.moduleCount++] = record;
+    image.modules[image.moduleCount++] = std::move(record);
     return rom_status::kOk;
 }
 
-RomStatus RomAddModule(RomImage& image, const ModuleRequest& request) {
+RomStatus RomAddModule(RomImage& image, ModuleRequest request) {
     if (image.romSize == 0) return rom_status::kNoRom;
     if (image.moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
 
@@ -77,16 +68,11 @@ RomStatus RomAddModule(RomImage& image, const ModuleRequest& request) {
             const std::size_t pathLength = strnlen(request.sourcePath, sizeof request.sourcePath);
             if (pathLength > kRomPathChars) return rom_status::kPathTooLong;
             std::memcpy(record.sourcePath, request.sourcePath, pathLength);
-            const std::uint32_t size = RomFileSize(request.sourcePath);
-            std::uint8_t* body = RomReadFile(request.sourcePath, kRomBodySlack, 0xFF);
-            // The buffer is as long as the file was when it was read; a file that changed size
-            // between the two looks would leave `size` wrong, so it counts as not read whole.
-            if (body == nullptr || size == 0 || RomFileSize(request.sourcePath) != size) {
-                RomMemFree(body);
+            std::vector<std::uint8_t>& body = record.data;
+            if (RomReadWholeFile(request.sourcePath, body) != RomFileRead::kOk)
                 return rom_status::kFileRead;
-            }
-            record.data = body;
-            record.dataCapacity = size + kRomBodySlack;
+            const auto size = static_cast<std::uint32_t>(body.size());
+            body.resize(std::size_t{size} + kRomBodySlack, 0xFF);
             record.header.size = size;
             if (request.type == rom_layout::kTypeText) {
                 // Upper-case the text up to its first zero byte; the body ends where it ends.
@@ -96,10 +82,9 @@ RomStatus RomAddModule(RomImage& image, const ModuleRequest& request) {
                 body[size] = 0xFF;
             }
         } else {
-            if (request.data == nullptr) return rom_status::kRequestNoBody;
-            record.data = request.data;
-            record.dataCapacity = request.dataSize;
-            record.header.size = request.dataSize;
+            if (request.data.empty()) return rom_status::kRequestNoBody;
+            record.header.size = static_cast<std::uint32_t>(request.data.size());
+            record.data = std::move(request.data);
         }
         record.header.type = request.type;
         record.compressRequest = request.compressRequest;
@@ -136,28 +121,11 @@ RomStatus RomAddModule(RomImage& image, const ModuleRequest& request) {
     }
     record.header.size16 = RomSize16(record.header.size);
 
-    // Rounding (or a reserved raw size) can make `size` larger than a handed-in buffer; later
-    // copies read `size` bytes, so such a body moves into a library buffer with 0xFF slack.
-    std::uint8_t* handedIn = record.data == request.data ? request.data : nullptr;
-    if (record.data != nullptr && record.header.size > record.dataCapacity) {
-        std::uint8_t* grown = CopyBody(record, &record.dataCapacity);
-        if (grown == nullptr) {
-            if (handedIn == nullptr) RomMemFree(record.data);
-            return rom_status::kNoMemory;
-        }
-        if (handedIn == nullptr) RomMemFree(record.data);
-        record.data = grown;
-    }
-
-    const RomStatus status = RomInsertModule(image, 0xFFFF, record);
-    if (status != rom_status::kOk) {
-        // The table did not take the entry: release what was allocated here. A handed-in
-        // buffer stays the caller's.
-        if (record.data != handedIn) RomMemFree(record.data);
-        return status;
-    }
-    if (handedIn != nullptr && record.data != handedIn) RomMemFree(handedIn);
-    return rom_status::kOk;
+    // Rounding (or a reserved raw size) can make `size` larger than a handed-in body; later
+    // copies read `size` bytes, so such a body gets 0xFF slack.
+    if (!record.data.empty() && record.header.size > record.data.size() && !PadBody(record))
+        return rom_status::kNoMemory;
+    return RomInsertModule(image, 0xFFFF, std::move(record));
 }
 
 RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request) {
@@ -180,42 +148,34 @@ RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request) {
     return RomInsertBootBlock(image, 0xFF, record);
 }
 
-RomStatus RomInsertModule(RomImage& image, std::uint16_t index, const ModuleRecord& record) {
+RomStatus RomInsertModule(RomImage& image, std::uint16_t index, ModuleRecord record) {
     if (image.moduleCount + 1u > kRomMaxModules) return rom_status::kModuleTableFull;
     if (record.partState == 1) return rom_status::kInsertNonFinalPart;
 
-    ModuleRecord entry = record;
-    if (record.data != nullptr && index != 0xFFFF) {
-        entry.data = CopyBody(record, &entry.dataCapacity);
-        if (entry.data == nullptr) return rom_status::kNoMemory;
-    }
-    // The copy made above belongs to no one until the entry is stored.
-    auto fail = [&](RomStatus status) {
-        if (entry.data != record.data) RomMemFree(entry.data);
-        return status;
-    };
+    // An entry put at a place of its own keeps its body as the table keeps bodies.
+    if (!record.data.empty() && index != 0xFFFF && !PadBody(record)) return rom_status::kNoMemory;
 
     if (record.fixedAddress != 0) {
-        if (record.fixedAddress < image.addressBias) return fail(rom_status::kAddressBelowBias);
+        if (record.fixedAddress < image.addressBias) return rom_status::kAddressBelowBias;
         if (HasBlockName(record) || record.isAlias != 0 || record.alignment != 0)
-            return fail(rom_status::kFixedModuleConflict);
+            return rom_status::kFixedModuleConflict;
         if (record.fixedAddress != 0xFFFFFFFFu) ++image.fixedModuleCount;
     }
     if (record.alignment != 0) {
         std::uint8_t& count =
             HasBlockName(record) ? image.alignedBlockModuleCount : image.alignedModuleCount;
         ++count;
-        if (count == 0 || count > kMaxAlignedModules) return fail(rom_status::kAlignedCountRange);
+        if (count == 0 || count > kMaxAlignedModules) return rom_status::kAlignedCountRange;
     }
 
     std::uint16_t at = index;
     if (at < image.moduleCount) {
-        std::memmove(&image.modules[at + 1], &image.modules[at],
-                     (image.moduleCount - at) * sizeof(ModuleRecord));
+        std::move_backward(image.modules + at, image.modules + image.moduleCount,
+                           image.modules + image.moduleCount + 1);
     } else {
         at = image.moduleCount;
     }
-    image.modules[at] = entry;
+    image.modules[at] = std::move(record);
     ++image.moduleCount;
     RomUpdateLayoutFlag(image);
     return rom_status::kOk;
@@ -226,8 +186,6 @@ RomStatus RomDeleteModule(RomImage& image, std::uint16_t index) {
     if (index >= image.moduleCount) return rom_status::kModuleIndexRange;
 
     ModuleRecord& e = image.modules[index];
-    RomMemFree(e.data);
-    e.data = nullptr;
     if (e.alignment != 0) {
         if (HasBlockName(e))
             --image.alignedBlockModuleCount;
@@ -236,8 +194,7 @@ RomStatus RomDeleteModule(RomImage& image, std::uint16_t index) {
     }
     if (IsFixed(e.fixedAddress)) --image.fixedModuleCount;
 
-    std::memmove(&image.modules[index], &image.modules[index + 1],
-                 (image.moduleCount - index - 1u) * sizeof(ModuleRecord));
+    std::move(image.modules + index + 1, image.modules + image.moduleCount, image.modules + index);
     image.modules[image.moduleCount - 1u] = ModuleRecord{};
     --image.moduleCount;
     RomUpdateLayoutFlag(image);

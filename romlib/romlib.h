@@ -17,10 +17,6 @@
 #include "romlib/rom_layout.h"
 
 // ---- Memory and file helpers ----------------------------------------------------------------
-std::uint8_t* RomMemAlloc(std::uint32_t size, std::uint8_t fill);
-// A block holding a copy of `bytes` (written once: no fill first); null when out of memory.
-std::uint8_t* RomMemCopy(std::span<const std::uint8_t> bytes);
-void RomMemFree(void* block);
 std::uint32_t RomFileSize(const char* path);  // 0 when missing, not a file, or 4 GiB or more
 // Length of a regular file without opening it for reading; nothing when there is no such file.
 std::optional<std::uint64_t> RomFileLength(const char* path);
@@ -37,12 +33,6 @@ enum class RomFileRead : std::uint8_t {
 // than `maxSize` are not read.
 RomFileRead RomReadWholeFile(const char* path, std::vector<std::uint8_t>& out,
                              std::uint64_t maxSize = std::numeric_limits<std::uint32_t>::max());
-// `size` zero bytes as pages straight from the system, or null when it gives none. Such pages
-// cost nothing until touched, however the heap was used before (a zeroing allocation of reused
-// heap memory writes, and so makes present, every page): for the image tables, which are large
-// and mostly never touched. Released with RomZeroPagesFree and the same size.
-std::uint8_t* RomZeroPagesAlloc(std::size_t size);
-void RomZeroPagesFree(void* block, std::size_t size);
 // A zero-filled block of whole pages straight from the system, for large buffers: pages cost
 // nothing until touched, or (`populate`) are all made present in one call, and the program never
 // zero-fills them itself. Freed with the object.
@@ -73,8 +63,6 @@ RomFileRead RomReadWholeFile(const char* path, RomPageBlock& out,
 // Reads the first bytes of a regular file into `out` (as many as it has, up to out.size());
 // 0 for a file that is empty, missing or not a regular file. Never waits on a pipe or device.
 std::size_t RomReadFileHead(const char* path, std::span<std::uint8_t> out);
-// File contents plus `extra` bytes, all first set to `fill`; null on any failure.
-std::uint8_t* RomReadFile(const char* path, std::uint32_t extra, std::uint8_t fill);
 // The name a write to `path` ends at: `path` itself, or where its chain of links leads (the last
 // name need not exist yet). Nothing for a chain of links that loops or cannot be read.
 std::optional<std::string> RomWritePath(const char* path);
@@ -233,8 +221,7 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
 struct ModuleRequest {
     std::uint8_t type;
     char sourcePath[kRomPathChars + 1];
-    std::uint8_t* data;  // taken over by the table (allocated with RomMemAlloc)
-    std::uint32_t dataSize;
+    std::vector<std::uint8_t> data;  // the body; the table takes it over
     std::uint16_t idA;
     std::uint16_t idB;
     std::uint8_t compressRequest;
@@ -260,9 +247,9 @@ struct BlockRequest {
 
 std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::uint16_t keyB,
                                  std::uint16_t keyA);
-RomStatus RomAddModule(RomImage& image, const ModuleRequest& request);
+RomStatus RomAddModule(RomImage& image, ModuleRequest request);
 RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request);
-RomStatus RomInsertModule(RomImage& image, std::uint16_t index, const ModuleRecord& record);
+RomStatus RomInsertModule(RomImage& image, std::uint16_t index, ModuleRecord record);
 RomStatus RomDeleteModule(RomImage& image, std::uint16_t index);
 RomStatus RomReplaceModule(RomImage& image, std::uint16_t index, const ModuleRecord& record);
 RomStatus RomInsertBootBlock(RomImage& image, std::uint8_t index, const BootBlockRecord& record);

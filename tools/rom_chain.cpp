@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "common/bytes.h"
 #include "romlib/romlib.h"
@@ -31,17 +32,17 @@ int Run(int argc, char** argv) {
                      "position, file offset, type, flags, ids and size.\n");
         return help ? 0 : 2;
     }
-    const std::uint32_t size = RomFileSize(argv[1]);
-    std::uint8_t* data = size != 0 ? RomReadFile(argv[1], 0, 0xFF) : nullptr;
-    if (data == nullptr) {
+    std::vector<std::uint8_t> bytes;
+    if (RomReadWholeFile(argv[1], bytes) != RomFileRead::kOk) {
         std::fprintf(stderr, "qm-rom-chain: cannot read %s\n", argv[1]);
         return 1;
     }
+    const std::uint8_t* const data = bytes.data();
+    const auto size = static_cast<std::uint32_t>(bytes.size());
     const std::span<const std::uint8_t> rom(data, size);
     const std::uint8_t* signature = RomFindSignature(rom);
     if (signature == nullptr) {
         std::fprintf(stderr, "qm-rom-chain: %s: no signature slot found\n", argv[1]);
-        RomMemFree(data);
         return 1;
     }
     const auto slot = static_cast<std::uint32_t>(signature - data) - rom_layout::kSlotSignature;
@@ -64,7 +65,6 @@ int Run(int argc, char** argv) {
         return true;
     });
     std::printf("%u headers, %s\n", position, EndText(end));
-    RomMemFree(data);
     return end == RomChainEnd::kEnd ? 0 : 1;
 }
 

@@ -419,7 +419,7 @@ TEST_F(CclTest, ADescriptorTableThatTheRebuildPatchesIsNoDifference) {
     const std::uint16_t index = RomFindModuleIndex(Work(), 0x15, 0, 0);
     ASSERT_LT(index, Work()->moduleCount);
     const ModuleRecord& m = Work()->modules[index];
-    const Bytes now(m.data, m.data + m.header.size);
+    const Bytes now(m.data.begin(), m.data.begin() + m.header.size);
     EXPECT_NE(now, descriptors);  // patched for its place
     EXPECT_TRUE(std::equal(now.begin() + 48, now.end(), descriptors.begin() + 48));
 }

@@ -72,9 +72,7 @@ protected:
                     bool compressed = false, std::uint32_t unpacked = 0) {
         ModuleRequest r{};
         r.type = type;
-        r.data = RomMemAlloc(static_cast<std::uint32_t>(body.size()), 0);
-        std::memcpy(r.data, body.data(), body.size());
-        r.dataSize = static_cast<std::uint32_t>(body.size());
+        r.data = body;
         r.compressRequest = compressed ? 1 : 0;
         r.isCompressed = compressed ? 1 : 0;
         std::snprintf(r.blockName, sizeof r.blockName, "%s", block);
@@ -175,10 +173,10 @@ TEST_F(RomInfoTest, StoredLogoIsTheModulesOwnData) {
         ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x0E))) << inBlock;
         const std::uint16_t index = RomFindModuleIndex(image, 0x0E, 0, 0);
         EXPECT_STREQ(image->modules[index].blockName, inBlock ? "EBB" : "");
-        EXPECT_EQ(info.m_pLogo->body, image->modules[index].data);
+        EXPECT_EQ(info.m_pLogo->body, image->modules[index].data.data());
         EXPECT_EQ(info.m_pLogo->size, picture.size());
         EXPECT_EQ(info.m_pLogo->type, 0x0E);
-        EXPECT_FALSE(info.m_pLogo->expanded);
+        EXPECT_TRUE(info.m_pLogo->expanded.empty());
         EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
         held_.reset();
     }
@@ -220,7 +218,7 @@ TEST_F(RomInfoTest, CompressedLogoIsExpandedWithSpareZeros) {
     ASSERT_TRUE(platform::ShowOutcome(info.LoadLogoModule(0x1A)));
     ASSERT_EQ(info.m_pLogo->size, picture.size());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), info.m_pLogo->body));
-    EXPECT_EQ(info.m_pLogo->body, info.m_pLogo->expanded.get());
+    EXPECT_EQ(info.m_pLogo->body, info.m_pLogo->expanded.data());
     EXPECT_EQ(Bytes(info.m_pLogo->body + picture.size(), info.m_pLogo->body + picture.size() + 50),
               Bytes(50, 0));
     EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
@@ -307,7 +305,7 @@ TEST_F(RomInfoTest, ReplaceKeepsIndexCountBlockAndCompression) {
     EXPECT_EQ(info.GetLogoFormat(), LOGO_BMP);
     Bytes body = logotest::Picture("bmp4_640x80.bmp");
     ASSERT_TRUE(info.SetNewLogo(body.data(), static_cast<std::uint32_t>(body.size())));
-    EXPECT_FALSE(info.m_pLogo->expanded);  // the expansion is no longer needed
+    EXPECT_TRUE(info.m_pLogo->expanded.empty());  // the expansion is no longer needed
     ASSERT_TRUE(platform::ShowOutcome(info.ReplaceLogoModule()));
 
     EXPECT_EQ(image->moduleCount, count);
@@ -316,9 +314,9 @@ TEST_F(RomInfoTest, ReplaceKeepsIndexCountBlockAndCompression) {
     EXPECT_EQ(e.compressRequest, 1);
     EXPECT_EQ(e.isCompressed, 0);
     EXPECT_STREQ(e.blockName, "EBB");
-    ASSERT_NE(e.data, nullptr);
-    EXPECT_NE(e.data, body.data());
-    EXPECT_TRUE(std::equal(body.begin(), body.end(), e.data));
+    ASSERT_FALSE(e.data.empty());
+    EXPECT_NE(e.data.data(), body.data());
+    EXPECT_TRUE(std::equal(body.begin(), body.end(), e.data.begin()));
     EXPECT_EQ(image->modules[0].header.type, 0x01);
     EXPECT_EQ(image->modules[1].header.type, 0x0E);
     EXPECT_EQ(image->modules[3].header.type, 0x02);
@@ -349,16 +347,14 @@ TEST_F(RomInfoTest, ReplaceWhenTheTableCannotTakeTheNewRecord) {
     while (image->moduleCount < kRomMaxModules) Add(0x05, {0, 0, 0, 0});
     ModuleRequest request{};
     request.type = 0x0E;
-    request.data = RomMemAlloc(4, 0x42);
-    request.dataSize = 4;
-    // The append fails; the handed-in body is released (the sanitizer build checks that).
+    request.data.assign(4, 0x42);
+    // The append fails.
     EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kModuleTableFull);
     EXPECT_EQ(image->moduleCount, kRomMaxModules);
     EXPECT_EQ(image->modules[0].data[0], 'B');
 
     // One entry free: the new record fits only when replaced in place.
     ASSERT_EQ(RomDeleteModule(*image, static_cast<std::uint16_t>(kRomMaxModules - 1)), rom_status::kOk);
-    request.data = RomMemAlloc(4, 0x42);
     EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kOk);
     EXPECT_EQ(image->moduleCount, kRomMaxModules - 1);
     EXPECT_EQ(image->modules[0].header.type, 0x0E);
@@ -373,23 +369,21 @@ TEST_F(RomInfoTest, ReplaceThatFailsAfterTheAppendPutsTheTableBack) {
     for (int i = 0; i < 127; ++i) {
         ModuleRequest r{};
         r.type = 0x05;
-        r.data = RomMemAlloc(4, 0);
-        r.dataSize = 4;
+        r.data.assign(4, 0);
         r.alignment = 16;
         ASSERT_EQ(RomAddModule(*image, r), rom_status::kOk);
     }
     const std::uint16_t count = image->moduleCount;
-    std::uint8_t* oldData = image->modules[0].data;
+    const std::uint8_t* const oldData = image->modules[0].data.data();
 
     ModuleRequest request{};
     request.type = 0x0E;
-    request.data = RomMemAlloc(4, 0x42);
-    request.dataSize = 4;
+    request.data.assign(4, 0x42);
     request.alignment = 16;
     EXPECT_EQ(ReplaceModuleByType(image, 0x0E, 0, 0, request), rom_status::kAlignedCountRange);
     EXPECT_EQ(image->moduleCount, count);
     EXPECT_EQ(image->modules[0].header.type, 0x0E);
-    EXPECT_EQ(image->modules[0].data, oldData);
+    EXPECT_EQ(image->modules[0].data.data(), oldData);
     EXPECT_EQ(image->modules[count - 1].header.type, 0x05);
     EXPECT_EQ(image->alignedModuleCount, 127);
 }
@@ -408,11 +402,8 @@ TEST_F(RomInfoTest, RepeatedLoadsAndReplacementsKeepNoStaleBuffers) {
         EXPECT_EQ(info.m_pLogo->body[6], round);
         image->modules[0].isCompressed = 1;      // as a rebuild and parse would leave it
         image->modules[0].unpackedSize = static_cast<std::uint32_t>(body.size());
-        RomMemFree(image->modules[0].data);
         const Bytes stream = LogoStream();
-        image->modules[0].data = RomMemAlloc(static_cast<std::uint32_t>(stream.size()), 0);
-        std::memcpy(image->modules[0].data, stream.data(), stream.size());
-        image->modules[0].dataCapacity = static_cast<std::uint32_t>(stream.size());
+        image->modules[0].data = stream;
         image->modules[0].header.size = static_cast<std::uint32_t>(stream.size());
     }
     EXPECT_TRUE(Texts(box_).empty());

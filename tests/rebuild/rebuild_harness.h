@@ -48,7 +48,7 @@ inline std::vector<ModuleKey> ModuleKeys(const RomImage& image) {
         const ModuleRecord& m = image.modules[i];
         if (m.partState == 1 || m.header.type == 0x80) continue;
         Bytes body;
-        if (m.isAlias == 0 && m.data != nullptr) body.assign(m.data, m.data + m.header.size);
+        if (m.isAlias == 0 && !m.data.empty()) body.assign(m.data.begin(), m.data.begin() + m.header.size);
         keys.push_back({m.header.type, m.header.idA, m.header.idB, m.isAlias, m.blockName,
                         m.fixedAddress, m.alignment, m.isCompressed, std::move(body)});
     }

@@ -57,9 +57,7 @@ void ReplaceBody(RomImage& image, std::uint16_t index, const Bytes& body, std::u
     r.idA = image.modules[index].header.idA;
     r.idB = image.modules[index].header.idB;
     r.compressRequest = request;
-    r.data = RomMemAlloc(static_cast<std::uint32_t>(body.size()) + kRomBodySlack, 0xFF);
-    std::memcpy(r.data, body.data(), body.size());
-    r.dataSize = static_cast<std::uint32_t>(body.size());
+    r.data.assign(body.begin(), body.end());
     ASSERT_EQ(RomAddModule(image, r), rom_status::kOk);
     const ModuleRecord copy = image.modules[image.moduleCount - 1];
     ASSERT_EQ(RomReplaceModule(image, index, copy), rom_status::kOk);
@@ -223,8 +221,7 @@ TEST_F(RebuildSteps, BestFitPlacesTheLargerGroupOneModuleFirstIntoTheSmallestReg
                   for (const auto& [type, size] : {std::pair{0x41, 0x200}, std::pair{0x42, 0x21C}}) {
                       ModuleRequest r{};
                       r.type = static_cast<std::uint8_t>(type);
-                      r.data = RomMemAlloc(size + kRomBodySlack, static_cast<std::uint8_t>(type));
-                      r.dataSize = size;
+                      r.data.assign(size, static_cast<std::uint8_t>(type));
                       ASSERT_EQ(RomAddModule(image, r), rom_status::kOk);
                   }
                   EXPECT_EQ(image.modules[image.moduleCount - 1].placementGroup, 1);
@@ -292,7 +289,7 @@ TEST_F(RebuildSteps, IncompressibleLogoFitsOnlyInPiecesAndReadsBackWhole) {
     EXPECT_EQ(m.partState, 2);
     EXPECT_EQ(m.isCompressed, 0);
     ASSERT_EQ(m.header.size, logo.size());
-    EXPECT_EQ(Bytes(m.data, m.data + m.header.size), logo);
+    EXPECT_EQ(Bytes(m.data.begin(), m.data.begin() + m.header.size), logo);
 }
 
 TEST_F(RebuildSteps, LogoLargerThanTheRomFailsWithItsShortfall) {

@@ -47,28 +47,6 @@ protected:
 
 using FileHelpers = TempDir;
 
-TEST_F(FileHelpers, ReadFileAddsFilledExtraBytes) {
-    const std::string path = Write("ten.bin", "0123456789");
-    EXPECT_EQ(RomFileSize(path.c_str()), 10u);
-    std::uint8_t* block = RomReadFile(path.c_str(), 4096, 0xFF);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(std::memcmp(block, "0123456789", 10), 0);
-    for (std::uint32_t i = 10; i < 10 + 4096; ++i) ASSERT_EQ(block[i], 0xFF) << i;
-    RomMemFree(block);
-}
-
-TEST_F(FileHelpers, ReadFileRefusesWhatIsNotAFileWithBytes) {
-    const std::string empty = Write("empty.bin", "");
-    const std::string missing = (dir_ / "missing.bin").string();
-    for (const std::string& path : {empty, missing, dir_.string()}) {
-        EXPECT_EQ(RomReadFile(path.c_str(), 16, 0), nullptr) << path;
-        EXPECT_EQ(RomFileSize(path.c_str()), 0u) << path;
-    }
-    // Size plus extra beyond 32 bits cannot be allocated as one block.
-    const std::string ten = Write("ten.bin", "0123456789");
-    EXPECT_EQ(RomReadFile(ten.c_str(), 0xFFFFFFFFu, 0), nullptr);
-}
-
 TEST_F(FileHelpers, WriteFileReplacesWholeAndLeavesNoTemporary) {
     const std::string path = Write("rom.bin", std::string(1000, 'x'));
     const std::string data = "new";
@@ -209,17 +187,6 @@ TEST(RomPackBcd, PacksTwoDigitsPerByte) {
     EXPECT_EQ(small[1], 0xAA);
 }
 
-TEST(RomMem, AllocFillsAndZeroSizeIsFreeable) {
-    std::uint8_t* block = RomMemAlloc(64, 0x5A);
-    ASSERT_NE(block, nullptr);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0x5A);
-    RomMemFree(block);
-    std::uint8_t* empty = RomMemAlloc(0, 0);
-    EXPECT_NE(empty, nullptr);
-    RomMemFree(empty);
-    RomMemFree(nullptr);
-}
-
 // ---- Life cycle -------------------------------------------------------------------------------
 
 TEST(ImageLifeCycle, CreateSetsDefaults) {
@@ -244,15 +211,23 @@ TEST(ImageLifeCycle, EachCreateIsAnImageOfItsOwn) {
     RomRelease(nullptr);  // nothing to release
 }
 
-// Under the leak checker this catches any owned buffer RomRelease forgets.
-TEST(ImageLifeCycle, ReleaseFreesEverythingTheImageOwns) {
+// A moved image keeps its bytes, its bodies and a signature that points into its own bytes.
+TEST(ImageLifeCycle, MovedImageKeepsItsBytes) {
     RomImageHandle image = RomCreate();
     ASSERT_NE(image, nullptr);
-    image->moduleCount = 3;
-    image->modules[0].data = RomMemAlloc(10, 0xFF);
-    image->modules[1].data = nullptr;  // an alias has no body
-    image->modules[2].data = RomMemAlloc(10, 0xFF);
+    image->romData.assign(0x8000, 0xFF);
+    image->romSize = 0x8000;
+    image->signature = image->romData.data() + 0x1000;
+    image->moduleCount = 2;
+    image->modules[0].data.assign(10, 0x5A);
+    const std::uint8_t* const body = image->modules[0].data.data();
+    RomImageHandle moved = RomCreate();
+    ASSERT_NE(moved, nullptr);
+    *moved = std::move(*image);
     image.reset();
+    EXPECT_EQ(moved->signature, moved->romData.data() + 0x1000);
+    EXPECT_EQ(moved->modules[0].data.data(), body);
+    EXPECT_TRUE(moved->modules[1].data.empty());
 }
 
 TEST(ImageLifeCycle, OpenOfAMissingFileGivesItsStatus) {

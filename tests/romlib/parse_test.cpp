@@ -160,7 +160,7 @@ TEST_F(ExtendedRom, ModuleTableOrderAndFields) {
     EXPECT_EQ(logo.streamSize, stream.size());
     EXPECT_EQ(logo.unpackedSize, 3000u);
     EXPECT_EQ(logo.isCompressed, 1);
-    EXPECT_EQ(std::memcmp(logo.data, stream.data(), stream.size()), 0);
+    EXPECT_EQ(std::memcmp(logo.data.data(), stream.data(), stream.size()), 0);
 
     EXPECT_EQ(image->modules[12].aliasCount, 1);
     const ModuleRecord& alias = image->modules[13];

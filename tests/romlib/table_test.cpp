@@ -26,9 +26,8 @@ protected:
         ModuleRecord r{};
         r.header.type = type;
         r.header.size = size;
-        r.data = RomMemAlloc(size + kRomBodySlack, 0xFF);
-        std::memset(r.data, value, size);
-        r.dataCapacity = size + kRomBodySlack;
+        r.data.assign(size + kRomBodySlack, 0xFF);
+        std::fill_n(r.data.begin(), size, value);
         return r;
     }
 
@@ -51,13 +50,12 @@ TEST_F(Table, FindModuleIndexSkipsNonFinalPartsAndMatchesBothIds) {
     part.header.idA = 1;
     part.header.idB = 2;
     ModuleRecord final = part;
-    final.data = RomMemAlloc(kRomBodySlack, 0xFF);
+    final.data.assign(kRomBodySlack, 0xFF);
     ASSERT_EQ(RomInsertModule(*image, 0xFFFF, final), rom_status::kOk);
     ASSERT_EQ(RomInsertModule(*image, 0xFFFF, Entry(0x0E, 4)), rom_status::kOk);
     // A non-final part cannot be inserted; the parse appends it directly.
     part.partState = 1;
     EXPECT_EQ(RomInsertModule(*image, 0, part), rom_status::kInsertNonFinalPart);
-    RomMemFree(part.data);
     // Put a non-final part in front, as a parse leaves it.
     image->modules[2] = image->modules[1];
     image->modules[1] = image->modules[0];
@@ -87,7 +85,7 @@ TEST_F(Table, AddModuleFromFilePadsStoredBodyAndUpperCasesText) {
     request.type = 0x0C;
     std::strcpy(request.sourcePath, WriteFile("text", "abc").c_str());
     ASSERT_EQ(RomAddModule(*image, request), rom_status::kOk);
-    EXPECT_EQ(std::memcmp(image->modules[1].data, "ABC", 3), 0);
+    EXPECT_EQ(std::memcmp(image->modules[1].data.data(), "ABC", 3), 0);
     EXPECT_EQ(image->modules[1].data[3], 0xFF);
 
     std::strcpy(request.sourcePath, "/nonexistent/quilmark");
@@ -98,13 +96,12 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
     // A 10-byte handed-in body rounds up to 12: the entry must still hold 12 readable bytes.
     ModuleRequest request{};
     request.type = 0x0E;
-    request.data = RomMemAlloc(10, 0x11);
-    request.dataSize = 10;
+    request.data.assign(10, 0x11);
     request.defaultIdA = 7;
     request.defaultIdB = 8;
     ASSERT_EQ(RomAddModule(*image, request), rom_status::kOk);
     const ModuleRecord& m = image->modules[0];
-    ASSERT_GE(m.dataCapacity, m.header.size);
+    ASSERT_GE(m.data.size(), m.header.size);
     EXPECT_EQ(m.data[9], 0x11);
     EXPECT_EQ(m.data[11], 0xFF);
     EXPECT_EQ(m.header.idA, 7);
@@ -119,7 +116,7 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
     EXPECT_EQ(a.header.type, 0x20);
     EXPECT_EQ(a.header.size, 20u);
     EXPECT_EQ(a.header.flags, 0xC0);
-    EXPECT_EQ(a.data, nullptr);
+    EXPECT_TRUE(a.data.empty());
 
     ModuleRequest none{};
     EXPECT_EQ(RomAddModule(*image, none), rom_status::kRequestNoBody);
@@ -127,16 +124,16 @@ TEST_F(Table, AddModuleFromBufferAndAlias) {
 
 TEST_F(Table, InsertAppendKeepsBufferInsertAtIndexCopies) {
     ModuleRecord first = Entry(1, 8);
-    ASSERT_EQ(RomInsertModule(*image, 0xFFFF, first), rom_status::kOk);
-    EXPECT_EQ(image->modules[0].data, first.data);
+    const std::uint8_t* const body = first.data.data();
+    ASSERT_EQ(RomInsertModule(*image, 0xFFFF, std::move(first)), rom_status::kOk);
+    EXPECT_EQ(image->modules[0].data.data(), body);
 
     ModuleRecord second = Entry(2, 8, 0x77);
     ASSERT_EQ(RomInsertModule(*image, 0, second), rom_status::kOk);
-    EXPECT_NE(image->modules[0].data, second.data);
+    EXPECT_NE(image->modules[0].data.data(), second.data.data());
     EXPECT_EQ(image->modules[0].data[7], 0x77);
     EXPECT_EQ(image->modules[0].data[8], 0xFF);
     EXPECT_EQ(image->modules[1].header.type, 1);
-    RomMemFree(second.data);
 
     EXPECT_EQ(RomDeleteModule(*image, 2), rom_status::kModuleIndexRange);
     EXPECT_EQ(RomDeleteModule(*image, 0), rom_status::kOk);
@@ -170,7 +167,6 @@ TEST_F(Table, InsertAndDeleteKeepCountersInStep) {
         r.alignment = c.alignment;
         std::strcpy(r.blockName, c.blockName);
         ASSERT_EQ(RomInsertModule(*image, 0, r), c.status);
-        RomMemFree(r.data);
         EXPECT_EQ(image->fixedModuleCount, c.fixed);
         EXPECT_EQ(image->alignedModuleCount, c.aligned);
         EXPECT_EQ(image->alignedBlockModuleCount, c.alignedBlock);
