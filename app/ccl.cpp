@@ -126,11 +126,13 @@ std::string RomDamage::Names(const RomImage& image) const {
     };
     for (const std::uint16_t index : modules) {
         const std::uint8_t type = index < ModuleCount(image) ? image.modules[index].header.type : 0;
-        add("module " + std::to_string(index) + HexText(" (type %02Xh)", type));
+        char name[48];
+        std::snprintf(name, sizeof name, kNameDamagedModule, unsigned{index}, unsigned{type});
+        add(name);
     }
-    if (slotSum) add("the signature slot");
-    if (bootSum) add("the boot block");
-    if (names.empty() && Damaged()) add("a block's checksum");
+    if (slotSum) add(kNameSignatureSlot);
+    if (bootSum) add(kNameBootBlock);
+    if (names.empty() && Damaged()) add(kNameSomeChecksum);
     return names;
 }
 
@@ -257,7 +259,7 @@ std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<Modul
     const RomCheckReport report = RomCheckSums(bytes);
     RomStatus status = rom_status::kOk;
     RomImageHandle parsed = ParseImage(bytes, m_strRomFile, &status);
-    if (parsed == nullptr) return "no image to parse it into";
+    if (parsed == nullptr) return kMsgRebuiltNoImage;
     if (!report.Ok()) {
         // A forced replace keeps the input's damage, and nothing else may fail: each failing sum
         // must be one the input failed too (the same module, the slot or the boot block).
@@ -286,8 +288,8 @@ std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<Modul
     if (status != rom_status::kOk) {
         char code[16];
         std::snprintf(code, sizeof code, "%Xh", status);
-        return std::string("its bytes do not parse (status ") + code + ": " +
-               RomStatusText(status) + ")";
+        return std::string(kMsgRebuiltNoParse) + ": " + RomStatusText(status) + " (status " + code +
+               ")";
     }
     const std::span<const std::uint8_t> logo(m_pNewLogo->m_pBody, m_pNewLogo->m_nBodySize);
     std::string problem = CompareRebuiltModules(before, *parsed, logoType, logo);

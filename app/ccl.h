@@ -17,6 +17,7 @@
 #include "app/rom_confirm.h"
 #include "common/bytes.h"
 #include "common/outcome.h"
+#include "logo/logo_check.h"
 #include "platform/clock.h"
 #include "romlib/romlib.h"
 
@@ -26,10 +27,11 @@ struct BmpView;
 
 // Message texts of the controller.
 inline constexpr char kMsgImproperRomSize[] = "Improper rom file size!";
-inline constexpr char kMsgUnableToOpenImage[] = "Unable to open image file";
-inline constexpr char kMsgErrorOpeningBmp[] = "Error opening bmp file";
-inline constexpr char kMsgErrorReadingBmp[] = "Error reading bmp file";
-inline constexpr char kMsgNotValidBmp[] = "Error: Not a valid BMP file";
+// A picture the controller reads for its depth fails as the picture rules say.
+inline constexpr const char* kMsgUnableToOpenImage = kMsgUnableToOpenPicture;
+inline constexpr const char* kMsgErrorOpeningBmp = kMsgErrorOpeningBmp16;
+inline constexpr const char* kMsgErrorReadingBmp = kMsgErrorReadingBmp16;
+inline constexpr const char* kMsgNotValidBmp = kMsgBmpNotValid;
 inline constexpr char kMsgUnknownPictureType[] =
     "Error: Only BMP, JPG and PCX image files are supported";
 inline constexpr char kMsgRomSpaceFormat[] =
@@ -47,6 +49,26 @@ inline constexpr char kMsgRomDamagedAsk[] =
     "Warning: This ROM is damaged: ";
 inline constexpr char kMsgRomDamagedAskTail[] =
     ".\nA new logo can be put in, but the damage stays in the new ROM. Go on?";
+
+// The parts of RomDamage::Names ("module %u (type %02Xh)" with the table index and the type)
+// and what a rebuilt ROM that is not kept can fail by, after kMsgRebuiltRomRefused.
+inline constexpr char kNameDamagedModule[] = "module %u (type %02Xh)";
+inline constexpr char kNameSignatureSlot[] = "the signature slot";
+inline constexpr char kNameBootBlock[] = "the boot block";
+inline constexpr char kNameSomeChecksum[] = "a block's checksum";
+inline constexpr char kMsgRebuiltNoImage[] = "no image to parse it into";
+// Followed by the status text and "(status %Xh)".
+inline constexpr char kMsgRebuiltNoParse[] = "its bytes do not parse";
+
+// Every text above but the picture rules' (kLogoCheckMessages): what the controller can say,
+// with its figures to fill in.
+inline constexpr const char* kCclMessages[] = {
+    kMsgImproperRomSize,   kMsgUnknownPictureType,  kMsgRomSpaceFormat,  kMsgRebuildFailedFormat,
+    kMsgRebuiltRomRefused, kMsgOpenBiosError,       kMsgRebuildRomError, kMsgNoRomLoaded,
+    kMsgRomDamaged,        kMsgRomDamagedAsk,       kMsgRomDamagedAskTail, kNameDamagedModule,
+    kNameSignatureSlot,    kNameBootBlock,          kNameSomeChecksum,   kMsgRebuiltNoImage,
+    kMsgRebuiltNoParse,
+};
 
 // How a replace treats an input ROM that fails its checks.
 enum class DamageTreatment : std::uint8_t {

@@ -77,21 +77,30 @@ std::string ProposedRomName(const std::string& romPath) {
     return romPath.substr(0, nameStart) + stem + "_new.rom";
 }
 
+std::string SystemErrorText(int error) {
+#if defined(__GLIBC__)
+    // The C library's own text, never its translation: the window's language is ours to choose.
+    if (const char* text = ::strerrordesc_np(error)) return text;
+#endif
+    return std::strerror(error);
+}
+
 std::string OpenFailureText(const std::string& path, RomStatus status) {
     std::string reason;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        reason = std::strerror(errno);
+        reason = SystemErrorText(errno);
     } else if (S_ISDIR(st.st_mode)) {
-        reason = std::strerror(EISDIR);
+        reason = SystemErrorText(EISDIR);
     } else if (!S_ISREG(st.st_mode)) {
-        reason = "not a regular file";  // a pipe, socket or device: never opened to find out
+        reason = kMsgNotRegularFile;  // a pipe, socket or device: never opened to find out
     } else if (::access(path.c_str(), R_OK) != 0) {
-        reason = std::strerror(errno);
+        reason = SystemErrorText(errno);
     } else {
         char code[16];
         std::snprintf(code, sizeof code, "%Xh", static_cast<unsigned>(status));
-        reason = platform::Tr(RomStatusText(status)) + " (" + platform::Tr("status") + " " + code + ")";
+        reason = platform::Tr(RomStatusText(status)) + platform::Tr(" (") + platform::Tr("status") +
+                 " " + code + platform::Tr(")");
     }
     return platform::Tr(kMsgErrorOpeningRom) + "\n" + path + "\n" + platform::Tr(reason);
 }

@@ -4,6 +4,7 @@
 // tests and with the Qt window of the desktop program.
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,11 @@ public:
 std::string WithExtension(const std::string& path, const std::string& extension);
 // The name Save As proposes for the ROM at `romPath`: NAME_new.rom in the same folder.
 std::string ProposedRomName(const std::string& romPath);
+// The system's text for `error` (an errno), as the C library writes it untranslated.
+std::string SystemErrorText(int error);
+// The errors a ROM that cannot be opened is told by: those of stat(2) and access(2) on a name.
+inline constexpr int kOpenErrors[] = {ENOENT, EACCES, EISDIR, ENOTDIR, ENAMETOOLONG, ELOOP,
+                                      EOVERFLOW, EIO, ENOMEM, EFAULT, EINVAL, EROFS, ETXTBSY};
 // The message of a ROM that cannot be opened: the fixed text, the file, and the reason (the
 // system's for a file that cannot be read, else the library's status text).
 std::string OpenFailureText(const std::string& path, RomStatus status);

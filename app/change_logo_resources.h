@@ -56,6 +56,16 @@ inline constexpr char kMsgCannotCreate[] = "Couldn't create the file!";
 inline constexpr char kMsgUnsavedWork[] =
     "The ROM with the new logo has not been saved. Save it before going on?";
 
+// The reason a ROM name that is no regular file is not opened (a pipe, a socket, a device).
+inline constexpr char kMsgNotRegularFile[] = "not a regular file";
+
+// Every text above that the dialog shows: in its controls, its status line and its boxes.
+inline constexpr const char* kDialogMessages[] = {
+    kTextSelectLogo,  kTextOnlyOemLogo,  kTextOnlySmallLogo, kTextNoLogoModules, kTextOemHint,
+    kTextSmallHint,   kTextNewLogoCreated, kTextSuccess,     kMsgErrorOpeningRom, kMsgLoadRomFirst,
+    kMsgSelectImage,  kMsgOverwriteRom,  kMsgCannotCreate,   kMsgUnsavedWork,    kMsgNotRegularFile,
+};
+
 // The space line below the preview (ours): the room the chosen logo has in the ROM and, for a
 // new picture, whether it fits (its stored size and the room left), by how much it is too
 // large, or what Replace would say against it.

@@ -15,9 +15,9 @@ namespace {
 // place it gives the body (RebuildPatchDescriptors).
 constexpr std::uint8_t kTypeDescriptorTable = 0x15;
 
-std::string Hex(std::uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02Xh", v);
+std::string Said(const char* format, unsigned type, unsigned index = 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, type, index);
     return text;
 }
 
@@ -119,13 +119,12 @@ std::string CompareRebuiltModules(const std::vector<ModuleSnapshot>& before, con
             logoFound = true;
             continue;
         }
-        return "module " + Hex(m.header.type) + " at table index " + std::to_string(i) +
-               " is not one of the modules before";
+        return Said(kMsgModuleNotBefore, m.header.type, i);
     }
     for (std::size_t k = 0; k < before.size(); ++k) {
         if (!matched[k])
-            return "module " + Hex(before[k].record.header.type) + " is missing or its body changed";
+            return Said(kMsgModuleChanged, before[k].record.header.type);
     }
-    if (!logoFound) return "the new logo module " + Hex(logoType) + " is missing or differs";
+    if (!logoFound) return Said(kMsgNewLogoDiffers, logoType);
     return {};
 }

@@ -23,6 +23,15 @@ struct ModuleSnapshot {
 // the non-final parts (their final part holds the joined body).
 std::vector<ModuleSnapshot> SnapshotModules(const RomImage& image, std::uint16_t skip);
 
+// The differences CompareRebuiltModules tells, with their figures to fill in (types, a table
+// index).
+inline constexpr char kMsgModuleNotBefore[] =
+    "module %02Xh at table index %u is not one of the modules before";
+inline constexpr char kMsgModuleChanged[] = "module %02Xh is missing or its body changed";
+inline constexpr char kMsgNewLogoDiffers[] = "the new logo module %02Xh is missing or differs";
+inline constexpr const char* kRomConfirmMessages[] = {kMsgModuleNotBefore, kMsgModuleChanged,
+                                                      kMsgNewLogoDiffers};
+
 // Nothing when `after` holds exactly the modules of `before` and one more module of
 // `logoType` whose body (expanded when compressed) is `logo`; else a few words on the first
 // difference found.

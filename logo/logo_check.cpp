@@ -5,12 +5,6 @@
 namespace {
 
 
-constexpr char kW1[] =
-    "Warning: It may be generated unexpected error \n\tbecause the image Size not be 640x480 .";
-constexpr char kW2[] =
-    "Warning: It may be generated unexpected error \n\tbecause the image Size not be "
-    "640x480,\n\t800x600, or 1024x768 .";
-
 constexpr std::uint32_t kMaxGrfxSourceBytes = 0x26000;  // 155,648
 constexpr std::uint32_t kBmpFieldsEnd = 34;             // through the compression field
 constexpr std::uint32_t kPcxFieldsEnd = 12;             // through Ymax
@@ -56,7 +50,7 @@ const char* PcxProblem(qm::ByteSpan pcx, std::uint16_t width, std::uint16_t heig
     constexpr std::size_t kPalette = 769;
     if (pcx.size() < kHeader || pcx[0] != 0x0A) return kMsgPcxNotValid;
     if (pcx[2] != 0x01) return kMsgPcxNotRle;
-    if (pcx[65] != 1) return "Error: Only 256 color images are supported";
+    if (pcx[65] != 1) return kMsgOnly256Images;
     const std::uint16_t lineBytes = qm::LoadLe16(pcx.data() + 66);
     if (lineBytes < width) return kMsgPcxNotValid;
     const bool palette = pcx.size() >= kHeader + kPalette && pcx[pcx.size() - kPalette] == 0x0C;
@@ -211,10 +205,10 @@ bool CLogo::RunCheck(const char* path) {
 bool CLogo::LoadPictureFile(const char* path) {
     switch (Load(path, m_body, kLogoMaxBodySize)) {
         case RomFileRead::kOk: break;
-        case RomFileRead::kOpenFailed: return Fail("Unable to open image file");
-        case RomFileRead::kEmpty: return Fail("Error opening image file");
+        case RomFileRead::kOpenFailed: return Fail(kMsgUnableToOpenPicture);
+        case RomFileRead::kEmpty: return Fail(kMsgErrorOpeningPicture);
         case RomFileRead::kTooLarge: return Fail(kMsgPictureTooLarge);
-        case RomFileRead::kReadFailed: return Fail("Error reading image file");
+        case RomFileRead::kReadFailed: return Fail(kMsgErrorReadingPicture);
     }
     m_pBody = m_body.data();
     m_nBodySize = static_cast<std::uint32_t>(m_body.size());
@@ -226,13 +220,13 @@ bool CLogo::CheckBmp256(const char* path) {
     BmpView& view = *m_pView;
     view.Attach(m_body);
     if (!view.HasSignature() || m_body.size() < kBmpFieldsEnd)
-        return Fail("Error: Not a valid BMP file");
-    if (*view.BitCount() != 8) return Fail("Error: Only 256 color bitmaps are supported");
-    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
-    if (!BmpWhole(m_body)) return Fail("Error: Not a valid BMP file");
+        return Fail(kMsgBmpNotValid);
+    if (*view.BitCount() != 8) return Fail(kMsgBmpOnly256);
+    if (*view.Compression() != 0) return Fail(kMsgBmpOnlyUncompressed);
+    if (!BmpWhole(m_body)) return Fail(kMsgBmpNotValid);
     m_wWidth = *view.Width();
     m_wHeight = *view.Height();
-    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
+    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kMsgSizeNot640x480)) return false;
     return true;
 }
 
@@ -241,27 +235,27 @@ bool CLogo::CheckBmp16(const char* path) {
     BmpView& view = *m_pView;
     view.Attach(m_body);
     if (!view.HasSignature() || m_body.size() < kBmpFieldsEnd)
-        return Fail("Error: Not a valid BMP file");
-    if (*view.BitCount() != 4) return Fail("Error: Only 16 color bitmaps are supported");
-    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
-    if (!BmpWhole(m_body)) return Fail("Error: Not a valid BMP file");
+        return Fail(kMsgBmpNotValid);
+    if (*view.BitCount() != 4) return Fail(kMsgBmpOnly16);
+    if (*view.Compression() != 0) return Fail(kMsgBmpOnlyUncompressed);
+    if (!BmpWhole(m_body)) return Fail(kMsgBmpNotValid);
     m_wWidth = *view.Width();
     m_wHeight = *view.Height();
     // Only a picture that matches the screen in neither direction is warned about.
-    if (m_wWidth != 640 && m_wHeight != 480 && !Warn(kW1)) return false;
-    if (m_wWidth > 640 || m_wHeight > 480) return Fail("Error: Size of the image must be 640x480");
+    if (m_wWidth != 640 && m_wHeight != 480 && !Warn(kMsgSizeNot640x480)) return false;
+    if (m_wWidth > 640 || m_wHeight > 480) return Fail(kMsgSizeMustBe640x480);
     return true;
 }
 
 bool CLogo::CheckPcx256(const char* path) {
     if (!LoadPictureFile(path)) return false;
     if (m_body.size() < kPcxFieldsEnd || m_body[3] != 8)
-        return Fail("Error: Only 256 color images are supported");
+        return Fail(kMsgOnly256Images);
     const qm::ByteSpan pcx = m_body;
     m_wWidth = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 8) - *qm::ReadLe16(pcx, 4) + 1);
     m_wHeight = static_cast<std::uint16_t>(*qm::ReadLe16(pcx, 10) - *qm::ReadLe16(pcx, 6) + 1);
     if (const char* problem = PcxProblem(pcx, m_wWidth, m_wHeight)) return Fail(problem);
-    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kW1)) return false;
+    if (!(m_wWidth == 640 && m_wHeight == 480) && !Warn(kMsgSizeNot640x480)) return false;
     return true;
 }
 
@@ -274,7 +268,7 @@ bool CLogo::CheckJpeg(const char* path) {
     const bool known = (m_wWidth == 640 && m_wHeight == 480) ||
                        (m_wWidth == 1024 && m_wHeight == 768) ||
                        (m_wWidth == 800 && m_wHeight == 600);
-    if (!known && !Warn(kW2)) return false;
+    if (!known && !Warn(kMsgSizeNotScreen)) return false;
     return true;
 }
 
@@ -305,11 +299,11 @@ bool CLogo::ScanJpegFrame() {
 bool CLogo::CheckBmpForGrfx(const char* path) {
     switch (Load(path, m_sourceBmp, kMaxGrfxSourceBytes)) {
         case RomFileRead::kOk: break;
-        case RomFileRead::kOpenFailed: return Fail("Unable to open image file");
-        case RomFileRead::kEmpty: return Fail("Error opening bmp file");
+        case RomFileRead::kOpenFailed: return Fail(kMsgUnableToOpenPicture);
+        case RomFileRead::kEmpty: return Fail(kMsgErrorOpeningBmp16);
         case RomFileRead::kTooLarge:
             return Fail(kMsgBmpOver150K);
-        case RomFileRead::kReadFailed: return Fail("Error reading bmp file");
+        case RomFileRead::kReadFailed: return Fail(kMsgErrorReadingBmp16);
     }
     m_pSourceBmp = m_sourceBmp.data();
     BmpView& view = *m_pView;
@@ -318,21 +312,21 @@ bool CLogo::CheckBmpForGrfx(const char* path) {
 
     // The colour table follows the info header, whose size tells which of the three headers
     // in use (40, 108 or 124 bytes) it is; the file must hold all of it.
-    if (!view.HasSignature() || !view.InfoHeaderSize()) return Fail("Error: Not a valid bmp file");
+    if (!view.HasSignature() || !view.InfoHeaderSize()) return Fail(kMsgBmp16NotValid);
     const std::uint32_t infoSize = *view.InfoHeaderSize();
     if ((infoSize != 40 && infoSize != 108 && infoSize != 124) ||
         !qm::InBounds(fileSize, kBmpFileHeader, infoSize))
-        return Fail("Error: Not a valid bmp file");
-    if (*view.BitCount() != 4) return Fail("Error: Only 640*80 16-color bitmaps are supported");
-    if (*view.Compression() != 0) return Fail("Error: Only uncompressed bitmaps are supported");
+        return Fail(kMsgBmp16NotValid);
+    if (*view.BitCount() != 4) return Fail(kMsgBmp16Only640x80);
+    if (*view.Compression() != 0) return Fail(kMsgBmpOnlyUncompressed);
     m_wWidth = *view.Width();
     m_wHeight = *view.Height();
-    if (m_wWidth % 2 != 0) return Fail("Error: Only bitmaps with even width supported");
+    if (m_wWidth % 2 != 0) return Fail(kMsgBmp16EvenWidth);
     m_wLeft = 0;
     m_wTop = 0;
     const std::uint16_t maxHeight = m_nLogoType == LOGO_TYPE_SMALL ? 80 : 480;
     if (m_wWidth > 640 || m_wHeight > maxHeight)
-        return Fail("Error: The image wouldn't fit on the screen");
+        return Fail(kMsgBmp16OffScreen);
     m_wColors = *view.ColorsUsed();
     if (m_wColors == 0) m_wColors = 16;
 
@@ -347,7 +341,7 @@ bool CLogo::CheckBmpForGrfx(const char* path) {
                      m_wWidth / 2u);
     if (m_wColors > 16 || !qm::InBounds(fileSize, m_nPaletteOffset, 4u * m_wColors) ||
         !rowsInside)
-        return Fail("Error: Not a valid bmp file");
+        return Fail(kMsgBmp16NotValid);
     view.pPalette = view.At(m_nPaletteOffset);
     view.pPixels = view.At(m_nPixelOffset);
     m_bSourceChecked = true;

@@ -41,6 +41,28 @@ struct BmpView {
     std::optional<std::uint16_t> ColorsUsed() const { return qm::ReadLe16(bytes, 46); }
 };
 
+// The picture rules' messages: the size warnings (asked OK/Cancel), then the errors of the
+// full-screen checks, those of the 16-colour BMP that becomes GRFX, and ours.
+inline constexpr char kMsgSizeNot640x480[] =
+    "Warning: It may be generated unexpected error \n\tbecause the image Size not be 640x480 .";
+inline constexpr char kMsgSizeNotScreen[] =
+    "Warning: It may be generated unexpected error \n\tbecause the image Size not be "
+    "640x480,\n\t800x600, or 1024x768 .";
+inline constexpr char kMsgUnableToOpenPicture[] = "Unable to open image file";
+inline constexpr char kMsgErrorOpeningPicture[] = "Error opening image file";
+inline constexpr char kMsgErrorReadingPicture[] = "Error reading image file";
+inline constexpr char kMsgBmpNotValid[] = "Error: Not a valid BMP file";
+inline constexpr char kMsgBmpOnly256[] = "Error: Only 256 color bitmaps are supported";
+inline constexpr char kMsgBmpOnlyUncompressed[] = "Error: Only uncompressed bitmaps are supported";
+inline constexpr char kMsgOnly256Images[] = "Error: Only 256 color images are supported";
+inline constexpr char kMsgBmpOnly16[] = "Error: Only 16 color bitmaps are supported";
+inline constexpr char kMsgSizeMustBe640x480[] = "Error: Size of the image must be 640x480";
+inline constexpr char kMsgErrorOpeningBmp16[] = "Error opening bmp file";
+inline constexpr char kMsgErrorReadingBmp16[] = "Error reading bmp file";
+inline constexpr char kMsgBmp16NotValid[] = "Error: Not a valid bmp file";
+inline constexpr char kMsgBmp16Only640x80[] = "Error: Only 640*80 16-color bitmaps are supported";
+inline constexpr char kMsgBmp16EvenWidth[] = "Error: Only bitmaps with even width supported";
+inline constexpr char kMsgBmp16OffScreen[] = "Error: The image wouldn't fit on the screen";
 // Messages of ours for pictures the quoted texts do not cover. A picture file longer than
 // kLogoMaxBodySize is refused before it is read (code 0 has its own, lower limit).
 inline constexpr char kMsgPictureTooLarge[] =
@@ -54,6 +76,17 @@ inline constexpr char kMsgPcxNotRle[] = "Error: Only run-length encoded PCX file
 inline constexpr char kMsgPcxTruncated[] = "Error: The PCX file ends before its image data does";
 inline constexpr char kMsgPcxNoPalette[] =
     "Error: The PCX file has no 256-colour palette at its end";
+
+// Every message above: what a picture check can say.
+inline constexpr const char* kLogoCheckMessages[] = {
+    kMsgSizeNot640x480,  kMsgSizeNotScreen,     kMsgUnableToOpenPicture, kMsgErrorOpeningPicture,
+    kMsgErrorReadingPicture, kMsgBmpNotValid,   kMsgBmpOnly256,          kMsgBmpOnlyUncompressed,
+    kMsgOnly256Images,   kMsgBmpOnly16,         kMsgSizeMustBe640x480,   kMsgErrorOpeningBmp16,
+    kMsgErrorReadingBmp16, kMsgBmp16NotValid,   kMsgBmp16Only640x80,     kMsgBmp16EvenWidth,
+    kMsgBmp16OffScreen,  kMsgPictureTooLarge,   kMsgBmpOver150K,         kMsgJpegNotJfif,
+    kMsgJpegTruncated,   kMsgPcxNotValid,       kMsgPcxNotRle,           kMsgPcxTruncated,
+    kMsgPcxNoPalette,
+};
 
 class CLogo {
 public:

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr char kNotValidLogo[] = "This Rom file doesn't contain valid Logo module";
-constexpr char kCannotFind[] = "Error: Module cannot be found in this ROM.";
-constexpr char kIndexInvalid[] = "Error: Module Index is invalid.";
-constexpr char kUnableToSave[] = "Unable to save original logo";
-constexpr char kCannotCreate[] = "Couldn't create the file!";
 constexpr std::uint32_t kExpandSpare = 50;  // zero bytes behind an expanded body
 
 

@@ -79,6 +79,15 @@ private:
     RomImage* const* m_ppWorkImage;
 };
 
+// The logo module's messages: a body the load does not recognise, a module-access status, and
+// the original logo that cannot be saved.
+inline constexpr char kNotValidLogo[] = "This Rom file doesn't contain valid Logo module";
+inline constexpr char kCannotFind[] = "Error: Module cannot be found in this ROM.";
+inline constexpr char kIndexInvalid[] = "Error: Module Index is invalid.";
+inline constexpr char kUnableToSave[] = "Unable to save original logo";
+inline constexpr char kCannotCreate[] = "Couldn't create the file!";
+inline constexpr const char* kRomInfoMessages[] = {kNotValidLogo, kCannotFind, kIndexInvalid,
+                                                   kUnableToSave, kCannotCreate};
 // "<kind>(<type>h) Module does not exist in this ROM.": what a missing logo module is called.
 std::string ModuleMissingText(std::uint8_t type);
 // The message of a module-access status: "Error: Module cannot be found in this ROM." for

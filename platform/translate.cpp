@@ -16,45 +16,116 @@ bool Known(std::string_view text, std::string& out) {
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A text with hexadecimal figures ("1A2Bh") known as its format ("%Xh"): the format's
-// translation with the figures put back in their order.
-bool KnownWithFigures(std::string_view line, std::string& out) {
+// A text with figures known as its format: hexadecimal figures ("1A2Bh") as "%Xh" and, when
+// `decimal`, whole numbers standing alone ("3", not the 640 of "640x480") as "%N". The
+// format's translation with the figures put back in their order.
+bool KnownWithFigures(std::string_view line, bool decimal, std::string& out) {
     std::string format;
-    std::vector<std::string> figures;
+    std::vector<std::string> hex;
+    std::vector<std::string> numbers;
     for (std::size_t i = 0; i < line.size();) {
+        const bool start = i == 0 || !IsAlnum(line[i - 1]);
         std::size_t end = i;
         while (end < line.size() && IsHexDigit(line[end])) ++end;
-        const bool figure = end > i && end < line.size() && line[end] == 'h' &&
-                            (i == 0 || !IsHexDigit(line[i - 1]));
-        if (figure) {
-            figures.emplace_back(line.substr(i, end - i));
+        if (end > i && end < line.size() && line[end] == 'h' &&
+            (i == 0 || !IsHexDigit(line[i - 1]))) {
+            hex.emplace_back(line.substr(i, end - i));
             format += "%X";
             i = end;
-        } else {
-            format += line[i++];
+            continue;
         }
+        end = i;
+        while (end < line.size() && IsDigit(line[end])) ++end;
+        if (decimal && start && end > i && (end == line.size() || !IsAlnum(line[end]))) {
+            numbers.emplace_back(line.substr(i, end - i));
+            format += "%N";
+            i = end;
+            continue;
+        }
+        format += line[i++];
     }
-    if (figures.empty() || !Known(format, out)) return false;
-    std::size_t at = 0;
-    for (const std::string& figure : figures) {
-        at = out.find("%X", at);
-        if (at == std::string::npos) break;
-        out.replace(at, 2, figure);
-        at += figure.size();
+    if ((hex.empty() && numbers.empty()) || !Known(format, out)) return false;
+    // Each kind in its order: a translation may put a number before a hexadecimal figure.
+    for (const auto& [mark, figures] : {std::pair<std::string_view, const std::vector<std::string>*>{"%X", &hex},
+                                        std::pair<std::string_view, const std::vector<std::string>*>{"%N", &numbers}}) {
+        std::size_t at = 0;
+        for (const std::string& figure : *figures) {
+            at = out.find(mark, at);
+            if (at == std::string::npos) break;
+            out.replace(at, mark.size(), figure);
+            at += figure.size();
+        }
     }
     return true;
 }
 
+bool KnownPart(std::string_view part, std::string& out);
+
+// The facts after a known head: a known text, a known head with facts of its own, a list of
+// those ("a, b"), each perhaps with a full stop at the end. Facts the translator knows nothing
+// of (a file's name, a figure) stay as they are.
+std::string TrFacts(std::string_view facts) {
+    std::string_view body = facts;
+    const bool stop = body.size() > 1 && body.back() == '.';
+    if (stop) body.remove_suffix(1);
+    const std::string end = stop ? Tr(".") : std::string();
+    std::string out;
+    if (KnownPart(body, out)) return out + end;
+    if (body.find(", ") == std::string_view::npos) return std::string(facts);
+    std::string list;
+    bool known = false;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = body.find(", ", start);
+        const std::string_view item = body.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (start != 0) list += Tr(", ");
+        if (KnownPart(item, out)) {
+            list += out;
+            known = true;
+        } else {
+            list += item;
+        }
+        if (comma == std::string_view::npos) break;
+        start = comma + 2;
+    }
+    return known ? list + end : std::string(facts);
+}
+
+// A part of a line the translator knows: the whole, its format with figures, a known head
+// before facts ("head: facts"), or a known text followed by a known remark ("text (remark)").
+bool KnownPart(std::string_view part, std::string& out) {
+    if (Known(part, out) || KnownWithFigures(part, false, out) || KnownWithFigures(part, true, out))
+        return true;
+    // A fixed text before facts: the longest head the translator knows.
+    for (std::size_t colon = part.rfind(": "); colon != std::string_view::npos && colon > 0;
+         colon = part.rfind(": ", colon - 1)) {
+        std::string head;
+        if (Known(part.substr(0, colon), head) || KnownWithFigures(part.substr(0, colon), true, head)) {
+            out = head + Tr(": ") + TrFacts(part.substr(colon + 2));
+            return true;
+        }
+    }
+    const std::size_t open = part.rfind(" (");
+    if (part.size() > 2 && part.back() == ')' && open != std::string_view::npos && open > 0) {
+        std::string text;
+        std::string remark;
+        const std::string_view inner = part.substr(open + 2, part.size() - open - 3);
+        const bool knownText = KnownPart(part.substr(0, open), text);
+        const bool knownRemark = KnownPart(inner, remark);
+        if (knownText || knownRemark) {
+            out = (knownText ? text : std::string(part.substr(0, open))) + Tr(" (") +
+                  (knownRemark ? remark : std::string(inner)) + Tr(")");
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string TrLine(std::string_view line) {
     std::string out;
-    if (Known(line, out) || KnownWithFigures(line, out)) return out;
-    // A fixed text before facts: the longest head the translator knows.
-    for (std::size_t colon = line.rfind(": "); colon != std::string_view::npos && colon > 0;
-         colon = line.rfind(": ", colon - 1)) {
-        if (Known(line.substr(0, colon), out))
-            return out + Tr(": ") + std::string(line.substr(colon + 2));
-    }
+    if (KnownPart(line, out)) return out;
     return std::string(line);
 }
 

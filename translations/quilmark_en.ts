@@ -616,5 +616,185 @@ a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.</tra
         <source>unknown status</source>
         <translation>unknown status</translation>
     </message>
+    <message>
+        <source>Error opening image file</source>
+        <translation>Error opening image file</translation>
+    </message>
+    <message>
+        <source>Error reading image file</source>
+        <translation>Error reading image file</translation>
+    </message>
+    <message>
+        <source>Error: Not a valid bmp file</source>
+        <translation>Error: Not a valid bmp file</translation>
+    </message>
+    <message>
+        <source>Error: Only 256 color bitmaps are supported</source>
+        <translation>Error: Only 256 color bitmaps are supported</translation>
+    </message>
+    <message>
+        <source>Error: Only uncompressed bitmaps are supported</source>
+        <translation>Error: Only uncompressed bitmaps are supported</translation>
+    </message>
+    <message>
+        <source>Error: Only 256 color images are supported</source>
+        <translation>Error: Only 256 color images are supported</translation>
+    </message>
+    <message>
+        <source>Error: Only 16 color bitmaps are supported</source>
+        <translation>Error: Only 16 color bitmaps are supported</translation>
+    </message>
+    <message>
+        <source>Error: Size of the image must be 640x480</source>
+        <translation>Error: Size of the image must be 640x480</translation>
+    </message>
+    <message>
+        <source>Error: Only 640*80 16-color bitmaps are supported</source>
+        <translation>Error: Only 640*80 16-color bitmaps are supported</translation>
+    </message>
+    <message>
+        <source>Error: Only bitmaps with even width supported</source>
+        <translation>Error: Only bitmaps with even width supported</translation>
+    </message>
+    <message>
+        <source>Error: The image wouldn't fit on the screen</source>
+        <translation>Error: The image wouldn't fit on the screen</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>Value too large for defined data type</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>Bad address</source>
+        <translation>Bad address</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>Text file busy</source>
+        <translation>Text file busy</translation>
+    </message>
+    <message>
+        <source>module %N (type %Xh)</source>
+        <translation>module %N (type %Xh)</translation>
+    </message>
+    <message>
+        <source>the signature slot</source>
+        <translation>the signature slot</translation>
+    </message>
+    <message>
+        <source>the boot block</source>
+        <translation>the boot block</translation>
+    </message>
+    <message>
+        <source>a block's checksum</source>
+        <translation>a block's checksum</translation>
+    </message>
+    <message>
+        <source>no image to parse it into</source>
+        <translation>no image to parse it into</translation>
+    </message>
+    <message>
+        <source>its bytes do not parse</source>
+        <translation>its bytes do not parse</translation>
+    </message>
+    <message>
+        <source>status %Xh</source>
+        <translation>status %Xh</translation>
+    </message>
+    <message>
+        <source>module %Xh at table index %N is not one of the modules before</source>
+        <translation>module %Xh at table index %N is not one of the modules before</translation>
+    </message>
+    <message>
+        <source>module %Xh is missing or its body changed</source>
+        <translation>module %Xh is missing or its body changed</translation>
+    </message>
+    <message>
+        <source>the new logo module %Xh is missing or differs</source>
+        <translation>the new logo module %Xh is missing or differs</translation>
+    </message>
+    <message>
+        <source>the version build record is malformed</source>
+        <translation>the version build record is malformed</translation>
+    </message>
+    <message>
+        <source>the layout build record is malformed</source>
+        <translation>the layout build record is malformed</translation>
+    </message>
+    <message>
+        <source>the boot-block build record is malformed</source>
+        <translation>the boot-block build record is malformed</translation>
+    </message>
+    <message>
+        <source>the block-list build record is malformed</source>
+        <translation>the block-list build record is malformed</translation>
+    </message>
+    <message>
+        <source>the listed-modules build record is malformed</source>
+        <translation>the listed-modules build record is malformed</translation>
+    </message>
+    <message>
+        <source>the block-alignment build record is malformed</source>
+        <translation>the block-alignment build record is malformed</translation>
+    </message>
+    <message>
+        <source>the top-items build record is malformed</source>
+        <translation>the top-items build record is malformed</translation>
+    </message>
+    <message>
+        <source>the NCB area build record is malformed</source>
+        <translation>the NCB area build record is malformed</translation>
+    </message>
+    <message>
+        <source>the build-stamp record is malformed</source>
+        <translation>the build-stamp record is malformed</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source> (</source>
+        <translation> (</translation>
+    </message>
+    <message>
+        <source>)</source>
+        <translation>)</translation>
+    </message>
 </context>
 </TS>

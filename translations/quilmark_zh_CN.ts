@@ -616,5 +616,185 @@
         <source>unknown status</source>
         <translation>未知状态</translation>
     </message>
+    <message>
+        <source>Error opening image file</source>
+        <translation>打开图像文件出错</translation>
+    </message>
+    <message>
+        <source>Error reading image file</source>
+        <translation>读取图像文件出错</translation>
+    </message>
+    <message>
+        <source>Error: Not a valid bmp file</source>
+        <translation>错误：不是有效的 BMP 文件</translation>
+    </message>
+    <message>
+        <source>Error: Only 256 color bitmaps are supported</source>
+        <translation>错误：只支持 256 色位图</translation>
+    </message>
+    <message>
+        <source>Error: Only uncompressed bitmaps are supported</source>
+        <translation>错误：只支持未压缩的位图</translation>
+    </message>
+    <message>
+        <source>Error: Only 256 color images are supported</source>
+        <translation>错误：只支持 256 色图像</translation>
+    </message>
+    <message>
+        <source>Error: Only 16 color bitmaps are supported</source>
+        <translation>错误：只支持 16 色位图</translation>
+    </message>
+    <message>
+        <source>Error: Size of the image must be 640x480</source>
+        <translation>错误：图像尺寸必须是 640x480</translation>
+    </message>
+    <message>
+        <source>Error: Only 640*80 16-color bitmaps are supported</source>
+        <translation>错误：只支持 640*80 16 色位图</translation>
+    </message>
+    <message>
+        <source>Error: Only bitmaps with even width supported</source>
+        <translation>错误：只支持宽度为偶数的位图</translation>
+    </message>
+    <message>
+        <source>Error: The image wouldn't fit on the screen</source>
+        <translation>错误：图像超出了屏幕</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>不是目录</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>文件名过长</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>符号链接的层数过多</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>对于定义的数据类型，值太大</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>输入/输出错误</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>无法分配内存</translation>
+    </message>
+    <message>
+        <source>Bad address</source>
+        <translation>错误的地址</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>无效的参数</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>只读文件系统</translation>
+    </message>
+    <message>
+        <source>Text file busy</source>
+        <translation>文本文件忙</translation>
+    </message>
+    <message>
+        <source>module %N (type %Xh)</source>
+        <translation>模块 %N（类型 %Xh）</translation>
+    </message>
+    <message>
+        <source>the signature slot</source>
+        <translation>签名槽</translation>
+    </message>
+    <message>
+        <source>the boot block</source>
+        <translation>引导块</translation>
+    </message>
+    <message>
+        <source>a block's checksum</source>
+        <translation>某个块的校验和</translation>
+    </message>
+    <message>
+        <source>no image to parse it into</source>
+        <translation>没有可供解析的映像</translation>
+    </message>
+    <message>
+        <source>its bytes do not parse</source>
+        <translation>其字节无法解析</translation>
+    </message>
+    <message>
+        <source>status %Xh</source>
+        <translation>状态 %Xh</translation>
+    </message>
+    <message>
+        <source>module %Xh at table index %N is not one of the modules before</source>
+        <translation>表索引 %N 处的模块 %Xh 不是原有的模块之一</translation>
+    </message>
+    <message>
+        <source>module %Xh is missing or its body changed</source>
+        <translation>模块 %Xh 缺失或其内容已改变</translation>
+    </message>
+    <message>
+        <source>the new logo module %Xh is missing or differs</source>
+        <translation>新图像模块 %Xh 缺失或与新图像不同</translation>
+    </message>
+    <message>
+        <source>the version build record is malformed</source>
+        <translation>版本构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the layout build record is malformed</source>
+        <translation>布局构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the boot-block build record is malformed</source>
+        <translation>引导块构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the block-list build record is malformed</source>
+        <translation>块列表构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the listed-modules build record is malformed</source>
+        <translation>模块列表构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the block-alignment build record is malformed</source>
+        <translation>块对齐构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the top-items build record is malformed</source>
+        <translation>顶部项构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the NCB area build record is malformed</source>
+        <translation>NCB 区构建记录格式错误</translation>
+    </message>
+    <message>
+        <source>the build-stamp record is malformed</source>
+        <translation>构建时间戳记录格式错误</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>。</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source> (</source>
+        <translation>（</translation>
+    </message>
+    <message>
+        <source>)</source>
+        <translation>）</translation>
+    </message>
 </context>
 </TS>

@@ -22,6 +22,11 @@
 #include "app/change_logo_app.h"
 #include "app/change_logo_dlg.h"
 #include "app/change_logo_resources.h"
+#include "app/ccl.h"
+#include "app/rom_confirm.h"
+#include "logo/logo_check.h"
+#include "logo/rom_info.h"
+#include "romlib/rom_status_text.h"
 #include "rebuild/rom_check.h"
 #include "common/version.h"
 #include "grfx/grfx.h"
@@ -869,6 +874,138 @@ TEST(Translations, MessagesWithFactsAreTranslatedByTheirFixedParts) {
         {"Not a text of ours: 12h", "Not a text of ours: 12h"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::TrLines(c.text), c.shown);
+}
+
+// Every text the dialog can show, taken from the tables of the layers that say them (the
+// dialog's own, the controller's, the picture rules', the logo module's, the status table and
+// the system's reasons), with facts filled in as the code fills them: in the Chinese window no
+// English word is left untranslated, and in the English window no Chinese one. Each fixed text
+// has an entry in both translations.
+namespace {
+
+// `format` with its figures filled in as the code's snprintf does.
+std::string WithFigures(std::string format) {
+    const std::pair<const char*, const char*> figures[] = {
+        {"%02X", "1A"}, {"%X", "2B4C"}, {"%u", "3"}};
+    for (const auto& [mark, figure] : figures)
+        for (std::size_t at = format.find(mark); at != std::string::npos; at = format.find(mark))
+            format.replace(at, std::strlen(mark), figure);
+    return format;
+}
+
+// The English words of `text` a Chinese window may not show: letters that are not the names
+// the Chinese texts keep (ROM, BMP, GRFX, Small Logo, Quilmark, KiB, the program's name) or the
+// colour names the background field takes as they are, figures stripped first.
+std::vector<std::string> EnglishWords(const std::string& text) {
+    static const std::regex figures(R"((\b[0-9A-F]+h\b)|(\d+x\d+))");
+    static const std::regex word(R"([A-Za-z]+)");
+    static const std::set<std::string> kept = {"Small", "Logo", "Quilmark", "KiB", "MiB", "quilmark",
+                                              "black", "white", "grey", "red", "green", "blue"};
+    const std::string bare = std::regex_replace(text, figures, " ");
+    std::vector<std::string> words;
+    for (auto it = std::sregex_iterator(bare.begin(), bare.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::string w = it->str();
+        const bool upper = std::none_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        if (!upper && !kept.count(w)) words.push_back(w);
+    }
+    return words;
+}
+
+// True when `text` holds a Chinese character or fullwidth punctuation (U+3000 to U+9FFF,
+// U+FF00 to U+FFEF).
+bool HasChinese(const std::string& text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const auto b1 = static_cast<unsigned char>(text[i + 1]);
+        if ((b0 >= 0xE3 && b0 <= 0xE9) || (b0 == 0xEF && (b1 == 0xBC || b1 == 0xBD || b1 == 0xBE || b1 == 0xBF)))
+            return true;
+    }
+    return false;
+}
+
+struct ShownText {
+    std::string text;
+    bool fixed;  // a text of its own, with an entry in each translation
+};
+
+std::vector<ShownText> EveryShownText(const std::string& file) {
+    std::vector<ShownText> texts;
+    auto fixed = [&texts](const char* text) { texts.push_back({text, true}); };
+    auto withFacts = [&texts](std::string text) { texts.push_back({std::move(text), false}); };
+    for (const char* text : kDialogMessages) fixed(text);
+    for (const char* text : kLogoCheckMessages) fixed(text);
+    for (const char* text : kRomInfoMessages) fixed(text);
+    for (const char* text : kCclMessages) {
+        if (std::strchr(text, '%') != nullptr) withFacts(WithFigures(text));
+        else if (text != std::string_view(kMsgRomDamagedAskTail) && text[std::strlen(text) - 1] != ' ') fixed(text);
+    }
+    for (const RomStatusEntry& entry : RomStatusTable()) {
+        fixed(entry.text);
+        withFacts(OpenFailureText(file, entry.status));
+        withFacts(std::string(kMsgRebuiltRomRefused) + kMsgRebuiltNoParse + ": " + entry.text +
+                  WithFigures(" (status %Xh)."));
+        if (const char* access = ModuleAccessText(entry.status)) fixed(access);
+    }
+    fixed(RomStatusText(0xFFFFFFF0).c_str());
+    for (const int error : kOpenErrors) texts.push_back({SystemErrorText(error), true});
+    withFacts(OpenFailureText(file + ".missing", 1));
+    for (const std::uint8_t type : {LOGO_TYPE_OEM, LOGO_TYPE_SMALL}) texts.push_back({ModuleMissingText(type), true});
+
+    RomImageHandle image = RomCreate();
+    RomDamage damage;
+    damage.sumFailures = {"x"};
+    const std::string none = damage.Names(*image);
+    damage.modules = {3, 7};
+    damage.slotSum = damage.bootSum = true;
+    for (const std::string& names : {none, damage.Names(*image)}) {
+        withFacts(kMsgRomDamaged + names + ".");
+        withFacts(kMsgRomDamagedAsk + names + ".");
+        withFacts(kMsgRomDamagedAsk + names + kMsgRomDamagedAskTail);
+    }
+    for (const char* problem : kRomConfirmMessages)
+        withFacts(kMsgRebuiltRomRefused + WithFigures(problem) + ".");
+    withFacts(std::string(kMsgRebuiltRomRefused) + kMsgRebuiltNoImage + ".");
+
+    // The space line and the preview's captions (translated where they are made).
+    withFacts(SpaceFreeText(4096));
+    withFacts(SpaceFitsText(1000, 3096));
+    withFacts(SpaceTooLargeText(300));
+    for (const char* text : kLogoCheckMessages) withFacts(SpaceRefusedText(text));
+    withFacts(SpaceRefusedText(WithFigures(kMsgRomSpaceFormat)));
+    for (const PreviewText what : {PreviewText::kInRom, PreviewText::kInNewRom, PreviewText::kNewAsStored,
+                                   PreviewText::kNewConverted, PreviewText::kCannotConvert})
+        for (const std::size_t colours : {std::size_t{1}, std::size_t{16}, std::size_t{70000}})
+            withFacts(PreviewCaption(what, "640x480 GRFX, " + ColourCountText(colours)));
+    withFacts(BackgroundColourError());
+    withFacts(CAboutDlg::Text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(Translations, EveryTextTheDialogCanShowIsInTheWindowsLanguage) {
+    const std::string file = std::string(QUILMARK_TEST_DATA) + "/../translations/quilmark_en.ts";
+    const std::vector<ShownText> texts = EveryShownText(file);
+    ASSERT_GT(texts.size(), 150u);
+    for (const char* language : {"en", "zh_CN"}) {
+        SCOPED_TRACE(language);
+        ScopedLanguage scope(language);
+        const bool chinese = std::string(language) != "en";
+        for (const ShownText& t : EveryShownText(file)) {
+            if (t.fixed) {
+                EXPECT_TRUE(scope.Table().count(t.text)) << "no entry: " << t.text;
+            }
+            std::string shown = platform::TrLines(t.text);
+            for (std::size_t at = shown.find(file); at != std::string::npos; at = shown.find(file))
+                shown.erase(at, file.size() + (shown.compare(at + file.size(), 8, ".missing") == 0 ? 8 : 0));
+            if (chinese) {
+                const std::vector<std::string> words = EnglishWords(shown);
+                EXPECT_TRUE(words.empty()) << shown << "\n  left in English: " << testing::PrintToString(words);
+            } else {
+                EXPECT_FALSE(HasChinese(shown)) << shown;
+            }
+        }
+    }
 }
 
 // A change of language shows every text again in the new one, and keeps the states.
