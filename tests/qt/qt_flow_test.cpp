@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextLayout>
@@ -65,8 +66,12 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Settings (recent ROMs, last folders) go to a test location, not the user's.
+        // Settings (recent ROMs, last folders, the language) go to a test location, not the
+        // user's, and one of this process's own: ctest runs the cases as processes side by
+        // side, and each clears its settings at start.
         QStandardPaths::setTestModeEnabled(true);
+        static QTemporaryDir settings;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         auto* made = new QApplication(argc, argv);
         QSettings().clear();
         return made;
