@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,11 @@ constexpr std::size_t kStep = 8192;            // positions between looks at the
 constexpr std::size_t kCheckedStarts = 4;      // chunk starts of a job that can be checked
 constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 // Before the workers' first chunk, two fresh finders tell early whether they meet the exact one
-// on this input: each starts a warm-up before its point and describes its state there.
+// on this input: each starts a warm-up before its point and describes its state there. They run
+// on the workers whose jobs come last, before those jobs, so that the process never has more
+// threads than it was given (one worker: no probes; two: one).
 constexpr std::size_t kProbes[] = {kWarmUp + kWindowSize, kWarmUp + 2 * kWindowSize};
+constexpr std::size_t kProbeCount = std::size(kProbes);
 
 // A probe's run; the worker fills `state` and `ok` before it sets `done` (under the mutex).
 // The parse describes the exact finder at the probe's point in `exact` and compares the two
@@ -107,42 +111,61 @@ public:
         for (std::size_t c = 0; c < chunks; ++c) bounds_.push_back(c * kChunk);
         bounds_.push_back(end);
         // The calling thread finds the matches of the first x chunks itself, then parses and
-        // codes the workers' chunks, at about p = 0.14 of a chunk's finding each; the w
-        // workers' runs are equal, each with half a chunk of warm-up (h). x balances the two:
-        // x + p (m - x) = (m - x) / w + h.
+        // codes the workers' chunks, at about p = 0.14 of a chunk's finding each. Each of the w
+        // workers has half a chunk of warm-up (h), and the last q of them run a probe first,
+        // another h each, with that much less of the chunks, so that all end together. x
+        // balances the two sides: x + p (m - x) = (m - x + q h) / w + h.
         const std::size_t workers = std::min<std::size_t>(threads - 1, chunks - 1);
+        // Workers first .. workers - 1 run a probe each, then take jobs as the others do (the
+        // jobs go out in input order, so theirs are the last ones, needed last).
+        const std::size_t probes = std::min(kProbeCount, workers - 1);
+        const std::size_t first = workers - probes;
         const double m = static_cast<double>(chunks);
         const double w = static_cast<double>(workers);
+        const double q = static_cast<double>(probes);
         constexpr double kParse = 0.14;  // p
         constexpr double kWarm = 0.5;    // h
-        const double x = (m * (1 / w - kParse) + kWarm) / (1 - kParse + 1 / w);
+        const double x = (m * (1 / w - kParse) + kWarm + q * kWarm / w) / (1 - kParse + 1 / w);
         const std::size_t mine = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, x) + 0.5), 1, chunks - workers);
+        const double share = (static_cast<double>(chunks - mine) + q * kWarm) / w;
         job_of_.assign(chunks, 0);
+        double until = static_cast<double>(mine);
+        std::size_t begin = mine;
         for (std::size_t j = 0; j < workers; ++j) {
+            until += j < first ? share : share - kWarm;
+            // At least one chunk each, and one left for each job after this one.
+            const std::size_t stop = j + 1 == workers ? chunks : std::clamp<std::size_t>(static_cast<std::size_t>(until + 0.5), begin + 1, chunks - (workers - j - 1));
             auto job = std::make_unique<Job>();
-            job->first = mine + (chunks - mine) * j / workers;
-            job->end = mine + (chunks - mine) * (j + 1) / workers;
-            job->last = job->end == chunks;
-            for (std::size_t c = job->first; c < job->end; ++c) job_of_[c] = jobs_.size();
+            job->first = begin;
+            job->end = stop;
+            job->last = stop == chunks;
+            for (std::size_t c = begin; c < stop; ++c) job_of_[c] = jobs_.size();
             jobs_.push_back(std::move(job));
+            begin = stop;
         }
-        for (const std::size_t at : kProbes) {
+        for (std::size_t k = 0; k < probes; ++k) {
             probes_.emplace_back();
-            probes_.back().at = at;
+            probes_.back().at = kProbes[k];
         }
         try {
-            for (std::size_t k = 0; k < jobs_.size(); ++k) threads_.emplace_back([this] { Work(); });
-            for (Probe& p : probes_) threads_.emplace_back([this, &p] { Run(p); });
-        } catch (...) {  // fewer threads than asked for: those that started take every job
-            for (std::size_t p = threads_.size() - std::min(threads_.size(), jobs_.size()); p < probes_.size(); ++p) {
-                probes_[p].done = true;  // never started (nothing else reads it yet)
+            for (std::size_t k = 0; k < workers; ++k) {
+                Probe* probe = k >= first ? &probes_[k - first] : nullptr;
+                threads_.emplace_back([this, probe] {
+                    if (probe != nullptr) Run(*probe);
+                    Work();
+                });
             }
+        } catch (...) {  // fewer threads than asked for: those that started take every job
+            // The probes whose workers never started are dropped (nothing else reads them yet).
+            probes_.resize(threads_.size() > first ? threads_.size() - first : 0);
         }
         coder_.SetHandOff([this](LoneBlock&& block) { HandOver(std::move(block)); });
         own_.Start(source_);
         live_ = &own_;
         next_chunk_ = jobs_.front()->first;
-        live_limit_ = threads_.empty() ? kNowhere : probes_.front().at;
+        live_limit_ = threads_.empty()    ? kNowhere
+                      : probes_.empty()   ? bounds_[next_chunk_]
+                                          : probes_.front().at;
     }
 
     ~Speculation() {
