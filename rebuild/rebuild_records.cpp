@@ -101,7 +101,7 @@ std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, st
 
     // The entry counts are those of the elements written, so a record always matches its count.
     const std::uint16_t modules = std::min<std::uint16_t>(image.moduleCount, kRomMaxModules);
-    const auto listed = std::count_if(image.modules, image.modules + modules, Listed);
+    const auto listed = std::count_if(image.modules.begin(), image.modules.begin() + modules, Listed);
     if (listed > kListedModulesRecord.maxCount) {
         *status = rom_status::RecordLayout(kListedModulesRecord.tag);
         return 0;
@@ -122,7 +122,7 @@ std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, st
     const auto inBlock = [](const ModuleRecord& m) {
         return m.isAlias == 0 && HasBlockName(m) && m.alignment != 0;
     };
-    const auto aligned = std::count_if(image.modules, image.modules + modules, inBlock);
+    const auto aligned = std::count_if(image.modules.begin(), image.modules.begin() + modules, inBlock);
     if (aligned > kBlockAlignRecord.maxCount) {
         *status = rom_status::RecordLayout(kBlockAlignRecord.tag);
         return 0;

@@ -1,7 +1,7 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
-// and what the last rebuild reports. The tables have fixed capacities; the ROM bytes, the record
-// area, the boot block copy, the area bytes and the module bodies, whose sizes come from the ROM,
-// are vectors the image owns.
+// and what the last rebuild reports. The module table, the ROM bytes, the record area, the boot
+// block copy, the area bytes and the module bodies, whose sizes come from the ROM, are vectors
+// the image owns; the area and boot-block lists have fixed capacities.
 #pragma once
 
 #include <cstddef>
@@ -195,8 +195,10 @@ struct RomImage {
     std::uint8_t fixedModuleCount;
     std::uint8_t alignedModuleCount;
     std::uint8_t alignedBlockModuleCount;
+    // The module table: moduleCount entries (at most kRomMaxModules), changed only through the
+    // table functions (RomAppendRecord, RomInsertModule, RomDeleteModule and those built on them).
     std::uint16_t moduleCount;
-    ModuleRecord modules[kRomMaxModules];
+    std::vector<ModuleRecord> modules;
     std::uint8_t areaCount;
     AreaRecord areas[kRomMaxAreas];
     std::uint8_t bootBlockCount;

@@ -49,7 +49,8 @@ std::uint16_t RomFindModuleIndex(const RomImage* image, std::uint8_t type, std::
 
 RomStatus RomAppendRecord(RomImage& image, ModuleRecord record) {
     if (image.moduleCount >= kRomMaxModules) return rom_status::kModuleTableFull;
-    image.modules[image.moduleCount++] = std::move(record);
+    image.modules.push_back(std::move(record));
+    ++image.moduleCount;
     return rom_status::kOk;
 }
 
@@ -168,14 +169,8 @@ RomStatus RomInsertModule(RomImage& image, std::uint16_t index, ModuleRecord rec
         if (count == 0 || count > kMaxAlignedModules) return rom_status::kAlignedCountRange;
     }
 
-    std::uint16_t at = index;
-    if (at < image.moduleCount) {
-        std::move_backward(image.modules + at, image.modules + image.moduleCount,
-                           image.modules + image.moduleCount + 1);
-    } else {
-        at = image.moduleCount;
-    }
-    image.modules[at] = std::move(record);
+    const std::uint16_t at = std::min(index, image.moduleCount);
+    image.modules.insert(image.modules.begin() + at, std::move(record));
     ++image.moduleCount;
     RomUpdateLayoutFlag(image);
     return rom_status::kOk;
@@ -194,8 +189,7 @@ RomStatus RomDeleteModule(RomImage& image, std::uint16_t index) {
     }
     if (IsFixed(e.fixedAddress)) --image.fixedModuleCount;
 
-    std::move(image.modules + index + 1, image.modules + image.moduleCount, image.modules + index);
-    image.modules[image.moduleCount - 1u] = ModuleRecord{};
+    image.modules.erase(image.modules.begin() + index);
     --image.moduleCount;
     RomUpdateLayoutFlag(image);
     return rom_status::kOk;

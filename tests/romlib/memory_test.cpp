@@ -219,6 +219,7 @@ TEST(ImageLifeCycle, MovedImageKeepsItsBytes) {
     image->romSize = 0x8000;
     image->signature = image->romData.data() + 0x1000;
     image->moduleCount = 2;
+    image->modules.resize(2);
     image->modules[0].data.assign(10, 0x5A);
     const std::uint8_t* const body = image->modules[0].data.data();
     RomImageHandle moved = RomCreate();

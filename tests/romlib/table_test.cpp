@@ -57,6 +57,7 @@ TEST_F(Table, FindModuleIndexSkipsNonFinalPartsAndMatchesBothIds) {
     part.partState = 1;
     EXPECT_EQ(RomInsertModule(*image, 0, part), rom_status::kInsertNonFinalPart);
     // Put a non-final part in front, as a parse leaves it.
+    image->modules.resize(3);
     image->modules[2] = image->modules[1];
     image->modules[1] = image->modules[0];
     image->modules[0] = Entry(0x0E, 4);
@@ -194,12 +195,13 @@ TEST_F(Table, AlignedCountStopsAt128) {
 
 TEST_F(Table, TableFullRefusesInsert) {
     image->moduleCount = kRomMaxModules;
+    image->modules.resize(kRomMaxModules);
     ModuleRecord r{};
     EXPECT_EQ(RomInsertModule(*image, 0xFFFF, r), rom_status::kModuleTableFull);
     ModuleRequest alias{};
     alias.aliasMark = 1;
     EXPECT_EQ(RomAddModule(*image, alias), rom_status::kModuleTableFull);
-    image->moduleCount = 0;
+    EXPECT_EQ(image->modules.size(), kRomMaxModules);
 }
 
 TEST_F(Table, BootBlocksGetKindHeaderAndLayoutFlag) {
@@ -260,6 +262,7 @@ TEST_F(Table, ComputeSpace) {
         {10, 0, 0, 0, 2, "", 72},
         {10, 30, 0, 0, 0, "", 52},
     };
+    image->modules.resize(1);
     for (const Case& c : cases) {
         ModuleRecord& e = image->modules[0];
         e = ModuleRecord{};
@@ -274,13 +277,14 @@ TEST_F(Table, ComputeSpace) {
         EXPECT_EQ(e.space, c.space) << c.size << " " << c.space;
     }
     image->moduleCount = 0;
+    image->modules.clear();
 }
 
 TEST_F(Table, CountAliasesAndBlockModules) {
     auto add = [&](std::uint8_t type, bool alias, std::uint16_t a, std::uint16_t b,
                    const char* block) {
-        ModuleRecord& e = image->modules[image->moduleCount++];
-        e = ModuleRecord{};
+        ModuleRecord& e = image->modules.emplace_back();
+        ++image->moduleCount;
         e.header.type = type;
         e.header.idA = alias ? 0 : a;
         e.header.idB = alias ? 0 : b;
@@ -303,6 +307,7 @@ TEST_F(Table, CountAliasesAndBlockModules) {
     // 3 for the module and its aliases, then 15 more: the sum stays at 16 once above it.
     EXPECT_EQ(image->bootBlocks[0].moduleCount, 16);
     image->moduleCount = 0;
+    image->modules.clear();
 }
 
 }  // namespace
