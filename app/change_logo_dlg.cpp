@@ -609,7 +609,9 @@ bool CChangeLogoDlg::ConvertChosenPicture() {
         EndConversion();
         m_bPreviewIsPicture = true;
         if (Window() != nullptr) {
-            preview.caption = PreviewCaption(PreviewText::kCannotConvert, error);
+            // The picture layer's reason, in the window's language as far as the translator
+            // knows it (a decoder library's own words stay as they are).
+            preview.caption = PreviewCaption(PreviewText::kCannotConvert, platform::TrLines(error));
             ShowPreview(preview);
         }
         return false;

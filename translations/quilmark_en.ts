@@ -796,5 +796,213 @@ a 640*480, 800*600 or 1024*768 JPEG file; or a 640*480 256-colour PCX file.</tra
         <source>)</source>
         <translation>)</translation>
     </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>not a picture this program reads (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF or GRFX)</source>
+        <translation>not a picture this program reads (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF or GRFX)</translation>
+    </message>
+    <message>
+        <source>damaged BMP</source>
+        <translation>damaged BMP</translation>
+    </message>
+    <message>
+        <source>damaged PCX</source>
+        <translation>damaged PCX</translation>
+    </message>
+    <message>
+        <source>damaged PNG</source>
+        <translation>damaged PNG</translation>
+    </message>
+    <message>
+        <source>damaged JPEG</source>
+        <translation>damaged JPEG</translation>
+    </message>
+    <message>
+        <source>damaged GRFX</source>
+        <translation>damaged GRFX</translation>
+    </message>
+    <message>
+        <source>damaged TIFF</source>
+        <translation>damaged TIFF</translation>
+    </message>
+    <message>
+        <source>unsupported BMP</source>
+        <translation>unsupported BMP</translation>
+    </message>
+    <message>
+        <source>unsupported PCX</source>
+        <translation>unsupported PCX</translation>
+    </message>
+    <message>
+        <source>unsupported JPEG</source>
+        <translation>unsupported JPEG</translation>
+    </message>
+    <message>
+        <source>truncated JPEG</source>
+        <translation>truncated JPEG</translation>
+    </message>
+    <message>
+        <source>TIFF not read</source>
+        <translation>TIFF not read</translation>
+    </message>
+    <message>
+        <source>the file ends inside its header</source>
+        <translation>the file ends inside its header</translation>
+    </message>
+    <message>
+        <source>the file ends inside its info header</source>
+        <translation>the file ends inside its info header</translation>
+    </message>
+    <message>
+        <source>unknown info header size</source>
+        <translation>unknown info header size</translation>
+    </message>
+    <message>
+        <source>bit masks missing from the header</source>
+        <translation>bit masks missing from the header</translation>
+    </message>
+    <message>
+        <source>the file ends inside its bit masks</source>
+        <translation>the file ends inside its bit masks</translation>
+    </message>
+    <message>
+        <source>more than 256 colour-table entries</source>
+        <translation>more than 256 colour-table entries</translation>
+    </message>
+    <message>
+        <source>the colour table runs past the end of the file</source>
+        <translation>the colour table runs past the end of the file</translation>
+    </message>
+    <message>
+        <source>the pixel rows run past the end of the file</source>
+        <translation>the pixel rows run past the end of the file</translation>
+    </message>
+    <message>
+        <source>the pixel data starts past the end of the file</source>
+        <translation>the pixel data starts past the end of the file</translation>
+    </message>
+    <message>
+        <source>the run-length data ends before the picture does</source>
+        <translation>the run-length data ends before the picture does</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a move</source>
+        <translation>the run-length data ends inside a move</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a literal run</source>
+        <translation>the run-length data ends inside a literal run</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a run</source>
+        <translation>the run-length data ends inside a run</translation>
+    </message>
+    <message>
+        <source>no BM signature</source>
+        <translation>no BM signature</translation>
+    </message>
+    <message>
+        <source>width or height is not positive</source>
+        <translation>width or height is not positive</translation>
+    </message>
+    <message>
+        <source>run-length compression does not match the bit depth</source>
+        <translation>run-length compression does not match the bit depth</translation>
+    </message>
+    <message>
+        <source>run-length rows cannot be top-down</source>
+        <translation>run-length rows cannot be top-down</translation>
+    </message>
+    <message>
+        <source>bit masks on a depth other than 16 or 32</source>
+        <translation>bit masks on a depth other than 16 or 32</translation>
+    </message>
+    <message>
+        <source>empty bit masks</source>
+        <translation>empty bit masks</translation>
+    </message>
+    <message>
+        <source>%N bits per pixel</source>
+        <translation>%N bits per pixel</translation>
+    </message>
+    <message>
+        <source>compression %N</source>
+        <translation>compression %N</translation>
+    </message>
+    <message>
+        <source>only none, RLE8, RLE4 and bit masks are read</source>
+        <translation>only none, RLE8, RLE4 and bit masks are read</translation>
+    </message>
+    <message>
+        <source>GIF without a picture</source>
+        <translation>GIF without a picture</translation>
+    </message>
+    <message>
+        <source>GIF frame without a colour table</source>
+        <translation>GIF frame without a colour table</translation>
+    </message>
+    <message>
+        <source>GIF frame outside its screen</source>
+        <translation>GIF frame outside its screen</translation>
+    </message>
+    <message>
+        <source>the body ends inside its header</source>
+        <translation>the body ends inside its header</translation>
+    </message>
+    <message>
+        <source>more than 16 palette entries</source>
+        <translation>more than 16 palette entries</translation>
+    </message>
+    <message>
+        <source>the pixel rows run past the end of the body</source>
+        <translation>the pixel rows run past the end of the body</translation>
+    </message>
+    <message>
+        <source>the file ends before its frame</source>
+        <translation>the file ends before its frame</translation>
+    </message>
+    <message>
+        <source>the file ends inside its picture data</source>
+        <translation>the file ends inside its picture data</translation>
+    </message>
+    <message>
+        <source>%N colour components</source>
+        <translation>%N colour components</translation>
+    </message>
+    <message>
+        <source>%N, %N or %N are read</source>
+        <translation>%N, %N or %N are read</translation>
+    </message>
+    <message>
+        <source>not a run-length encoded PCX</source>
+        <translation>not a run-length encoded PCX</translation>
+    </message>
+    <message>
+        <source>the window ends before it starts</source>
+        <translation>the window ends before it starts</translation>
+    </message>
+    <message>
+        <source>%N bits in %N planes</source>
+        <translation>%N bits in %N planes</translation>
+    </message>
+    <message>
+        <source>scan lines shorter than the width</source>
+        <translation>scan lines shorter than the width</translation>
+    </message>
+    <message>
+        <source>the 256-colour table is missing from the end of the file</source>
+        <translation>the 256-colour table is missing from the end of the file</translation>
+    </message>
+    <message>
+        <source>no readable header</source>
+        <translation>no readable header</translation>
+    </message>
+    <message>
+        <source>no picture size</source>
+        <translation>no picture size</translation>
+    </message>
 </context>
 </TS>

@@ -796,5 +796,213 @@
         <source>)</source>
         <translation>）</translation>
     </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>文件为空</translation>
+    </message>
+    <message>
+        <source>not a picture this program reads (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF or GRFX)</source>
+        <translation>不是本程序能读取的图片（PNG、JPEG、BMP、PCX、GIF、WebP、TIFF 或 GRFX）</translation>
+    </message>
+    <message>
+        <source>damaged BMP</source>
+        <translation>BMP 已损坏</translation>
+    </message>
+    <message>
+        <source>damaged PCX</source>
+        <translation>PCX 已损坏</translation>
+    </message>
+    <message>
+        <source>damaged PNG</source>
+        <translation>PNG 已损坏</translation>
+    </message>
+    <message>
+        <source>damaged JPEG</source>
+        <translation>JPEG 已损坏</translation>
+    </message>
+    <message>
+        <source>damaged GRFX</source>
+        <translation>GRFX 已损坏</translation>
+    </message>
+    <message>
+        <source>damaged TIFF</source>
+        <translation>TIFF 已损坏</translation>
+    </message>
+    <message>
+        <source>unsupported BMP</source>
+        <translation>不支持的 BMP</translation>
+    </message>
+    <message>
+        <source>unsupported PCX</source>
+        <translation>不支持的 PCX</translation>
+    </message>
+    <message>
+        <source>unsupported JPEG</source>
+        <translation>不支持的 JPEG</translation>
+    </message>
+    <message>
+        <source>truncated JPEG</source>
+        <translation>JPEG 不完整</translation>
+    </message>
+    <message>
+        <source>TIFF not read</source>
+        <translation>TIFF 未能读取</translation>
+    </message>
+    <message>
+        <source>the file ends inside its header</source>
+        <translation>文件在其文件头中间就结束了</translation>
+    </message>
+    <message>
+        <source>the file ends inside its info header</source>
+        <translation>文件在其信息头中间就结束了</translation>
+    </message>
+    <message>
+        <source>unknown info header size</source>
+        <translation>未知的信息头大小</translation>
+    </message>
+    <message>
+        <source>bit masks missing from the header</source>
+        <translation>文件头中缺少位掩码</translation>
+    </message>
+    <message>
+        <source>the file ends inside its bit masks</source>
+        <translation>文件在其位掩码中间就结束了</translation>
+    </message>
+    <message>
+        <source>more than 256 colour-table entries</source>
+        <translation>颜色表超过 256 项</translation>
+    </message>
+    <message>
+        <source>the colour table runs past the end of the file</source>
+        <translation>颜色表超出了文件末尾</translation>
+    </message>
+    <message>
+        <source>the pixel rows run past the end of the file</source>
+        <translation>像素行超出了文件末尾</translation>
+    </message>
+    <message>
+        <source>the pixel data starts past the end of the file</source>
+        <translation>像素数据的起点在文件末尾之后</translation>
+    </message>
+    <message>
+        <source>the run-length data ends before the picture does</source>
+        <translation>游程数据在图片结束之前就结束了</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a move</source>
+        <translation>游程数据在一次移动中间就结束了</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a literal run</source>
+        <translation>游程数据在一段原样数据中间就结束了</translation>
+    </message>
+    <message>
+        <source>the run-length data ends inside a run</source>
+        <translation>游程数据在一个游程中间就结束了</translation>
+    </message>
+    <message>
+        <source>no BM signature</source>
+        <translation>没有 BM 签名</translation>
+    </message>
+    <message>
+        <source>width or height is not positive</source>
+        <translation>宽度或高度不是正数</translation>
+    </message>
+    <message>
+        <source>run-length compression does not match the bit depth</source>
+        <translation>游程压缩与位深不符</translation>
+    </message>
+    <message>
+        <source>run-length rows cannot be top-down</source>
+        <translation>游程编码的行不能自上而下</translation>
+    </message>
+    <message>
+        <source>bit masks on a depth other than 16 or 32</source>
+        <translation>位掩码用在了 16 或 32 以外的位深上</translation>
+    </message>
+    <message>
+        <source>empty bit masks</source>
+        <translation>位掩码为空</translation>
+    </message>
+    <message>
+        <source>%N bits per pixel</source>
+        <translation>每像素 %N 位</translation>
+    </message>
+    <message>
+        <source>compression %N</source>
+        <translation>压缩方式 %N</translation>
+    </message>
+    <message>
+        <source>only none, RLE8, RLE4 and bit masks are read</source>
+        <translation>只读取无压缩、RLE8、RLE4 和位掩码</translation>
+    </message>
+    <message>
+        <source>GIF without a picture</source>
+        <translation>GIF 中没有图片</translation>
+    </message>
+    <message>
+        <source>GIF frame without a colour table</source>
+        <translation>GIF 帧没有颜色表</translation>
+    </message>
+    <message>
+        <source>GIF frame outside its screen</source>
+        <translation>GIF 帧超出了其画面</translation>
+    </message>
+    <message>
+        <source>the body ends inside its header</source>
+        <translation>主体在其头部中间就结束了</translation>
+    </message>
+    <message>
+        <source>more than 16 palette entries</source>
+        <translation>调色板超过 16 项</translation>
+    </message>
+    <message>
+        <source>the pixel rows run past the end of the body</source>
+        <translation>像素行超出了主体末尾</translation>
+    </message>
+    <message>
+        <source>the file ends before its frame</source>
+        <translation>文件在其帧之前就结束了</translation>
+    </message>
+    <message>
+        <source>the file ends inside its picture data</source>
+        <translation>文件在其图片数据中间就结束了</translation>
+    </message>
+    <message>
+        <source>%N colour components</source>
+        <translation>%N 个颜色分量</translation>
+    </message>
+    <message>
+        <source>%N, %N or %N are read</source>
+        <translation>只读取 %N、%N 或 %N 个</translation>
+    </message>
+    <message>
+        <source>not a run-length encoded PCX</source>
+        <translation>不是游程编码的 PCX</translation>
+    </message>
+    <message>
+        <source>the window ends before it starts</source>
+        <translation>窗口的终点在起点之前</translation>
+    </message>
+    <message>
+        <source>%N bits in %N planes</source>
+        <translation>每平面 %N 位，共 %N 个平面</translation>
+    </message>
+    <message>
+        <source>scan lines shorter than the width</source>
+        <translation>扫描行比宽度短</translation>
+    </message>
+    <message>
+        <source>the 256-colour table is missing from the end of the file</source>
+        <translation>文件末尾缺少 256 色颜色表</translation>
+    </message>
+    <message>
+        <source>no readable header</source>
+        <translation>没有可读的文件头</translation>
+    </message>
+    <message>
+        <source>no picture size</source>
+        <translation>没有图片尺寸</translation>
+    </message>
 </context>
 </TS>

@@ -858,8 +858,9 @@ TEST(DialogTemplate102, BothTranslationsHoldEveryTextAndTheChineseMnemonicsComeL
 }
 
 // A message made of a fixed text and facts is translated piece by piece: a text with
-// hexadecimal figures by its format, a "head: facts" line by its longest known head, each line
-// of several; what the translator does not know stays as written.
+// figures by its format (hexadecimal ones and whole numbers, in either order), a "head: facts"
+// line by its longest known head and its facts as far as they are known (a list, a remark in
+// brackets), each line of several; what the translator does not know stays as written.
 TEST(Translations, MessagesWithFactsAreTranslatedByTheirFixedParts) {
     ScopedLanguage chinese("zh_CN");
     const struct {
@@ -872,6 +873,15 @@ TEST(Translations, MessagesWithFactsAreTranslatedByTheirFixedParts) {
          "警告：此 ROM 已损坏：BOOT.\n仍可放入新图像，但损坏会留在新 ROM 中。要继续吗？"},
         {"Error opening ROM file\n/tmp/x.rom", "打开 ROM 文件出错\n/tmp/x.rom"},
         {"Not a text of ours: 12h", "Not a text of ours: 12h"},
+        {"Warning: This ROM is damaged: module 3 (type 1Ah), the boot block.",
+         "警告：此 ROM 已损坏：模块 3（类型 1Ah）、引导块。"},
+        {"unsupported BMP: compression 3 (only none, RLE8, RLE4 and bit masks are read)",
+         "不支持的 BMP：压缩方式 3（只读取无压缩、RLE8、RLE4 和位掩码）"},
+        {"unsupported PCX: 2 bits in 3 planes", "不支持的 PCX：每平面 2 位，共 3 个平面"},
+        {"damaged PNG: CRC error", "PNG 已损坏：CRC error"},
+        {"Error !! The rebuilt ROM fails its own check and is not kept: module 0Eh at table index "
+         "4 is not one of the modules before.",
+         "错误！！重建的 ROM 没有通过自检，不予保留：表索引 4 处的模块 0Eh 不是原有的模块之一。"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::TrLines(c.text), c.shown);
 }
