@@ -18,13 +18,23 @@ public:
     explicit ParsedRom(std::span<const std::uint8_t> rom) : image_(RomCreate()) {
         if (image_ == nullptr) return;
         parsed_ = RomParse(*image_, rom) == rom_status::kOk;
-        image_->romData = {};
-        image_->signature = nullptr;
+        LetGoOfBytes();
+    }
+    // The same from an image that is a parse of its own bytes: a copy of it stands for the
+    // parse, which is not made again.
+    explicit ParsedRom(const RomImage& parsed) {
+        parsed_ = parsed.parsed == 1 && RomCopyImage(parsed, &image_) == rom_status::kOk;
+        if (parsed_) LetGoOfBytes();
     }
 
     const RomImage* Get() const { return parsed_ ? image_.get() : nullptr; }
 
 private:
+    void LetGoOfBytes() {
+        image_->romData = {};
+        image_->signature = nullptr;
+    }
+
     RomImageHandle image_;
     bool parsed_ = false;
 };
@@ -108,8 +118,10 @@ int Bcd(std::uint8_t byte) {
 
 }  // namespace
 
-std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> rom,
-                                                std::uint8_t type) {
+namespace {
+
+std::optional<std::uint32_t> LargestBody(const ParsedRom& parsed, std::uint32_t romSize,
+                                         std::uint8_t type) {
     // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 and the search
     // counts words; a larger body never fits where a smaller one did not. Each trial rebuilds
     // the whole ROM, so the trials are steered by what each one shows: a body that misses by N
@@ -118,10 +130,9 @@ std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> ro
     // bounds the guesses stay inside, and should the guesses stop helping, the rest is halved.
     // A body of the whole ROM comes first: it fits only when everything does. On the sample
     // ROM four trials settle it: the whole ROM, the first guess, the fit and one word more.
-    const ParsedRom parsed(rom);
     if (parsed.Get() == nullptr) return std::nullopt;
     constexpr int kMaxGuesses = 16;
-    std::uint32_t high = static_cast<std::uint32_t>(rom.size() / 4);  // nothing longer fits
+    std::uint32_t high = romSize / 4;  // nothing longer fits
     std::optional<std::uint32_t> low;                                 // the longest fit seen
     std::optional<std::uint32_t> next = high;
     std::uint32_t step = 1;
@@ -144,6 +155,14 @@ std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> ro
         step = 1;
         if (overflow != 0) next = size - std::min(size, (overflow + 3) / 4);
     }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> RebuildLargestBody(std::span<const std::uint8_t> rom,
+                                                std::uint8_t type) {
+    if (rom.size() > 0xFFFFFFFFu) return std::nullopt;
+    return LargestBody(ParsedRom(rom), static_cast<std::uint32_t>(rom.size()), type);
 }
 
 std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {
@@ -177,8 +196,7 @@ std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_
     const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
     if (index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules)) return std::nullopt;
     const std::uint32_t stored = image.modules[index].header.size;
-    const auto largest =
-        RebuildLargestBody(std::span<const std::uint8_t>(image.romData.data(), image.romSize), type);
+    const auto largest = LargestBody(ParsedRom(image), image.romSize, type);
     if (!largest || *largest < stored) return std::nullopt;
     return *largest - stored;
 }

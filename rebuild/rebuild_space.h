@@ -29,5 +29,7 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image);
 
 // How many bytes the stored body of the first module of `type` in `image` could still grow by
 // with a rebuild still succeeding: RebuildLargestBody of the image's bytes less the body the
-// module stores now. Nothing when that is unknown or the module stores more than it.
+// module stores now. Nothing when that is unknown or the module stores more than it. `image` is
+// a parse of its own bytes (as an opened image, or the result of a replace, is): the trials
+// start from copies of it rather than from a parse made again.
 std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type);
