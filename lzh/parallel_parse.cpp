@@ -52,6 +52,7 @@ struct Probe {
     std::vector<std::uint32_t> state;
     bool ok = false;
     bool done = false;
+    bool skipped = false;  // no thread ran it
     std::vector<std::uint32_t> exact;  // the parse's
     bool exact_ok = false;
     bool reached = false;
@@ -147,17 +148,12 @@ public:
             probes_.emplace_back();
             probes_.back().at = kProbes[k];
         }
+        // The calling thread starts one worker, which starts the others: starting a thread
+        // takes long on a busy machine (milliseconds for several), and the parse goes on
+        // meanwhile.
         try {
-            for (std::size_t k = 0; k < workers; ++k) {
-                Probe* probe = k >= first ? &probes_[k - first] : nullptr;
-                threads_.emplace_back([this, probe] {
-                    if (probe != nullptr) Run(*probe);
-                    Work();
-                });
-            }
-        } catch (...) {  // fewer threads than asked for: those that started take every job
-            // The probes whose workers never started are dropped (nothing else reads them yet).
-            probes_.resize(threads_.size() > first ? threads_.size() - first : 0);
+            threads_.emplace_back([this, workers, first] { Spawn(workers, first); });
+        } catch (...) {  // no worker: the parse goes on alone
         }
         coder_.SetHandOff([this](LoneBlock&& block) { HandOver(std::move(block)); });
         own_.Start(source_);
@@ -287,12 +283,48 @@ private:
         }
         ++failures_;
         if (live_ == nullptr) TakeFinder(c);
+        if (accepted_ == 0) {
+            // Nothing has met the exact finder yet: the workers wait until the next check
+            // rather than take processor time from the parse on an input where they may never.
+            const std::lock_guard lock(mutex_);
+            paused_ = true;
+        }
         if (Hopeless()) {
             StopWorkers();
             live_limit_ = kNowhere;
         } else {
             live_limit_ = c + 1 < chunks ? bounds_[c + 1] : kNowhere;
         }
+    }
+
+    // The last worker's run: starts workers 0 .. count - 2 (those from `first` on run a probe
+    // first), runs its own probe and the jobs, then waits for the others. When fewer threads
+    // start than asked for, those that did take every job, and the probes that no thread runs
+    // are told as done without an answer, which counts neither way.
+    void Spawn(std::size_t count, std::size_t first) {
+        std::vector<std::thread> others;
+        std::size_t started = 0;
+        try {
+            others.reserve(count - 1);
+            for (; started + 1 < count; ++started) {
+                Probe* probe = started >= first ? &probes_[started - first] : nullptr;
+                others.emplace_back([this, probe] {
+                    if (probe != nullptr) Run(*probe);
+                    Work();
+                });
+            }
+        } catch (...) {
+        }
+        Probe* own = count - 1 >= first ? &probes_[count - 1 - first] : nullptr;
+        Publish([&] {
+            for (std::size_t k = std::max(started, first); k + 1 < count; ++k) {
+                probes_[k - first].done = true;
+                probes_[k - first].skipped = true;
+            }
+        });
+        if (own != nullptr) Run(*own);
+        Work();
+        for (std::thread& t : others) t.join();
     }
 
     // Describes the live exact finder at a probe's point and compares the probes that are done;
@@ -314,6 +346,7 @@ private:
         for (Probe& p : probes_) {
             if (!p.reached || p.compared || !p.done) continue;
             p.compared = true;
+            if (p.skipped) continue;
             if (p.exact_ok && p.ok && p.state == p.exact) {
                 ++accepted_;
             } else {
