@@ -181,7 +181,7 @@ bool CRomInfo::LoadLogoBody(std::uint8_t type, qm::Outcome& outcome) {
         // The stream's size field is not to be trusted beyond the buffer it was expanded into,
         // and a stream the decoder saw damage in gives no picture to show or save.
         if (size > capacity || report.Damaged()) {
-            m_pLogo->expanded.clear();
+            std::vector<std::uint8_t>().swap(m_pLogo->expanded);
             Warn(kNotValidLogo);
             return false;
         }
@@ -205,7 +205,7 @@ bool CRomInfo::SetNewLogo(std::uint8_t* body, std::uint32_t size) {
     if (!m_pLogo) return false;
     m_pLogo->body = body;
     m_pLogo->size = size;
-    m_pLogo->expanded.clear();
+    std::vector<std::uint8_t>().swap(m_pLogo->expanded);
     return true;
 }
 

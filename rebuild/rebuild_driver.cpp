@@ -160,7 +160,7 @@ RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
         status = rom_status::kNoMemory;
     }
     if (status != rom_status::kOk) {
-        context.romData.clear();
+        std::vector<std::uint8_t>().swap(context.romData);
         context.rebuildSignature = nullptr;
         context.lastLink = nullptr;
         return status;

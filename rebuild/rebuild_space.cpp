@@ -31,7 +31,7 @@ public:
 
 private:
     void LetGoOfBytes() {
-        image_->romData = {};
+        std::vector<std::uint8_t>().swap(image_->romData);  // the buffer goes, not only the bytes
         image_->signature = nullptr;
     }
 
