@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "common/bytes.h"
 #include "logo/logo_check.h"
@@ -171,6 +172,7 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
     m_bLogoStale = false;
     m_strRomFile = path;
     m_nRomSize = 0;
+    m_bDoubled = false;
 
     RomImageHandle image;
     m_nOpenStatus = RomOpen(path.c_str(), &image);
@@ -181,6 +183,10 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
     m_pWorkRaw = m_pWorkImage.get();
     if (m_nRomSize == 0 || m_pWorkImage->romData.empty())
         return outcome.Refuse(kMsgImproperRomSize);
+    // The library takes a file of two identical halves as its first half.
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    m_bDoubled = !ec && fileSize == 2ull * m_nRomSize;
     m_damage = FindDamage(*m_pWorkImage, RomBytes());
     return outcome.Append(m_pRomInfo->FindLogoModules());
 }

@@ -162,6 +162,10 @@ public:
     // Format chosen for the last new picture; none before the first classification.
     std::optional<std::uint8_t> NewFormat() const { return m_nNewFormat; }
     std::uint32_t RomSize() const { return m_nRomSize; }
+    // True when the file opened holds the image twice (two identical halves, read as one):
+    // a ROM written from it is written the same way, both halves the new image, so a flasher
+    // for that chip gets what it expects.
+    bool InputDoubled() const { return m_bDoubled; }
     // The library's status of the last OpenRom's open and parse (0 when it succeeded).
     RomStatus OpenStatus() const { return m_nOpenStatus; }
     const std::string& RomFile() const { return m_strRomFile; }
@@ -189,6 +193,7 @@ private:
     std::unique_ptr<CLogo> m_pNewLogo;
     std::string m_strRomFile;
     std::uint32_t m_nRomSize = 0;
+    bool m_bDoubled = false;
     RomStatus m_nOpenStatus = 0;
     std::unique_ptr<BmpView> m_pBmpView;
     std::vector<std::uint8_t> m_pBmpBytes;

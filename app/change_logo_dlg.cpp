@@ -54,7 +54,15 @@ std::size_t FileNameStart(const std::string& path) {
 // replaced only with `replace` (else kFileExists, and it stays as it was).
 RomStatus WriteWorkImage(const CCL* controller, const std::string& path, bool replace) {
     if (controller == nullptr || controller->RomBytes().empty()) return rom_status::kNoRom;
-    const std::span<const std::uint8_t> rom = controller->RomBytes();
+    std::span<const std::uint8_t> rom = controller->RomBytes();
+    // A ROM opened from a file of two identical halves goes back the same way.
+    std::vector<std::uint8_t> twice;
+    if (controller->InputDoubled()) {
+        twice.reserve(2 * rom.size());
+        twice.insert(twice.end(), rom.begin(), rom.end());
+        twice.insert(twice.end(), rom.begin(), rom.end());
+        rom = twice;
+    }
     return RomWriteFile(path.c_str(), rom.data(), static_cast<std::uint32_t>(rom.size()), replace);
 }
 

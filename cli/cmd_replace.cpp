@@ -136,10 +136,8 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             options.ignoreChecksums ? DamageTreatment::kForce : DamageTreatment::kRefuse;
         if (!options.stampTime.empty()) request.stamp = ParseStampTime(options.stampTime);
         // A file of two identical halves was read as its first half; it is written back the
-        // same way, both halves the new image, so a flasher for that chip gets what it expects.
-        std::error_code ec;
-        const auto fileSize = std::filesystem::file_size(*romFile, ec);
-        const bool doubled = !ec && controller.RomSize() != 0 && fileSize == 2ull * controller.RomSize();
+        // same way.
+        const bool doubled = controller.InputDoubled();
         if (options.keepStamp) {
             const auto stamp = controller.WorkImage() != nullptr
                                    ? RebuildReadStamp(*controller.WorkImage())

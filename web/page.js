@@ -108,7 +108,7 @@
   function applyTexts() {
     const texts = Q.texts(state.chinese);
     document.documentElement.lang = state.chinese ? 'zh-CN' : 'en';
-    document.title = 'Quilmark';
+    document.title = texts.title;
     $('title').textContent = texts.title;
     $('language').textContent = texts.switchLabel;
     for (const element of document.querySelectorAll('[data-control]'))

@@ -18,6 +18,7 @@
 #include "app/change_logo_resources.h"
 #include "app/logo_preview.h"
 #include "app/translations_table.h"
+#include "common/version.h"
 #include "logo/rom_info.h"
 #include "picture/convert.h"
 #include "picture/decode.h"
@@ -371,7 +372,7 @@ val Texts(bool chinese) {
     }
     val out = val::object();
     out.set("controls", controls);
-    out.set("title", ChangeLogoTemplate().caption);
+    out.set("title", std::string(kTitlePrefix) + quilmark::kVersion);
     out.set("selectLogo", platform::Tr(kTextSelectLogo));
     out.set("onlyOem", platform::Tr(kTextOnlyOemLogo));
     out.set("onlySmall", platform::Tr(kTextOnlySmallLogo));

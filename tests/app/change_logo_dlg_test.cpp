@@ -576,6 +576,27 @@ TEST_F(DialogTest, SaveAsOverAnExistingBiosRomAsksAndKeepsTheName) {
     EXPECT_EQ(names, (std::vector<std::string>{"BIOS.ROM", "both.rom", "new.bmp"}));
 }
 
+// A ROM file of two identical halves is opened as one image and saved the same way, both
+// halves the new ROM.
+TEST_F(DialogTest, SaveAsWritesADoubledRomDoubled) {
+    Open();
+    const Bytes single = LogoRom(Picture("bmp8_100x80.bmp"), GrfxBody());
+    Load(Write("double.rom", qmtest::Doubled(single)));
+    ASSERT_TRUE(dlg_->m_pController->InputDoubled());
+    Browse(Write("new.bmp", Picture("bmp4_640x480.bmp")));
+    ASSERT_TRUE(host_.Click(IDC_REPLACE));
+    ASSERT_EQ(host_.Text(IDC_STATUS), kTextNewLogoCreated);
+    const Bytes rebuilt = WorkBytes();
+    ASSERT_EQ(rebuilt.size(), single.size());
+    files_.QueueAnswer(Path("out.rom"));
+    ASSERT_TRUE(host_.Click(IDC_SAVE_AS));
+    EXPECT_EQ(qmtest::ReadFileBytes(Path("out.rom")), qmtest::Doubled(rebuilt));
+
+    // A single ROM is saved single.
+    Load(Write("single.rom", single));
+    EXPECT_FALSE(dlg_->m_pController->InputDoubled());
+}
+
 TEST_F(DialogTest, AFailedWriteSaysSoAndLeavesTheExistingFileWhole) {
     Open();
     LoadBrowseReplace();
