@@ -574,18 +574,19 @@ void ParseAndCode(std::span<const std::uint8_t> source, BlockCoder& coder, unsig
         coder.Finish();
         return;
     }
-    Speculation spec(source, threads, finder, coder);
+    Speculation speculation(source, threads, finder, coder);
     // The loop of MatchFinder::Parse over found words.
     std::size_t a = 0;
-    std::uint32_t current = spec.Get(0);
+    std::uint32_t current = speculation.Get(0);
     while (a < n && !sink.Stopped()) {
-        if (MatchFinder* alone = spec.AloneFrom(a)) {  // the rest on one finder, as Parse does
+        // The rest on one finder, as Parse does.
+        if (MatchFinder* alone = speculation.AloneFrom(a)) {
             alone->ParseRest(sink);
             break;
         }
         const std::uint32_t last = current;
         const std::uint32_t last_len = last >> 16;
-        current = spec.Get(a + 1);
+        current = speculation.Get(a + 1);
         if ((current >> 16) > last_len || last_len < kMinMatch) {
             sink.Put(source[a], 0);
             ++a;
@@ -593,11 +594,11 @@ void ParseAndCode(std::span<const std::uint8_t> source, BlockCoder& coder, unsig
             sink.Put(static_cast<std::uint16_t>(last_len + 256 - kMinMatch),
                      static_cast<std::uint16_t>(last & 0xFFFF));
             a += last_len;
-            current = spec.Get(a);
+            current = speculation.Get(a);
         }
     }
     coder.HandOverLast();
-    spec.AppendBlocks(true);
+    speculation.AppendBlocks(true);
     coder.Flush();
 }
 
