@@ -1,6 +1,11 @@
 #include "cli/cli_message.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -39,18 +44,8 @@ Header ReadHeader(const std::string& path) {
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec) h.fileSize = size;
     // A JPEG's frame header may follow large segments: up to 1 MiB is read for it.
-    RomFileRead read = RomReadWholeFile(path.c_str(), h.bytes, 1u << 20);
-    if (read == RomFileRead::kTooLarge) {
-        h.bytes.clear();
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (file != nullptr) {
-            h.bytes.resize(1u << 20);
-            h.bytes.resize(std::fread(h.bytes.data(), 1, h.bytes.size(), file));
-            std::fclose(file);
-        }
-    } else if (read != RomFileRead::kOk) {
-        h.bytes.clear();
-    }
+    h.bytes.resize(1u << 20);
+    h.bytes.resize(RomReadFileHead(path.c_str(), h.bytes));
     h.format = picture::SniffFormat(h.bytes);
     switch (h.format) {
         case picture::Format::kBmp:
@@ -116,7 +111,7 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
     const std::string fileBytes =
         h.fileSize ? "the file has " + std::to_string(*h.fileSize) + " bytes" : std::string();
 
-    if (text == kMsgNotValidBmp || text == "Error: Not a valid bmp file") {
+    if (text == kMsgNotValidBmp || text == kMsgBmp16NotValid) {
         if (h.format == picture::Format::kBmp && depth.starts_with("the file has"))
             return Joined(depth, convert);
         if (h.format == picture::Format::kBmp)
@@ -127,27 +122,24 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
     }
     if (text == kMsgUnknownPictureType)
         return Joined(content, h.format == picture::Format::kUnknown ? "" : "--convert takes it");
-    if (text == "Error: Only 256 color bitmaps are supported" ||
-        text == "Error: Only 16 color bitmaps are supported" ||
-        text == "Error: Only 640*80 16-color bitmaps are supported")
+    if (text == kMsgBmpOnly256 || text == kMsgBmpOnly16 || text == kMsgBmp16Only640x80)
         return Joined(h.format == picture::Format::kBmp ? depth : content, convert);
-    if (text == "Error: Only uncompressed bitmaps are supported")
+    if (text == kMsgBmpOnlyUncompressed)
         return Joined(h.bmpCompression ? "compression " + std::to_string(*h.bmpCompression) +
                                              ", 0 is none"
                                        : std::string(),
                       convert);
-    if (text == "Error: Only bitmaps with even width supported")
+    if (text == kMsgBmp16EvenWidth)
         return Joined(h.facts.width ? "the picture is " + std::to_string(*h.facts.width) +
                                           " pixels wide"
                                     : std::string(),
                       convert);
-    if (text == "Error: The image wouldn't fit on the screen" ||
-        text == "Error: Size of the image must be 640x480")
+    if (text == kMsgBmp16OffScreen || text == kMsgSizeMustBe640x480)
         return Joined((size.empty() ? std::string() : "the picture is " + size + ", ") +
                           (small ? "the small logo takes at most 640x80"
                                  : "the full-screen logo at most 640x480"),
                       convert);
-    if (text == "Error: Only 256 color images are supported")
+    if (text == kMsgOnly256Images)
         return Joined(h.bytes.size() > 3 ? "the PCX has " + std::to_string(h.bytes[3]) +
                                                (h.bytes[3] == 1 ? " bit per pixel" : " bits per pixel")
                                          : std::string(),
@@ -158,13 +150,14 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
         return Joined(fileBytes + (fileBytes.empty() ? "" : ", ") + "the limit is " +
                           std::to_string(kLogoMaxBodySize),
                       convert);
-    if (text == kMsgErrorOpeningBmp || text == "Error opening image file")
+    if (text == kMsgErrorOpeningBmp || text == kMsgErrorOpeningPicture)
         return Joined("the file is empty", "");
     if (text == kMsgUnableToOpenImage || text == kMsgErrorReadingBmp ||
-        text == "Error reading image file") {
-        std::FILE* file = std::fopen(picture.c_str(), "rb");
-        if (file != nullptr) {
-            std::fclose(file);
+        text == kMsgErrorReadingPicture) {
+        // The reason the file cannot be read, asked without waiting on a pipe.
+        const int fd = ::open(picture.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
             return {};
         }
         return Joined(std::strerror(errno), "");
