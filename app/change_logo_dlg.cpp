@@ -113,17 +113,6 @@ std::string OpenFailureText(const std::string& path, RomStatus status) {
     return platform::Tr(kMsgErrorOpeningRom) + "\n" + path + "\n" + platform::Tr(reason);
 }
 
-namespace {
-
-// Opens and parses `path` into an image of its own and releases it again; the working image is
-// not touched. The status of the open and parse.
-RomStatus ProbeRom(const std::string& path) {
-    RomImageHandle image;
-    return RomOpen(path.c_str(), &image);
-}
-
-}  // namespace
-
 void CAboutDlg::DoModal(platform::DialogWindow& owner) {
     owner.ShowAbout(platform::TrArgs("About %1", platform::ApplicationName()), Text());
 }
@@ -197,7 +186,7 @@ bool CChangeLogoDlg::OnInitDialog() {
 
     if (!m_strCmdLineRom.empty()) {
         m_strRomPath = m_strCmdLineRom;
-        const bool opened = OpenChosenRom();
+        const bool opened = ShowOpenedRom(m_pController->OpenRom(m_strRomPath));
         if (opened) m_bRomLoaded = 1;
         UpdateAfterOpen();
         // A ROM named on the command line that cannot be opened says why, as Load ROM does.
@@ -450,8 +439,7 @@ void CChangeLogoDlg::OnRecentFile(const std::string& path) {
     UpdateDefaultButton();
 }
 
-bool CChangeLogoDlg::OpenChosenRom() {
-    const qm::Outcome opened = m_pController->OpenRom(m_strRomPath);
+bool CChangeLogoDlg::ShowOpenedRom(const qm::Outcome& opened) {
     platform::ShowOutcome(opened);
     if (!opened.Ok()) return false;
     // A damaged ROM is loaded all the same; the box names what fails, and Replace asks first.
@@ -469,16 +457,18 @@ ReplaceRequest CChangeLogoDlg::Request() const {
 }
 
 void CChangeLogoDlg::LoadChosenRom(const std::string& path) {
-    // A ROM that cannot be opened leaves the loaded one, and any work on it, as it was.
-    const RomStatus status = ProbeRom(path);
-    if (status != rom_status::kOk) {
-        Warn(OpenFailureText(path, status).c_str());
+    // A ROM that cannot be opened leaves the loaded one, and any work on it, as it was: the new
+    // ROM is opened by a controller of its own, which takes over only once the file has parsed.
+    auto controller = std::make_unique<CCL>();
+    const qm::Outcome opened = controller->OpenRom(path);
+    if (controller->OpenStatus() != rom_status::kOk) {
+        Warn(OpenFailureText(path, controller->OpenStatus()).c_str());
         m_strRomPath = ControlText(IDC_ROM_PATH);
         return;
     }
     m_strRomPath = path;
-    m_pController = std::make_unique<CCL>();
-    if (!OpenChosenRom()) {
+    m_pController = std::move(controller);
+    if (!ShowOpenedRom(opened)) {
         Warn(OpenFailureText(m_strRomPath, m_pController->OpenStatus()).c_str());
         m_openedRom.clear();
     } else if (Window() != nullptr) {

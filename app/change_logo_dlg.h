@@ -120,9 +120,9 @@ private:
     // the chosen picture, what Replace would make of it (a trial replace, undone).
     std::string SpaceLine();
     std::uint8_t ChosenType() const;
-    // Opens m_strRomPath with the controller and shows what it says (a damaged ROM's warning
-    // too); false when it could not be opened.
-    bool OpenChosenRom();
+    // Shows what the controller said on opening a ROM (a damaged ROM's warning too); false when
+    // it could not be opened.
+    bool ShowOpenedRom(const qm::Outcome& opened);
     // The replace the dialog's controls ask for.
     ReplaceRequest Request() const;
 
