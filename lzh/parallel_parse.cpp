@@ -10,9 +10,10 @@
 // thread's finder, or the end of an accepted chunk c - 1) is compared with chunk c's start:
 // equal, chunk c's matches are the exact finder's and its finder is the exact one after it;
 // different, the exact finder goes on through chunk c on the calling thread. When the states
-// keep differing the workers are stopped and the rest is parsed on one thread. The last
-// positions (where the parse cuts matches at the input's end, which changes the finder's next
-// steps) always come from the exact finder itself.
+// keep differing (or, before any has met, the workers keep not being there yet) the workers
+// are stopped and the rest is parsed on one thread. The last positions (where the parse cuts
+// matches at the input's end, which changes the finder's next steps) always come from the
+// exact finder itself.
 #include "lzh/parallel_parse.h"
 
 #include <algorithm>
@@ -260,6 +261,10 @@ private:
             return;
         }
         CompareProbes();
+        if (live_ != nullptr && Hopeless()) {  // the probes missed as well: no more checks
+            GoAlone();
+            return;
+        }
         {
             const std::lock_guard lock(mutex_);
             paused_ = false;
@@ -274,27 +279,33 @@ private:
             }
             TakeFinder(c);
         }
-        if (Meets(job, i)) {
+        const Meeting check = Meets(job, i);
+        if (check == Meeting::kMet) {
             ++accepted_;
             if (current_ != nullptr && current_ != &job) current_->cancel = true;
             live_ = nullptr;
             UseChunk(job, c);
             return;
         }
-        ++failures_;
+        ++failures_;  // a worker not there yet, before any has met the exact finder, as well
         if (live_ == nullptr) TakeFinder(c);
-        if (accepted_ == 0) {
+        if (accepted_ == 0 && check == Meeting::kMissed) {
             // Nothing has met the exact finder yet: the workers wait until the next check
             // rather than take processor time from the parse on an input where they may never.
             const std::lock_guard lock(mutex_);
             paused_ = true;
         }
         if (Hopeless()) {
-            StopWorkers();
-            live_limit_ = kNowhere;
+            GoAlone();
         } else {
             live_limit_ = c + 1 < chunks ? bounds_[c + 1] : kNowhere;
         }
+    }
+
+    // The exact finder serves the rest of the input alone.
+    void GoAlone() {
+        StopWorkers();
+        live_limit_ = kNowhere;
     }
 
     // The last worker's run: starts workers 0 .. count - 2 (those from `first` on run a probe
@@ -334,8 +345,7 @@ private:
         probe.reached = true;
         CompareProbes();
         if (Hopeless()) {
-            StopWorkers();
-            live_limit_ = kNowhere;
+            GoAlone();
             return;
         }
         live_limit_ = probe_ < probes_.size() ? probes_[probe_].at : bounds_[next_chunk_];
@@ -385,10 +395,16 @@ private:
         });
     }
 
-    // True when the exact finder's state before chunk job.first + i (the live finder's, or at
+    enum class Meeting { kMet, kMissed, kNotReady };
+
+    // kMet when the exact finder's state before chunk job.first + i (the live finder's, or at
     // the end of the job used so far) is the job's there, and the job has recorded the chunk.
-    bool Meets(Job& job, std::size_t i) {
-        if (i >= kCheckedStarts) return false;
+    // Until a chunk or a probe has met the exact finder, the parse does not wait for a worker
+    // that has not yet described the start (kNotReady: the exact finder goes on through the
+    // chunk): on an input where fresh finders never meet it, such a wait is all lost.
+    Meeting Meets(Job& job, std::size_t i) {
+        if (i >= kCheckedStarts) return Meeting::kMissed;
+        if (accepted_ == 0 && !Holds([&] { return job.described > i || job.done; })) return Meeting::kNotReady;
         bool exact_ok = false;
         const std::vector<std::uint32_t>* exact = &exact_state_;
         if (live_ != nullptr) {
@@ -402,8 +418,14 @@ private:
         }
         if (!WaitFor(job, [&] { return job.described > i; }) || !exact_ok || !job.state_ok[i] ||
             job.states[i] != *exact)
-            return false;
-        return WaitFor(job, [&] { return job.recorded > i; });
+            return Meeting::kMissed;
+        return WaitFor(job, [&] { return job.recorded > i; }) ? Meeting::kMet : Meeting::kMissed;
+    }
+
+    template <class Ready>
+    bool Holds(Ready&& ready) {
+        const std::lock_guard lock(mutex_);
+        return ready();
     }
 
     void UseChunk(Job& job, std::size_t c) {
