@@ -153,12 +153,6 @@ namespace {
 std::size_t ModuleCount(const RomImage& image) {
     return std::min<std::size_t>(image.moduleCount, kRomMaxModules);
 }
-std::size_t BlockCount(const RomImage& image) {
-    return std::min<std::size_t>(image.bootBlockCount, kRomMaxBootBlocks);
-}
-std::size_t AreaCount(const RomImage& image) {
-    return std::min<std::size_t>(image.areaCount, kRomMaxAreas);
-}
 
 std::string LogoLine(const char* label, const LogoState& logo) {
     if (!logo.present) return Format("  %-18s not present\n", label);
@@ -233,20 +227,18 @@ std::string InfoText(const RomImage& image, const RomFacts& facts) {
     }
     if (!damaged.empty()) out += "\nDamaged modules\n" + damaged;
 
-    out += Format("\nBoot blocks (%zu)\n", BlockCount(image));
-    if (BlockCount(image) != 0) out += "  name              kind  offset    size      modules\n";
-    for (std::size_t i = 0; i < BlockCount(image); ++i) {
-        const BootBlockRecord& b = image.bootBlocks[i];
+    out += Format("\nBoot blocks (%zu)\n", image.bootBlockCount());
+    if (image.bootBlockCount() != 0) out += "  name              kind  offset    size      modules\n";
+    for (const BootBlockRecord& b : image.bootBlocks) {
         out += Format("  %-16s  %-4s  %-8s  %-8s  %u\n",
                       Printable(BoundedText(b.name, sizeof b.name)).c_str(),
                       BlockKindName(b.kind), Format("%Xh", b.offset).c_str(),
                       Format("%Xh", b.size).c_str(), b.moduleCount);
     }
 
-    out += Format("\nAreas (%zu)\n", AreaCount(image));
-    if (AreaCount(image) != 0) out += "  offset    size      fill  data\n";
-    for (std::size_t i = 0; i < AreaCount(image); ++i) {
-        const AreaRecord& a = image.areas[i];
+    out += Format("\nAreas (%zu)\n", image.areaCount());
+    if (image.areaCount() != 0) out += "  offset    size      fill  data\n";
+    for (const AreaRecord& a : image.areas) {
         out += Format("  %-8s  %-8s  %02Xh   %s\n", Format("%Xh", a.offset).c_str(),
                       Format("%Xh", a.size).c_str(), a.fillValue,
                       !a.data.empty() ? "bytes" : "repeated word");
@@ -319,8 +311,7 @@ nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts) {
     }
     out["modules"] = std::move(modules);
     Json blocks = Json::array();
-    for (std::size_t i = 0; i < BlockCount(image); ++i) {
-        const BootBlockRecord& b = image.bootBlocks[i];
+    for (const BootBlockRecord& b : image.bootBlocks) {
         blocks.push_back({{"name", text(BoundedText(b.name, sizeof b.name))},
                           {"kind", b.kind},
                           {"offset", b.offset},
@@ -330,8 +321,7 @@ nlohmann::ordered_json InfoJson(const RomImage& image, const RomFacts& facts) {
     }
     out["boot_blocks"] = std::move(blocks);
     Json areas = Json::array();
-    for (std::size_t i = 0; i < AreaCount(image); ++i) {
-        const AreaRecord& a = image.areas[i];
+    for (const AreaRecord& a : image.areas) {
         areas.push_back({{"offset", a.offset},
                          {"size", a.size},
                          {"fill", a.fillValue},

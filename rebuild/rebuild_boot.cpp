@@ -46,7 +46,7 @@ RomStatus WriteStamp(RebuildContext& context, RomImage& image) {
 // Finds the NCB area again in the new boot block: its offset is the 16-bit value at the boot
 // block's first non-zero byte, its size the run of zero bytes the parse left there.
 RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
-    if (image.bootBlockCount != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(image, 0);
+    if (image.bootBlockCount() != 0 && image.bootBlocks[0].kind == kBlockKindBbfs) RomDeleteBootBlock(image, 0);
 
     const std::uint32_t bootStart = image.romSize - image.bootBlockSize;
     const std::vector<std::uint8_t>& copy = image.bootBlockCopy;
@@ -77,10 +77,11 @@ RomStatus FindNcbArea(const RebuildContext& context, RomImage& image) {
     request.fillValue = 0xFF;
     RomStatus status = RomAddBootBlock(image, request);
     if (status != rom_status::kOk) return status;
-    const BootBlockRecord added = image.bootBlocks[image.bootBlockCount - 1];
-    status = RomInsertBootBlock(image, 0, added);
+    // To the front of the list; it leaves the end first, so that a full list has room for it.
+    const BootBlockRecord added = image.bootBlocks.back();
+    status = RomDeleteBootBlock(image, static_cast<std::uint8_t>(image.bootBlockCount() - 1));
     if (status != rom_status::kOk) return status;
-    status = RomDeleteBootBlock(image, static_cast<std::uint8_t>(image.bootBlockCount - 1));
+    status = RomInsertBootBlock(image, 0, added);
     if (status != rom_status::kOk) return status;
     RomCountBlockModules(image);
     return rom_status::kOk;
@@ -147,10 +148,10 @@ RomStatus RebuildExtendedBootBlock(RebuildContext& context) {
     if (image->ebbSize > context.placeOffset) return rom_status::kOutsideRom;
     context.placeOffset -= image->ebbSize;
 
-    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+    for (std::size_t k = 0; k < image->bootBlockCount(); ++k) {
         if (image->bootBlocks[k].kind != kBlockKindEbb) continue;
         if (image->bootBlocks[k].size > image->ebbSize) return rom_status::kOutsideRom;
-        return WriteBlock(context, *image, k, context.placeOffset);
+        return WriteBlock(context, *image, static_cast<std::uint8_t>(k), context.placeOffset);
     }
     return rom_status::kOk;
 }
@@ -196,19 +197,18 @@ RomStatus RebuildNcbMarker(RebuildContext& context) {
 RomStatus RebuildFixedBlocks(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus(context);
-    for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
-        const AreaRecord& area = image->areas[a];
+    for (const AreaRecord& area : image->areas) {
         const bool written = !area.data.empty()
                                  ? PutBytes(context, area.offset, area.data.data(), area.size)
                                  : FillBytes(context, area.offset, area.size, area.fillValue);
         if (!written) return rom_status::kOutsideRom;
     }
-    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+    for (std::size_t k = 0; k < image->bootBlockCount(); ++k) {
         const BootBlockRecord& block = image->bootBlocks[k];
         if (block.kind == kBlockKindEbb) continue;
         if (!FillBytes(context, block.offset, block.size, block.fillValue))
             return rom_status::kOutsideRom;
-        const RomStatus status = WriteBlock(context, *image, k, block.offset);
+        const RomStatus status = WriteBlock(context, *image, static_cast<std::uint8_t>(k), block.offset);
         if (status != rom_status::kOk) return status;
     }
     return rom_status::kOk;
@@ -232,8 +232,7 @@ RomStatus RebuildBlockChecksums(RebuildContext& context, std::uint32_t blockStar
 RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uint32_t blockStart) {
     RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus(context);
-    if (block >= image->bootBlockCount || block >= kRomMaxBootBlocks)
-        return rom_status::kBlockIndexRange;
+    if (block >= image->bootBlockCount()) return rom_status::kBlockIndexRange;
     BootBlockRecord& record = image->bootBlocks[block];
     const std::uint32_t blockSize = record.size;
     if (blockSize < kBlockHeaderSize || !Fits(*image, blockStart, blockSize))

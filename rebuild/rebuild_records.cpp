@@ -52,12 +52,10 @@ bool Listed(const ModuleRecord& m) {
 // extended boot block comes first (tag 0x30), then the tag-0x50 blocks in the order written
 // below. A BBFS block moves to the front only after its modules are loaded.
 int BlockIndexOf(const RomImage& image, const char* name) {
-    const std::uint8_t count = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
-    const bool hasEbb = std::any_of(image.bootBlocks, image.bootBlocks + count,
+    const bool hasEbb = std::any_of(image.bootBlocks.begin(), image.bootBlocks.end(),
                                     [](const BootBlockRecord& b) { return b.kind == kBlockKindEbb; });
     int listed = hasEbb ? 1 : 0;
-    for (std::uint8_t k = 0; k < count; ++k) {
-        const BootBlockRecord& block = image.bootBlocks[k];
+    for (const BootBlockRecord& block : image.bootBlocks) {
         const bool match = std::strncmp(block.name, name, kRomBlockNameChars + 1) == 0;
         if (block.kind == kBlockKindEbb) {
             if (match) return 0;
@@ -71,12 +69,11 @@ int BlockIndexOf(const RomImage& image, const char* name) {
 
 // Block modules get their position in the block: the count of headers before them.
 void NumberBlockModules(RomImage& image) {
-    for (std::uint8_t k = 0; k < image.bootBlockCount && k < kRomMaxBootBlocks; ++k) {
+    for (const BootBlockRecord& block : image.bootBlocks) {
         std::uint32_t position = 0;
         for (std::uint16_t i = 0; i < image.moduleCount && i < kRomMaxModules; ++i) {
             ModuleRecord& m = image.modules[i];
-            if (m.isAlias != 0 ||
-                std::strncmp(m.blockName, image.bootBlocks[k].name, kRomBlockNameChars + 1) != 0)
+            if (m.isAlias != 0 || std::strncmp(m.blockName, block.name, kRomBlockNameChars + 1) != 0)
                 continue;
             m.listIndex = static_cast<std::uint8_t>(position);
             position += m.aliasCount + 1u;
@@ -142,25 +139,22 @@ std::uint32_t WriteRecordList(const RebuildContext& context, RomImage& image, st
         }
     }
 
-    const std::uint8_t areas = std::min<std::uint8_t>(image.areaCount, kRomMaxAreas);
-    const std::uint8_t blocks = std::min<std::uint8_t>(image.bootBlockCount, kRomMaxBootBlocks);
-    const auto fixedBlocks = std::count_if(image.bootBlocks, image.bootBlocks + blocks,
+    const auto fixedBlocks = std::count_if(image.bootBlocks.begin(), image.bootBlocks.end(),
                                            [](const BootBlockRecord& b) { return b.kind != kBlockKindEbb; });
-    const auto fixedItems = areas + fixedBlocks;
+    const auto fixedItems = static_cast<std::ptrdiff_t>(image.areaCount()) + fixedBlocks;
     if (fixedItems > kBlockListRecord.maxCount) {
         *status = rom_status::RecordLayout(kBlockListRecord.tag);
         return 0;
     }
     if (fixedItems != 0) {
         e = w.Begin(kBlockListRecord.tag, kBlockListRecord.entrySize, static_cast<std::uint8_t>(fixedItems));
-        for (std::uint8_t a = 0; a < areas; ++a, e += 10) {
-            const AreaRecord& area = image.areas[a];
+        for (const AreaRecord& area : image.areas) {
             e[0] = !area.data.empty() ? kListFlagAreaCopy : 0;
             e[1] = area.fillValue;
             Put8x2(e + 2, area.offset, area.size);
+            e += 10;
         }
-        for (std::uint8_t k = 0; k < blocks; ++k) {
-            const BootBlockRecord& block = image.bootBlocks[k];
+        for (const BootBlockRecord& block : image.bootBlocks) {
             if (block.kind == kBlockKindEbb) continue;
             e[0] = kListFlagBlock;
             e[1] = block.fillValue;

@@ -53,13 +53,11 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
         if (!add(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(start - from) + m.space))
             return rom_status::kFreeRegionsFull;
     }
-    for (std::uint8_t a = 0; a < image->areaCount && a < kRomMaxAreas; ++a) {
-        const AreaRecord& area = image->areas[a];
+    for (const AreaRecord& area : image->areas) {
         if (!add(std::uint64_t{area.offset} + image->addressBias, area.size))
             return rom_status::kFreeRegionsFull;
     }
-    for (std::uint8_t k = 0; k < image->bootBlockCount && k < kRomMaxBootBlocks; ++k) {
-        const BootBlockRecord& block = image->bootBlocks[k];
+    for (const BootBlockRecord& block : image->bootBlocks) {
         if (block.kind != kBlockKindNcb) continue;
         if (!add(std::uint64_t{block.offset} + image->addressBias, block.size))
             return rom_status::kFreeRegionsFull;

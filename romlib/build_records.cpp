@@ -155,16 +155,15 @@ RomStatus RomOnBootBlockRecord(RomImage& image, RomRecordSpan record) {
         if (ebbSize < rom_layout::kBlockHeaderSize) return rom_status::kEbbTooSmall;
         image.ebbSize = ebbSize;
         image.bootBlockSize -= ebbSize;
-        if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
-        BootBlockRecord& block = image.bootBlocks[image.bootBlockCount];
-        block = BootBlockRecord{};
+        if (image.bootBlockCount() >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+        BootBlockRecord& block = image.bootBlocks.emplace_back();
         std::memcpy(block.name, rom_layout::kEbbBlockName, sizeof rom_layout::kEbbBlockName);
         block.kind = rom_layout::kBlockKindEbb;
         block.offset = base;
         block.size = ebbSize;
         block.fillValue = 0xFF;
         std::memcpy(block.blockHeader, rom.data() + base, rom_layout::kBlockHeaderSize);
-        const auto index = image.bootBlockCount++;
+        const auto index = static_cast<std::uint8_t>(image.bootBlockCount() - 1);
         const RomStatus loaded = RomLoadBlockModules(image, index);
         if (BlockLoadStops(loaded)) return loaded;
     }
@@ -241,10 +240,9 @@ RomStatus RomOnBlockListRecord(RomImage& image, RomRecordSpan record) {
         if (flags & rom_layout::kListFlagBlock) {
             if (!qm::InBounds(rom.size(), offset, rom_layout::kBlockHeaderSize))
                 return rom_status::kOutsideRom;
-            if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+            if (image.bootBlockCount() >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
             const bool inBootBlock = offset > image.romSize - image.bootBlockSize;
-            BootBlockRecord& block = image.bootBlocks[image.bootBlockCount];
-            block = BootBlockRecord{};
+            BootBlockRecord& block = image.bootBlocks.emplace_back();
             if (inBootBlock) {
                 std::memcpy(block.name, rom_layout::kBbfsBlockName, sizeof rom_layout::kBbfsBlockName);
                 block.kind = rom_layout::kBlockKindBbfs;
@@ -256,23 +254,22 @@ RomStatus RomOnBlockListRecord(RomImage& image, RomRecordSpan record) {
             block.size = size;
             block.fillValue = fill;
             std::memcpy(block.blockHeader, rom.data() + offset, rom_layout::kBlockHeaderSize);
-            const auto index = image.bootBlockCount++;
+            const auto index = static_cast<std::uint8_t>(image.bootBlockCount() - 1);
             const RomStatus loaded = RomLoadBlockModules(image, index);
             if (BlockLoadStops(loaded)) return loaded;
             if (inBootBlock) {
-                // "BBFS" goes to the front of the list.
+                // "BBFS" goes to the front of the list. It leaves the end first, so that a list
+                // holding all it may hold has room for it at the front.
                 const BootBlockRecord copy = image.bootBlocks[index];
-                RomStatus status = RomInsertBootBlock(image, 0, copy);
-                if (status == rom_status::kOk)
-                    status = RomDeleteBootBlock(image, static_cast<std::uint8_t>(image.bootBlockCount - 1));
+                RomStatus status = RomDeleteBootBlock(image, index);
+                if (status == rom_status::kOk) status = RomInsertBootBlock(image, 0, copy);
                 if (status != rom_status::kOk) return status;
                 RomCountBlockModules(image);
             }
         } else {
             if (!qm::InBounds(rom.size(), offset, size)) return rom_status::kOutsideRom;
-            if (image.areaCount >= kRomMaxAreas) return rom_status::kAreaListFull;
-            AreaRecord& area = image.areas[image.areaCount];
-            area = AreaRecord{};
+            if (image.areaCount() >= kRomMaxAreas) return rom_status::kAreaListFull;
+            AreaRecord& area = image.areas.emplace_back();
             area.offset = offset;
             area.size = size;
             area.fillValue = fill;
@@ -284,7 +281,6 @@ RomStatus RomOnBlockListRecord(RomImage& image, RomRecordSpan record) {
             if (!allFill) {
                 area.data.assign(bytes, bytes + size);
             }
-            ++image.areaCount;
         }
     }
     return rom_status::kOk;
@@ -298,7 +294,7 @@ RomStatus RomOnVersionRecord(RomImage& image, RomRecordSpan record) {
 }
 
 RomStatus RomLoadBlockModules(RomImage& image, std::uint8_t blockIndex) {
-    if (blockIndex >= image.bootBlockCount) return rom_status::kBlockIndexRange;
+    if (blockIndex >= image.bootBlockCount()) return rom_status::kBlockIndexRange;
     BootBlockRecord& block = image.bootBlocks[blockIndex];
     const qm::ByteSpan rom = RomBytes(&image);
     if (!qm::InBounds(rom.size(), std::uint64_t{block.offset} + rom_layout::kBlockFirstModule, 4))

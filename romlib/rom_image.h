@@ -1,13 +1,15 @@
 // In-memory image of one opened ROM: the module table, the boot-block list, the fixed data areas
-// and what the last rebuild reports. The module table, the ROM bytes, the record area, the boot
-// block copy, the area bytes and the module bodies, whose sizes come from the ROM, are vectors
-// the image owns; the area and boot-block lists have fixed capacities.
+// and what the last rebuild reports. Everything whose size comes from the ROM (the module table,
+// the boot-block and area lists, the ROM bytes, the record area, the boot block copy, the area
+// bytes and the module bodies) lives in vectors the image owns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "romlib/rom_layout.h"
 
 using RomStatus = std::uint32_t;
 
@@ -76,8 +78,15 @@ inline constexpr RomStatus kLogoIndexRange = 0x900002;
 
 // Capacities.
 inline constexpr std::size_t kRomMaxModules = 1280;
-inline constexpr std::size_t kRomMaxBootBlocks = 64;
-inline constexpr std::size_t kRomMaxAreas = 64;
+// Every data area and every NCB or BBFS block of a ROM is an entry of its tag-0x50 build record,
+// which holds at most 64 entries; the rebuild writes them all back as one such record (and
+// refuses an image with more). The extended boot block, which the tag-0x30 record describes,
+// comes on top. So no ROM the format can carry needs more than 64 areas or 65 boot blocks; a
+// parse that meets more (a further tag-0x50 record) stops with kAreaListFull or kBlockListFull
+// before it adds the entry. The block indices, one byte in the tag-0x41 record and in the block
+// functions, stay in range with it.
+inline constexpr std::size_t kRomMaxAreas = rom_layout::kBlockListRecord.maxCount;
+inline constexpr std::size_t kRomMaxBootBlocks = rom_layout::kBlockListRecord.maxCount + 1u;
 inline constexpr std::size_t kRomPathChars = 512;      // longest path accepted
 inline constexpr std::size_t kRomBlockNameChars = 64;  // longest block name accepted
 inline constexpr std::size_t kRomMaxFreeRegions = 129;
@@ -199,10 +208,13 @@ struct RomImage {
     // table functions (RomAppendRecord, RomInsertModule, RomDeleteModule and those built on them).
     std::uint16_t moduleCount;
     std::vector<ModuleRecord> modules;
-    std::uint8_t areaCount;
-    AreaRecord areas[kRomMaxAreas];
-    std::uint8_t bootBlockCount;
-    BootBlockRecord bootBlocks[kRomMaxBootBlocks];
+    // The fixed data areas (at most kRomMaxAreas), in the order of their build-record entries.
+    std::vector<AreaRecord> areas;
+    std::size_t areaCount() const { return areas.size(); }
+    // The boot-block list (at most kRomMaxBootBlocks), changed through RomInsertBootBlock,
+    // RomDeleteBootBlock and those built on them.
+    std::vector<BootBlockRecord> bootBlocks;
+    std::size_t bootBlockCount() const { return bootBlocks.size(); }
     char versionText[4];  // no terminator
 
     // The shortfall or excess of the last rebuild that ran out of room.

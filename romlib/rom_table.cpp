@@ -1,6 +1,8 @@
 // Module table and boot-block list editing, and the counters and sums kept in step with them.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "common/bytes.h"
 #include "romlib/build_records.h"
@@ -134,7 +136,7 @@ RomStatus RomAddBootBlock(RomImage& image, const BlockRequest& request) {
     const std::size_t nameLength = strnlen(request.name, sizeof request.name);
     if (nameLength == 0) return rom_status::kBlockEmptyName;
     if (nameLength > kRomBlockNameChars) return rom_status::kBlockNameTooLong;
-    if (image.bootBlockCount >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
+    if (image.bootBlockCount() >= kRomMaxBootBlocks) return rom_status::kBlockListFull;
 
     BootBlockRecord record{};
     std::memcpy(record.name, request.name, nameLength);
@@ -202,15 +204,8 @@ RomStatus RomReplaceModule(RomImage& image, std::uint16_t index, const ModuleRec
 }
 
 RomStatus RomInsertBootBlock(RomImage& image, std::uint8_t index, const BootBlockRecord& record) {
-    if (image.bootBlockCount + 1u > kRomMaxBootBlocks) return rom_status::kBlockListFull;
+    if (image.bootBlockCount() + 1u > kRomMaxBootBlocks) return rom_status::kBlockListFull;
 
-    std::uint8_t at = index;
-    if (at < image.bootBlockCount) {
-        std::memmove(&image.bootBlocks[at + 1], &image.bootBlocks[at],
-                     (image.bootBlockCount - at) * sizeof(BootBlockRecord));
-    } else {
-        at = image.bootBlockCount;
-    }
     BootBlockRecord entry = record;
     std::uint8_t* header = entry.blockHeader;
     std::memcpy(header + rom_layout::kBlockName,
@@ -218,25 +213,26 @@ RomStatus RomInsertBootBlock(RomImage& image, std::uint8_t index, const BootBloc
     qm::StoreLe16(header + rom_layout::kBlockHeaderLength, rom_layout::kBlockHeaderSize);
     qm::StoreLe32(header + rom_layout::kBlockSizeField, record.size);
     qm::StoreLe32(header + rom_layout::kBlockFirstModule, rom_layout::kEndOfChain);
-    image.bootBlocks[at] = entry;
-    ++image.bootBlockCount;
+    const std::size_t at = std::min<std::size_t>(index, image.bootBlockCount());
+    try {
+        image.bootBlocks.insert(image.bootBlocks.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    } catch (const std::bad_alloc&) {
+        return rom_status::kNoMemory;
+    }
     RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
 RomStatus RomDeleteBootBlock(RomImage& image, std::uint8_t index) {
-    if (image.bootBlockCount == 0) return rom_status::kBlockListEmpty;
-    if (index >= image.bootBlockCount) return rom_status::kBlockIndexRange;
-    std::memmove(&image.bootBlocks[index], &image.bootBlocks[index + 1],
-                 (image.bootBlockCount - index - 1u) * sizeof(BootBlockRecord));
-    image.bootBlocks[image.bootBlockCount - 1u] = BootBlockRecord{};
-    --image.bootBlockCount;
+    if (image.bootBlockCount() == 0) return rom_status::kBlockListEmpty;
+    if (index >= image.bootBlockCount()) return rom_status::kBlockIndexRange;
+    image.bootBlocks.erase(image.bootBlocks.begin() + index);
     RomUpdateLayoutFlag(image);
     return rom_status::kOk;
 }
 
 std::uint8_t RomUpdateLayoutFlag(RomImage& image) {
-    auto n = static_cast<std::uint8_t>(image.bootBlockCount + image.areaCount);
+    auto n = static_cast<std::uint8_t>(image.bootBlockCount() + image.areaCount());
     // The extended boot block belongs to the simple layout too.
     if (image.ebbSize != 0 && n != 0) --n;
     image.extendedLayout =
@@ -279,8 +275,7 @@ void RomCountAliases(RomImage& image) {
 }
 
 void RomCountBlockModules(RomImage& image) {
-    for (std::uint8_t b = 0; b < image.bootBlockCount; ++b) {
-        BootBlockRecord& block = image.bootBlocks[b];
+    for (BootBlockRecord& block : image.bootBlocks) {
         std::uint8_t sum = 0;
         for (std::uint16_t i = 0; i < image.moduleCount; ++i) {
             const ModuleRecord& e = image.modules[i];

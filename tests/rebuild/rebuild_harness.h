@@ -67,8 +67,7 @@ struct BlockKey {
 
 inline std::vector<BlockKey> BlockKeys(const RomImage& image) {
     std::vector<BlockKey> keys;
-    for (std::uint8_t k = 0; k < image.bootBlockCount; ++k) {
-        const BootBlockRecord& b = image.bootBlocks[k];
+    for (const BootBlockRecord& b : image.bootBlocks) {
         keys.push_back({b.name, b.kind, b.moduleCount, b.offset, b.size});
     }
     return keys;
@@ -128,9 +127,8 @@ protected:
             cover(link - 8, (h[15] & 0x40) != 0 ? 20 : RomRoundUp4(20 + size));
             return true;
         });
-        for (std::uint8_t a = 0; a < image.areaCount; ++a) cover(image.areas[a].offset, image.areas[a].size);
-        for (std::uint8_t k = 0; k < image.bootBlockCount; ++k)
-            cover(image.bootBlocks[k].offset, image.bootBlocks[k].size);
+        for (const AreaRecord& area : image.areas) cover(area.offset, area.size);
+        for (const BootBlockRecord& block : image.bootBlocks) cover(block.offset, block.size);
         std::size_t stray = 0;
         for (std::size_t i = 0; i < rom.size(); ++i)
             if (!covered[i] && rom[i] != image.fillByte && stray++ < 3)

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"ExtendedBootBlock", 0x80000, PaddedBootBlockRom, 0},
                       Shape{"AliasedBlock", 0x80000, AliasedBlockRom, 0},
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
-                      Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1}),
+                      Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1},
+                      Shape{"FullBlockList", 0x80000,
+                            [] { return BlockListRom({BlockListEntries(kListBlock, 64, 0x20000)}); }, 1}),
     [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
 
 }  // namespace

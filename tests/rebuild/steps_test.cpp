@@ -424,7 +424,7 @@ TEST_F(RebuildSteps, CheckerReportsEachDamagedSum) {
                   r.address = 0x80000 + 0x1000;  // over the first area
                   r.size = 0x100;
                   r.fillValue = 0xFF;
-                  image.areaCount = 0;
+                  image.areas.clear();
                   ASSERT_EQ(RomAddBootBlock(image, r), rom_status::kOk);
               }),
               rom_status::kOk);

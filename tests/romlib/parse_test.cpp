@@ -176,7 +176,7 @@ TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
     const char* names[] = {"BBFS", "EBB", "NCB00", "NCB01"};
     const std::uint8_t kinds[] = {2, 1, 0, 0};
     const std::uint8_t counts[] = {1, 2, 2, 1};
-    ASSERT_EQ(image->bootBlockCount, 4);
+    ASSERT_EQ(image->bootBlockCount(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_STREQ(image->bootBlocks[i].name, names[i]);
         EXPECT_EQ(image->bootBlocks[i].kind, kinds[i]) << names[i];
@@ -185,7 +185,7 @@ TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
     EXPECT_EQ(image->bootBlocks[0].fillValue, 0xEE);
     EXPECT_EQ(image->bootBlocks[0].offset, 0x78000u);
 
-    ASSERT_EQ(image->areaCount, 2);
+    ASSERT_EQ(image->areaCount(), 2u);
     EXPECT_TRUE(image->areas[0].data.empty());
     ASSERT_EQ(image->areas[1].data.size(), image->areas[1].size);
     EXPECT_EQ(image->areas[1].data[0xFFF], 0x00);
@@ -197,6 +197,43 @@ TEST_F(ExtendedRom, BootBlocksAreasAndBootBlockCopy) {
     EXPECT_EQ(image->bootBlockCopy[0x8000], 0x00);
     EXPECT_EQ(image->bootBlockCopy[0x8FFF], 0x00);
     EXPECT_EQ(image->bootBlockCopy[0x9000], 0xFF);
+}
+
+// The lists hold what the format carries: the 64 entries of a tag-0x50 record, blocks and areas,
+// with the extended boot block beside them. An entry beyond that, in a further record, is
+// refused.
+TEST_F(Parse, ListsHoldAWholeBlockListRecord) {
+    std::vector<BlockListEntry> withBbfs = BlockListEntries(kListBlock, 63, 0x20000);
+    withBbfs.push_back({kListBlock, 0xFF, 0x78000, 0x100});  // inside the boot block
+    struct Case {
+        const char* name;
+        std::vector<std::vector<BlockListEntry>> lists;
+        RomStatus status;
+        std::size_t blocks;
+        std::size_t areas;
+        std::vector<std::pair<std::size_t, const char*>> names;  // block index, name
+    };
+    const Case cases[] = {
+        {"a full record of blocks", {BlockListEntries(kListBlock, 64, 0x20000)}, rom_status::kOk, 65, 0,
+         {{0, "EBB"}, {1, "NCB00"}, {64, "NCB63"}}},
+        {"a full record whose BBFS block goes to the front", {withBbfs}, rom_status::kOk, 65, 0,
+         {{0, "BBFS"}, {1, "EBB"}, {64, "NCB62"}}},
+        {"a full record of areas", {BlockListEntries(0, 64, 0x30000)}, rom_status::kOk, 1, 64, {{0, "EBB"}}},
+        {"a block in a further record",
+         {BlockListEntries(kListBlock, 64, 0x20000), BlockListEntries(kListBlock, 1, 0x28000)},
+         rom_status::kBlockListFull, 0, 0, {}},
+        {"an area in a further record", {BlockListEntries(0, 64, 0x30000), BlockListEntries(0, 1, 0x38000)},
+         rom_status::kAreaListFull, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(BlockListRom(c.lists)), c.status);
+        if (c.status != rom_status::kOk) continue;
+        ASSERT_EQ(image->bootBlockCount(), c.blocks);
+        EXPECT_EQ(image->areaCount(), c.areas);
+        for (const auto& [index, name] : c.names) EXPECT_STREQ(image->bootBlocks[index].name, name);
+        EXPECT_EQ(image->extendedLayout, 1);
+    }
 }
 
 TEST_F(Parse, NcbAreaWithoutNameClearsEightBytesMore) {

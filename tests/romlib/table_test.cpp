@@ -298,8 +298,7 @@ TEST_F(Table, CountAliasesAndBlockModules) {
     add(0x22, true, 1, 2, "");
     add(0x23, true, 2, 1, "");  // names another module
     for (int i = 0; i < 15; ++i) add(0x30, false, 0, 0, "NCB00");
-    std::strcpy(image->bootBlocks[0].name, "NCB00");
-    image->bootBlockCount = 1;
+    std::strcpy(image->bootBlocks.emplace_back().name, "NCB00");
 
     RomCountAliases(*image);
     EXPECT_EQ(image->modules[0].aliasCount, 2);

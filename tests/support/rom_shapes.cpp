@@ -43,6 +43,26 @@ std::vector<RecordSpec> ExtendedBootBlockRecords(std::uint32_t padBelowBoot) {
     return BasicRecords(false, 0x14000, padBelowBoot);
 }
 
+Bytes BlockListRom(const std::vector<std::vector<BlockListEntry>>& lists) {
+    RomBuilder b = ExtendedBootBlockRom({Module(0x50, Bytes(8, 0x50))});
+    b.AddModule(OneModule());
+    std::vector<RecordSpec> records = ExtendedBootBlockRecords();
+    for (const std::vector<BlockListEntry>& list : lists) {
+        for (const BlockListEntry& entry : list)
+            if ((entry.flags & kListBlock) != 0) b.AddBlock(Block(entry.offset, entry.size));
+        records.push_back(BlockListRecord(list));
+    }
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
+std::vector<BlockListEntry> BlockListEntries(std::uint8_t flags, int count, std::uint32_t from) {
+    std::vector<BlockListEntry> list;
+    for (int k = 0; k < count; ++k)
+        list.push_back({flags, 0xFF, from + 0x100u * static_cast<std::uint32_t>(k), 0x100});
+    return list;
+}
+
 RomBuilder ExtendedLayoutRom(const Bytes& logoStream) {
     RomBuilder b(0x80000);
     b.SetSlot(Slot(0x5FFE0));

@@ -29,6 +29,14 @@ RomBuilder ExtendedBootBlockRom(const std::vector<ModuleSpec>& blockModules,
 // The basic records of that shape: its boot region and padding.
 std::vector<RecordSpec> ExtendedBootBlockRecords(std::uint32_t padBelowBoot = 0);
 
+// The ExtendedBootBlockRom shape (one module in its extended boot block, one in the main chain)
+// with `lists` as its tag-0x50 records, one record per list: a 24-byte block header is written
+// at the offset of every block entry, and area entries cover bytes of the ROM's fill.
+Bytes BlockListRom(const std::vector<std::vector<BlockListEntry>>& lists);
+// `count` tag-0x50 entries of 256 bytes each, one after the other from file offset `from`:
+// blocks (flags kListBlock) or areas (flags 0).
+std::vector<BlockListEntry> BlockListEntries(std::uint8_t flags, int count, std::uint32_t from);
+
 // 512 KiB, segmented links, extended layout, complete with its build-record module:
 // - an extended boot block of 64 KiB at 0x60000 with modules 0x50 and 0x51 (8 bytes each);
 // - NCB blocks of 4 KiB at 0x40000 (0x50, 0x51), 0x41000 (0x50) and 0x78000 (0x50), the last
