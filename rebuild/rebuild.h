@@ -36,9 +36,12 @@ struct RebuildContext {
     // every step succeeded.
     std::vector<std::uint8_t> romData;
     std::uint32_t romSize = 0;
-    std::uint16_t freeRegionCount = 0;
-    std::uint16_t freeRegionOrder[kRomMaxFreeRegions] = {};
-    FreeRegion freeRegions[kRomMaxFreeRegions] = {};
+    // The free regions of the module area, one at most above each fixed item (fixed module,
+    // area, NCB block, the ROM's bottom) and the NCB area's, and their indices, smallest region
+    // first; kept by RebuildFreeRegions, RebuildNcbMarker and RebuildSortRegions.
+    std::vector<FreeRegion> freeRegions;
+    std::vector<std::uint16_t> freeRegionOrder;
+    std::size_t freeRegionCount() const { return freeRegions.size(); }
     std::uint32_t placeOffset = 0;       // where the next module goes (file offset)
     std::uint8_t* rebuildSignature = nullptr;  // signature text of the new slot
     std::uint8_t* lastLink = nullptr;    // link field the next main-chain entry is written to

@@ -180,16 +180,14 @@ RomStatus RebuildNcbMarker(RebuildContext& context) {
     if (image->ncbAreaSize < kNcbMarkerSize) return rom_status::kRegionInverted;
     image->ncbAreaSize -= kNcbMarkerSize;
 
-    if (context.freeRegionCount >= kRomMaxFreeRegions) return rom_status::kFreeRegionsFull;
     const std::uint64_t start = std::uint64_t{image->ncbAreaOffset} + image->addressBias +
                                 image->romSize - kTopSize;
     if (start + image->ncbAreaSize > 0xFFFFFFFFu) return rom_status::kRegionInverted;
-    FreeRegion& region = context.freeRegions[context.freeRegionCount];
+    FreeRegion& region = context.freeRegions.emplace_back();
     region.start = static_cast<std::uint32_t>(start);
     region.end = region.start + image->ncbAreaSize;
     region.size = image->ncbAreaSize;
     region.ncbArea = 1;
-    ++context.freeRegionCount;
     RebuildSortRegions(context);
     return rom_status::kOk;
 }

@@ -37,8 +37,7 @@ std::uint32_t AliasBytesBelow(const ModuleRecord& m) {
 
 std::uint32_t LargestRegion(const RebuildContext& context) {
     std::uint32_t largest = 0;
-    for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k)
-        largest = std::max(largest, context.freeRegions[k].size);
+    for (const FreeRegion& region : context.freeRegions) largest = std::max(largest, region.size);
     return largest;
 }
 
@@ -317,10 +316,8 @@ std::uint8_t RebuildBestFit(RebuildContext& context, std::uint16_t index) {
     if (image == nullptr || index >= image->moduleCount || index >= kRomMaxModules) return 1;
     ModuleRecord& m = image->modules[index];
     m.placed = 2;
-    const std::uint16_t count =
-        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
-    for (std::uint16_t k = 0; k < count; ++k) {
-        FreeRegion& region = context.freeRegions[context.freeRegionOrder[k]];
+    for (const std::uint16_t k : context.freeRegionOrder) {
+        FreeRegion& region = context.freeRegions[k];
         if (region.size < m.space) continue;
         const std::uint32_t base = region.start - image->addressBias;
         const std::uint32_t below = AliasBytesBelow(m);

@@ -193,8 +193,8 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
     const std::uint32_t extent = moduleSize + kHeaderSize;
     if (image->extendedLayout != 0) {
         bool found = false;
-        for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k) {
-            FreeRegion& region = context.freeRegions[context.freeRegionOrder[k]];
+        for (const std::uint16_t k : context.freeRegionOrder) {
+            FreeRegion& region = context.freeRegions[k];
             if (region.size < extent) continue;
             context.placeOffset = region.start - image->addressBias;
             region.start += extent;
@@ -205,8 +205,7 @@ RomStatus RebuildBuildRecords(RebuildContext& context) {
         }
         if (!found) {
             std::uint32_t largest = 0;
-            for (std::uint16_t k = 0; k < context.freeRegionCount && k < kRomMaxFreeRegions; ++k)
-                largest = std::max(largest, context.freeRegions[k].size);
+            for (const FreeRegion& region : context.freeRegions) largest = std::max(largest, region.size);
             image->overflowBytes = extent - largest;
             return rom_status::kRomFull;
         }

@@ -2,8 +2,8 @@
 // their index by size, taking space from them, and the signature slot at the top of the highest
 // one.
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <vector>
 
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_image.h"
@@ -25,18 +25,12 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
     RomImage* image = context.image;
     if (image == nullptr) return rom_status::kNoCurrentImage;
     if (image->parsed == 0) return rom_status::kNotParsed;
-    std::memset(context.freeRegions, 0, sizeof context.freeRegions);
-    std::memset(context.freeRegionOrder, 0, sizeof context.freeRegionOrder);
-    context.freeRegionCount = 0;
+    context.freeRegions.clear();
+    context.freeRegionOrder.clear();
 
     // Entry 0 stays empty (start 0) and sorts first; the items follow from entry 1.
-    std::array<Item, kRomMaxFreeRegions> items{};
-    std::size_t count = 1;
-    const auto add = [&](std::uint64_t start, std::uint64_t size) {
-        if (count >= items.size()) return false;
-        items[count++] = Item{start, start + size};
-        return true;
-    };
+    std::vector<Item> items(1);
+    const auto add = [&](std::uint64_t start, std::uint64_t size) { items.push_back(Item{start, start + size}); };
 
     for (std::uint16_t i = 0; i < image->moduleCount && i < kRomMaxModules; ++i) {
         const ModuleRecord& m = image->modules[i];
@@ -50,26 +44,17 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
         const std::int64_t from = std::min(start, lowest);
         // A module whose headers would start below address 0 cannot be placed.
         if (from < 0) return rom_status::kRegionInverted;
-        if (!add(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(start - from) + m.space))
-            return rom_status::kFreeRegionsFull;
+        add(static_cast<std::uint64_t>(from), static_cast<std::uint64_t>(start - from) + m.space);
     }
-    for (const AreaRecord& area : image->areas) {
-        if (!add(std::uint64_t{area.offset} + image->addressBias, area.size))
-            return rom_status::kFreeRegionsFull;
-    }
-    for (const BootBlockRecord& block : image->bootBlocks) {
-        if (block.kind != kBlockKindNcb) continue;
-        if (!add(std::uint64_t{block.offset} + image->addressBias, block.size))
-            return rom_status::kFreeRegionsFull;
-    }
+    for (const AreaRecord& area : image->areas) add(std::uint64_t{area.offset} + image->addressBias, area.size);
+    for (const BootBlockRecord& block : image->bootBlocks)
+        if (block.kind == kBlockKindNcb) add(std::uint64_t{block.offset} + image->addressBias, block.size);
     // The first 8 bytes of the ROM never receive modules.
-    const bool atBottom = std::any_of(items.begin() + 1, items.begin() + count,
+    const bool atBottom = std::any_of(items.begin() + 1, items.end(),
                                       [&](const Item& item) { return item.start == image->addressBias; });
-    if (!atBottom && !add(0, std::uint64_t{image->addressBias} + 8))
-        return rom_status::kFreeRegionsFull;
+    if (!atBottom) add(0, std::uint64_t{image->addressBias} + 8);
 
-    std::stable_sort(items.begin(), items.begin() + count,
-                     [](const Item& a, const Item& b) { return a.start < b.start; });
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
 
     const std::uint64_t below = std::uint64_t{image->padBelowBoot} + image->bootRegionSize;
     std::uint64_t limit = 0;
@@ -80,19 +65,17 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
         limit = (0u - static_cast<std::uint32_t>(below)) & 0xFFFFFu;
     }
 
-    std::uint16_t kept = 0;
-    for (std::size_t k = 1; k < count; ++k) {
+    for (std::size_t k = 1; k < items.size(); ++k) {
         const std::uint64_t start = items[k].end;
-        const std::uint64_t end = k + 1 < count ? items[k + 1].start : limit;
+        const std::uint64_t end = k + 1 < items.size() ? items[k + 1].start : limit;
         if (start > end) return rom_status::kRegionInverted;
         if (start == end) continue;
-        FreeRegion& region = context.freeRegions[kept++];
+        FreeRegion& region = context.freeRegions.emplace_back();
         region.start = static_cast<std::uint32_t>(start);
         region.end = static_cast<std::uint32_t>(end);
         region.size = static_cast<std::uint32_t>(end - start);
         region.ncbArea = 0;
     }
-    context.freeRegionCount = kept;
     RebuildSortRegions(context);
     return rom_status::kOk;
 }
@@ -100,10 +83,10 @@ RomStatus RebuildFreeRegions(RebuildContext& context) {
 void RebuildSortRegions(RebuildContext& context) {
     RomImage* image = context.image;
     if (image == nullptr) return;
-    const std::uint16_t count =
-        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
-    for (std::uint16_t k = 0; k < count; ++k) context.freeRegionOrder[k] = k;
-    std::stable_sort(context.freeRegionOrder, context.freeRegionOrder + count,
+    std::vector<std::uint16_t>& order = context.freeRegionOrder;
+    order.resize(context.freeRegionCount());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint16_t>(k);
+    std::stable_sort(order.begin(), order.end(),
                      [&context](std::uint16_t a, std::uint16_t b) {
                          return context.freeRegions[a].size < context.freeRegions[b].size;
                      });
@@ -112,10 +95,7 @@ void RebuildSortRegions(RebuildContext& context) {
 std::uint32_t RebuildTakeRegion(RebuildContext& context, std::uint32_t minimum, std::uint32_t wanted) {
     RomImage* image = context.image;
     if (image == nullptr) return 0;
-    const std::uint16_t count =
-        std::min<std::uint16_t>(context.freeRegionCount, static_cast<std::uint16_t>(kRomMaxFreeRegions));
-    for (std::uint16_t k = 0; k < count; ++k) {
-        FreeRegion& region = context.freeRegions[k];
+    for (FreeRegion& region : context.freeRegions) {
         if (region.size < minimum) continue;
         context.placeOffset = region.start - image->addressBias;
         std::uint32_t taken = 0;
@@ -142,8 +122,7 @@ RomStatus RebuildSignatureSlot(RebuildContext& context) {
     // (the only places a signature scan looks at).
     std::uint32_t largest = 0;
     bool placed = false;
-    for (std::uint16_t k = context.freeRegionCount; k-- > 0;) {
-        if (k >= kRomMaxFreeRegions) continue;
+    for (std::size_t k = context.freeRegionCount(); k-- > 0;) {
         FreeRegion& region = context.freeRegions[k];
         if (region.ncbArea != 0) continue;
         largest = std::max(largest, region.size);

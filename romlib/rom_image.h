@@ -58,7 +58,9 @@ inline constexpr RomStatus kModuleIndexRange = 0x100407;
 inline constexpr RomStatus kInsertNonFinalPart = 0x100408;
 inline constexpr RomStatus kPartRunBroken = 0x100409;       // parts without a final part, or pieces above its total
 inline constexpr RomStatus kAreaListFull = 0x100500;
-inline constexpr RomStatus kFreeRegionsFull = 0x100501;     // rebuild: fixed items exceed the free-region list
+// Kept for its readers: the rebuild's free-region list is sized by the image's fixed items and
+// no longer fills.
+inline constexpr RomStatus kFreeRegionsFull = 0x100501;
 inline constexpr RomStatus kRegionInverted = 0x100502;
 inline constexpr RomStatus kBlockListFull = 0x100600;
 inline constexpr RomStatus kBlockTooManyModules = 0x100601;
@@ -89,7 +91,6 @@ inline constexpr std::size_t kRomMaxAreas = rom_layout::kBlockListRecord.maxCoun
 inline constexpr std::size_t kRomMaxBootBlocks = rom_layout::kBlockListRecord.maxCount + 1u;
 inline constexpr std::size_t kRomPathChars = 512;      // longest path accepted
 inline constexpr std::size_t kRomBlockNameChars = 64;  // longest block name accepted
-inline constexpr std::size_t kRomMaxFreeRegions = 129;
 inline constexpr std::uint32_t kRomBodySlack = 4096;   // extra 0xFF bytes behind library bodies
 // The largest ZOQBIOS 8 image the library opens is 16 MiB; a file holding one image twice is
 // read as that image, so the largest doubled file is 2 x 8 MiB. Larger files are refused before

@@ -82,6 +82,28 @@ Bytes UnnamedNcbAreaRom() {
     return b.Build().bytes;
 }
 
+// Extended layout with the most fixed items the format carries: a full tag-0x40 record of 128
+// modules at fixed addresses and a full tag-0x50 record of 32 NCB blocks and 32 areas, beside
+// the extended boot block.
+Bytes FixedItemsRom() {
+    RomBuilder b = ExtendedBootBlockRom({Module(0x50, Pattern(8, 7))});
+    std::vector<ListedEntry> listed;
+    for (std::uint32_t k = 0; k < 128; ++k) {
+        const std::uint32_t header = 0x10000 + 0x40 * k;
+        b.AddModule(Module(0x60, Pattern(12, static_cast<std::uint8_t>(k))).At(header));
+        listed.push_back({static_cast<std::uint8_t>(k), 0, 0x80000 + header + 20});
+    }
+    std::vector<BlockListEntry> list = BlockListEntries(kListBlock, 32, 0x20000);
+    for (const BlockListEntry& block : list) b.AddBlock(Block(block.offset, block.size));
+    const std::vector<BlockListEntry> areas = BlockListEntries(0, 32, 0x30000);
+    list.insert(list.end(), areas.begin(), areas.end());
+    std::vector<RecordSpec> records = ExtendedBootBlockRecords();
+    records.push_back(ListedModulesRecord(listed));
+    records.push_back(BlockListRecord(list));
+    b.AddModule(StoredRecordModule(RecordList(records)));
+    return b.Build().bytes;
+}
+
 struct Shape {
     const char* name;
     std::uint32_t size;
@@ -117,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"ExtendedLayout", 0x80000, ExtendedRom, 1},
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1},
                       Shape{"FullBlockList", 0x80000,
-                            [] { return BlockListRom({BlockListEntries(kListBlock, 64, 0x20000)}); }, 1}),
+                            [] { return BlockListRom({BlockListEntries(kListBlock, 64, 0x20000)}); }, 1},
+                      Shape{"FixedItems", 0x80000, FixedItemsRom, 1}),
     [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -248,8 +248,7 @@ TEST_F(RebuildSteps, FreeRegionsKeepClearOfEveryFixedModuleByte) {
         RebuildContext context;
         ASSERT_EQ(Rebuild(b.Build().bytes, {}, &context), rom_status::kOk);
         const std::uint32_t low = 0x80000 + header, high = low + 32;
-        for (std::uint16_t k = 0; k < context.freeRegionCount; ++k) {
-            const FreeRegion& r = context.freeRegions[k];
+        for (const FreeRegion& r : context.freeRegions) {
             EXPECT_TRUE(r.end <= low || r.start >= high) << std::hex << r.start << "-" << r.end;
         }
         ExpectRoundTrip(0x80000);
