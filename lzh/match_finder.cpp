@@ -300,6 +300,8 @@ MatchFinder::~MatchFinder() = default;
 
 void MatchFinder::Start(std::span<const std::uint8_t> source) { StartParse(*state_, source); }
 
+void MatchFinder::CopyFrom(const MatchFinder& other) { *state_ = *other.state_; }
+
 void MatchFinder::Skip(std::size_t count) {
     State& s = *state_;
     for (; count > 0; --count) Advance(s);
@@ -340,23 +342,27 @@ bool MatchFinder::Describe(std::vector<std::uint32_t>& out) const {
             nodes.push_back(r);
         }
     }
-    // Children grouped by parent, each group in the order of its first bytes.
+    // Children grouped by parent, each group in the order of its first bytes: the nodes sorted
+    // by first byte, then (stably) by parent, both by counting.
+    std::array<std::uint32_t, 257> by_byte{};
+    for (const std::uint16_t r : nodes) ++by_byte[(s.key[r] & 0xFF) + 1];
+    for (std::uint32_t b = 0; b < 256; ++b) by_byte[b + 1] += by_byte[b];
+    std::vector<std::uint16_t> by_first(nodes.size());
+    for (const std::uint16_t r : nodes) by_first[by_byte[s.key[r] & 0xFF]++] = r;
     std::vector<std::uint32_t> first(kNodes + 1, 0);
     for (const std::uint16_t r : nodes) ++first[s.parent[r] + 1u];
     for (std::uint32_t q = 0; q < kNodes; ++q) first[q + 1] += first[q];
     std::vector<std::uint16_t> children(nodes.size());
     {
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-        for (const std::uint16_t r : nodes) children[fill[s.parent[r]]++] = r;
+        for (const std::uint16_t r : by_first) children[fill[s.parent[r]]++] = r;
     }
     for (std::uint32_t q = 0; q < kNodes; ++q) {
-        const auto b = children.begin() + first[q];
-        const auto e = children.begin() + first[q + 1];
-        std::sort(b, e, [&s](std::uint16_t x, std::uint16_t y) { return (s.key[x] & 0xFF) < (s.key[y] & 0xFF); });
-        for (auto i = b; i != e && i + 1 != e; ++i) {
-            if ((s.key[*i] & 0xFF) == (s.key[*(i + 1)] & 0xFF)) return false;
+        for (std::uint32_t i = first[q]; i + 1 < first[q + 1]; ++i) {
+            if ((s.key[children[i]] & 0xFF) == (s.key[children[i + 1]] & 0xFF)) return false;
         }
     }
+    out.reserve(out.size() + 2 * 256 + 2 * nodes.size() + kDic);
     // A walk from each root, children by first byte: inner nodes are told by the order they
     // are reached in, leaves by their slots (text positions).
     std::size_t reached = 0;

@@ -39,6 +39,8 @@ public:
 
     // Resets the finder for `source` and inserts its first position.
     void Start(std::span<const std::uint8_t> source);
+    // Makes this finder's state a copy of `other`'s: it goes on as `other` would.
+    void CopyFrom(const MatchFinder& other);
     // Moves on `count` positions, inserting each.
     void Skip(std::size_t count);
     // Moves on out.size() positions and stores each one's found word.

@@ -45,19 +45,22 @@ constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kProbes[] = {kWarmUp + kWindowSize, kWarmUp + 2 * kWindowSize};
 constexpr std::size_t kProbeCount = std::size(kProbes);
 
-// A probe's run; the worker fills `state` and `ok` before it sets `done` (under the mutex).
-// The parse describes the exact finder at the probe's point in `exact` and compares the two
-// once the probe is done, never waiting for it.
+// A probe's run. The worker first gives `exact`, a finder whose memory it has touched; the
+// parse, passing the probe's point, copies its exact finder into it (a copy costs it far less
+// than a description); the worker describes both finders and sets `done`. The parse counts
+// the answer once it is there, never waiting for it. The flags are read and set under the
+// mutex.
 struct Probe {
-    std::size_t at = 0;  // the state is the finder's after position at - 1
-    std::vector<std::uint32_t> state;
-    bool ok = false;
-    bool done = false;
-    bool skipped = false;  // no thread ran it
-    std::vector<std::uint32_t> exact;  // the parse's
-    bool exact_ok = false;
-    bool reached = false;
-    bool compared = false;
+    std::size_t at = 0;  // the states are the finders' after position at - 1
+    std::unique_ptr<MatchFinder> exact;
+    bool ready = false;     // `exact` is there to be copied into
+    bool reached = false;   // the parse has passed the point,
+    bool copied = false;    // having copied its finder into `exact`
+    bool done = false;      // the worker has left the probe,
+    bool answered = false;  // having compared the two (not: no thread ran it, out of memory,
+                            // or the parse passed before `exact` was there)
+    bool met = false;       // the states are the same
+    bool compared = false;  // the parse has counted the answer
 };
 
 // A worker's run of consecutive chunks with one fresh finder. The worker fills `found`,
@@ -330,7 +333,6 @@ private:
         Publish([&] {
             for (std::size_t k = std::max(started, first); k + 1 < count; ++k) {
                 probes_[k - first].done = true;
-                probes_[k - first].skipped = true;
             }
         });
         if (own != nullptr) Run(*own);
@@ -338,11 +340,21 @@ private:
         for (std::thread& t : others) t.join();
     }
 
-    // Describes the live exact finder at a probe's point and compares the probes that are done;
-    // stops the workers when the fresh finders do not meet it, else moves on to the next point.
+    // Hands the live exact finder at a probe's point to the probe and counts the probes that
+    // are done; stops the workers when the fresh finders do not meet it, else moves on to the
+    // next point.
     void Check(Probe& probe) {
-        probe.exact_ok = live_->Describe(probe.exact);
-        probe.reached = true;
+        MatchFinder* copy = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (probe.ready) copy = probe.exact.get();
+        }
+        // The worker does not touch `exact` until the point is reached.
+        if (copy != nullptr) copy->CopyFrom(*live_);
+        Publish([&] {
+            probe.reached = true;
+            probe.copied = copy != nullptr;
+        });
         CompareProbes();
         if (Hopeless()) {
             GoAlone();
@@ -354,10 +366,10 @@ private:
     void CompareProbes() {
         const std::lock_guard lock(mutex_);
         for (Probe& p : probes_) {
-            if (!p.reached || p.compared || !p.done) continue;
+            if (!p.done || p.compared) continue;
             p.compared = true;
-            if (p.skipped) continue;
-            if (p.exact_ok && p.ok && p.state == p.exact) {
+            if (!p.answered) continue;
+            if (p.met) {
                 ++accepted_;
             } else {
                 ++failures_;
@@ -381,16 +393,36 @@ private:
     bool Hopeless() const { return failures_ >= 2 && failures_ > 2 * accepted_; }
 
     void Run(Probe& probe) {
-        bool ok = false;
+        bool answered = false;
+        bool met = false;
         try {
             MatchFinder finder;
             finder.Start(source_.subspan(probe.at - kWarmUp));
+            auto exact = std::make_unique<MatchFinder>();
+            exact->CopyFrom(finder);  // its pages are touched here, not when the parse copies
+            Publish([&] {
+                probe.exact = std::move(exact);
+                probe.ready = true;
+            });
             finder.Skip(kWarmUp - 1);
-            ok = finder.Describe(probe.state);
+            std::vector<std::uint32_t> state;
+            const bool ok = finder.Describe(state);
+            bool copied = false;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return probe.reached || stop_; });
+                copied = probe.copied;
+            }
+            if (ok && copied) {
+                std::vector<std::uint32_t> exact_state;
+                answered = probe.exact->Describe(exact_state);
+                met = answered && state == exact_state;
+            }
         } catch (...) {  // out of memory: no answer
         }
         Publish([&] {
-            probe.ok = ok;
+            probe.answered = answered;
+            probe.met = met;
             probe.done = true;
         });
     }

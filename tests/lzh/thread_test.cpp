@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lzh/lzh.h"
+#include "lzh/match_finder.h"
 #include "tests/lzh/lzh_corpus.h"
 
 namespace {
@@ -152,6 +153,31 @@ TEST(LzhThreads, OneCpuGivesTheSameStream) {
     t.join();
     EXPECT_TRUE(pinned_ok);
     EXPECT_EQ(pinned, one);
+}
+
+// A finder copied from another, over a finder busy with other bytes, is described as the
+// original and goes on to the same matches (the threads hand the exact finder on this way).
+TEST(LzhThreads, ACopiedFinderGoesOnAsTheOriginal) {
+    const Bytes in = lzh_corpus::Mixed(120000, 15);
+    const Bytes other = lzh_corpus::Text(50000, 16);
+    lzh::MatchFinder original;
+    original.Start(in);
+    original.Skip(70000);
+    lzh::MatchFinder copy;
+    copy.Start(other);
+    copy.Skip(30000);
+    copy.CopyFrom(original);
+    std::vector<std::uint32_t> a, b;
+    ASSERT_TRUE(original.Describe(a));
+    ASSERT_TRUE(copy.Describe(b));
+    EXPECT_EQ(a, b);
+    std::vector<std::uint32_t> found_a(40000), found_b(40000);
+    original.Record(found_a);
+    copy.Record(found_b);
+    EXPECT_EQ(found_a, found_b);
+    ASSERT_TRUE(original.Describe(a));
+    ASSERT_TRUE(copy.Describe(b));
+    EXPECT_EQ(a, b);
 }
 
 }  // namespace
