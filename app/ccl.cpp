@@ -104,16 +104,16 @@ void KeepDamage(RomImage& image, const RomDamage& damage, std::uint16_t replaced
         (damage.bootSum && !onlyReplaced ? kKeepBootSum : 0));
 }
 
-// A parse of `bytes` into an image of its own, carrying `path` as its name; the parse status in
-// *status. Null when no image could be made.
-RomImageHandle ParseImage(std::span<const std::uint8_t> bytes, const std::string& path,
+// A parse of `bytes` into an image of its own, which takes them as its ROM bytes, carrying
+// `path` as its name; the parse status in *status. Null when no image could be made.
+RomImageHandle ParseImage(std::vector<std::uint8_t>&& bytes, const std::string& path,
                           RomStatus* status) {
     RomImageHandle image = RomCreate();
     if (image == nullptr) return image;
     const std::size_t pathLength = std::min(path.size(), kRomPathChars);
     std::memcpy(image->path, path.data(), pathLength);
     image->path[pathLength] = '\0';
-    *status = RomParse(*image, bytes);
+    *status = RomParse(*image, std::move(bytes));
     return image;
 }
 
@@ -259,12 +259,14 @@ qm::Outcome CCL::ClassifyPicture(const std::string& path, const ReplaceRequest& 
     return qm::Outcome().Refuse(kMsgUnknownPictureType);
 }
 
-std::string CCL::ConfirmRebuilt(const RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
+std::string CCL::ConfirmRebuilt(RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
                                 std::uint8_t logoType, bool forced, ReplaceResult& result) {
+    // The parse takes the rebuilt bytes over: `bytes` stays good as long as it lives.
     const qm::ByteSpan bytes(rebuilt.romData.data(), m_nRomSize);
     const RomCheckReport report = RomCheckSums(bytes);
     RomStatus status = rom_status::kOk;
-    RomImageHandle parsed = ParseImage(bytes, m_strRomFile, &status);
+    rebuilt.signature = nullptr;
+    RomImageHandle parsed = ParseImage(std::move(rebuilt.romData), m_strRomFile, &status);
     if (parsed == nullptr) return kMsgRebuiltNoImage;
     if (!report.Ok()) {
         // A forced replace keeps the input's damage, and nothing else may fail: each failing sum
@@ -342,9 +344,13 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
         return result;
     }
 
-    // Stage C: the new body in place of the logo module, in a copy of the working image.
+    // Stage C: the new body in place of the logo module, in a copy of the working image. The
+    // rebuild writes a ROM of its own, so the copy goes without the ROM bytes, unless a forced
+    // replace keeps the boot block's stored sum, which the rebuild reads from them.
     RomImageHandle copy;
-    if (RomCopyImage(*m_pWorkImage, &copy) != rom_status::kOk) {
+    const bool keepsBootSum = forced && m_damage.bootSum;
+    if ((keepsBootSum ? RomCopyImage(*m_pWorkImage, &copy)
+                      : RomCopyImageWithoutBytes(*m_pWorkImage, &copy)) != rom_status::kOk) {
         outcome.Refuse(kMsgOpenBiosError);
         return result;
     }

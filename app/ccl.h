@@ -181,9 +181,9 @@ private:
     qm::Outcome ClassifyPicture(const std::string& path, const ReplaceRequest& request);
     qm::Outcome PeekBmpDepth(const std::string& path, const ReplaceRequest& request);
     // Checks the rebuilt image `rebuilt` (its checksums, allowing only the damage a forced
-    // replace keeps), then parses its bytes into result.image and compares its modules with
-    // `before`. Empty when it holds, else what failed.
-    std::string ConfirmRebuilt(const RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
+    // replace keeps), then parses its bytes, which the parse takes from it, into result.image
+    // and compares its modules with `before`. Empty when it holds, else what failed.
+    std::string ConfirmRebuilt(RomImage& rebuilt, const std::vector<ModuleSnapshot>& before,
                                std::uint8_t logoType, bool forced, ReplaceResult& result);
 
     RomImageHandle m_pWorkImage;

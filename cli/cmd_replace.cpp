@@ -179,7 +179,9 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             bytes = twice;
         }
         const std::string sha256 = Sha256Hex(bytes);
-        const auto free = RebuildFreeBytes(rebuilt, type);
+        // The controller's result is the CLI's to change: the figure is measured without a
+        // copy of its bytes.
+        const auto free = RebuildFreeBytes(*replaced.image, type);
         const auto stamp = RebuildReadStamp(rebuilt);
 
         // What was made, in one line: where, the new logo's stored form, the space left, the

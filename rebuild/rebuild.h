@@ -48,6 +48,10 @@ struct RebuildContext {
     std::uint8_t placeCounter = 0;       // main-chain entries written so far
     // The date and time the stamp gets; the local clock when none. Kept by RomRebuild.
     std::optional<platform::LocalDateTime> stamp;
+    // A block for the new image that a caller running many rebuilds hands back for the next one
+    // (kept by RomRebuild, which takes it, and gives it back here when the rebuild fails), so
+    // that each rebuild does not start on fresh memory.
+    std::vector<std::uint8_t> spare;
 };
 
 

@@ -146,21 +146,25 @@ RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
     if (image->romSize == 0) return rom_status::kNoRom;
 
     const std::optional<platform::LocalDateTime> stamp = context.stamp;
+    std::vector<std::uint8_t> block = std::move(context.spare);
     context = RebuildContext{};
     context.stamp = stamp;
     context.image = image;
-    // The steps write into a fresh buffer. It replaces the ROM bytes only when every step
-    // succeeded: a failed rebuild leaves romData and signature as they were.
+    // The steps write into a buffer of their own (the spare block when one was handed in). It
+    // replaces the ROM bytes only when every step succeeded: a failed rebuild leaves romData and
+    // signature as they were.
     RomStatus status = rom_status::kOk;
     try {
-        context.romData.assign(image->romSize, image->fillByte);
+        block.assign(image->romSize, image->fillByte);
+        context.romData = std::move(block);
         context.romSize = image->romSize;
         status = RunSteps(image, context);
     } catch (const std::bad_alloc&) {
         status = rom_status::kNoMemory;
     }
     if (status != rom_status::kOk) {
-        std::vector<std::uint8_t>().swap(context.romData);
+        context.spare = std::move(context.romData);
+        context.romData = {};
         context.rebuildSignature = nullptr;
         context.lastLink = nullptr;
         return status;

@@ -26,6 +26,10 @@ public:
         parsed_ = parsed.parsed == 1 && RomCopyImage(parsed, &image_) == rom_status::kOk;
         if (parsed_) LetGoOfBytes();
     }
+    // The same, with no copy of the ROM bytes made: they are set aside while the rest is copied.
+    explicit ParsedRom(RomImage& parsed) {
+        parsed_ = parsed.parsed == 1 && RomCopyImageWithoutBytes(parsed, &image_) == rom_status::kOk;
+    }
 
     const RomImage* Get() const { return parsed_ ? image_.get() : nullptr; }
 
@@ -39,43 +43,6 @@ private:
     bool parsed_ = false;
 };
 
-// A copy of a parsed image for one trial rebuild (a rebuild changes the image it works on, so
-// every trial starts from a fresh copy).
-class TrialImage {
-public:
-    explicit TrialImage(const RomImage& parsed) { RomCopyImage(parsed, &image_); }
-
-    RomImage* Get() const { return image_.get(); }
-
-    // Rebuilds the image; true when the rebuild succeeded.
-    bool Rebuild() {
-        if (image_ == nullptr) return false;
-        image_->parsed = 1;
-        image_->options &= ~1u;  // no stamp: the trial's clock does not matter
-        return RomRebuild(*image_) == rom_status::kOk;
-    }
-
-private:
-    RomImageHandle image_;
-};
-
-// Gives module `index` a stored body of `size` bytes that the rebuild keeps as it is.
-bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
-    ModuleRecord& m = image.modules[index];
-    if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
-    m.data.assign(std::size_t{size} + kRomBodySlack, 0xFF);
-    m.compressRequest = 0;
-    m.isCompressed = 0;
-    m.streamSize = 0;
-    m.rawSize = size;
-    m.unpackedSize = size;
-    m.header.size = size;
-    m.header.size16 = RomSize16(size);
-    m.header.flags = static_cast<std::uint8_t>(m.header.flags | rom_layout::kFlagStored);
-    RomComputeSpace(image, index);
-    return true;
-}
-
 std::optional<std::uint16_t> ModuleOfType(const RomImage& image, std::uint8_t type) {
     const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
     if (index == 0xFFFF || index >= image.moduleCount || image.modules[index].isAlias ||
@@ -84,32 +51,73 @@ std::optional<std::uint16_t> ModuleOfType(const RomImage& image, std::uint8_t ty
     return index;
 }
 
-// Whether a rebuild of `parsed` with module `type`'s body `size` bytes long succeeds; when it
-// fails, `overflow` gets by how many bytes the placement missed (0 when it does not say).
-bool FitsWith(const RomImage& parsed, std::uint8_t type, std::uint32_t size,
-              std::uint32_t& overflow) {
-    overflow = 0;
-    TrialImage trial(parsed);
-    RomImage* image = trial.Get();
-    if (image == nullptr) return false;
-    const auto index = ModuleOfType(*image, type);
-    if (!index || !SetStoredBody(*image, *index, size)) return false;
-    image->overflowBytes = 0;
-    if (trial.Rebuild()) return true;
-    overflow = image->overflowBytes;
-    // A miss says by how much the module that failed missed; the modules the rebuild had not
-    // placed yet when it stopped need their room too.
-    if (overflow != 0) {
-        std::uint64_t unplaced = overflow;
-        const std::size_t count = std::min<std::size_t>(image->moduleCount, kRomMaxModules);
-        for (std::size_t i = 0; i < count; ++i) {
-            const ModuleRecord& m = image->modules[i];
-            if (i != *index && m.placed != 1 && m.isAlias == 0) unplaced += m.space;
+// The trial rebuilds of one parsed image: each starts from a fresh copy of it (a rebuild changes
+// the image it works on), with module `type`'s body replaced by a stored one of the size tried.
+// The blocks that are as large as the ROM, the new image's and the trial body's, are kept from
+// one trial to the next, so that only the first trial starts on fresh memory.
+class Trials {
+public:
+    Trials(const RomImage& parsed, std::uint8_t type) : parsed_(parsed), type_(type) {}
+
+    // Whether a rebuild with the module's body `size` bytes long succeeds; when it fails,
+    // `overflow` gets by how many bytes the placement missed (0 when it does not say).
+    bool FitsWith(std::uint32_t size, std::uint32_t& overflow) {
+        overflow = 0;
+        RomImageHandle trial;
+        if (RomCopyImage(parsed_, &trial) != rom_status::kOk) return false;
+        RomImage& image = *trial;
+        const auto index = ModuleOfType(image, type_);
+        if (!index || !SetStoredBody(image, *index, size)) return false;
+        image.overflowBytes = 0;
+        image.parsed = 1;
+        image.options &= ~1u;  // no stamp: the trial's clock does not matter
+        const bool fits = RomRebuild(image, context_) == rom_status::kOk;
+        // The rebuild may have split or moved modules: the block is taken back from where the
+        // index points, whichever body holds it now.
+        if (*index < image.modules.size()) body_ = std::move(image.modules[*index].data);
+        if (fits) {
+            context_.spare = std::move(image.romData);
+            return true;
         }
-        overflow = static_cast<std::uint32_t>(std::min<std::uint64_t>(unplaced, 0xFFFFFFFFu));
+        overflow = image.overflowBytes;
+        // A miss says by how much the module that failed missed; the modules the rebuild had not
+        // placed yet when it stopped need their room too.
+        if (overflow != 0) {
+            std::uint64_t unplaced = overflow;
+            const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
+            for (std::size_t i = 0; i < count; ++i) {
+                const ModuleRecord& m = image.modules[i];
+                if (i != *index && m.placed != 1 && m.isAlias == 0) unplaced += m.space;
+            }
+            overflow = static_cast<std::uint32_t>(std::min<std::uint64_t>(unplaced, 0xFFFFFFFFu));
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    // Gives module `index` a stored body of `size` bytes of 0xFF that the rebuild keeps as it is.
+    bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
+        ModuleRecord& m = image.modules[index];
+        if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
+        body_.assign(std::size_t{size} + kRomBodySlack, 0xFF);
+        m.data = std::move(body_);
+        m.compressRequest = 0;
+        m.isCompressed = 0;
+        m.streamSize = 0;
+        m.rawSize = size;
+        m.unpackedSize = size;
+        m.header.size = size;
+        m.header.size16 = RomSize16(size);
+        m.header.flags = static_cast<std::uint8_t>(m.header.flags | rom_layout::kFlagStored);
+        RomComputeSpace(image, index);
+        return true;
+    }
+
+    const RomImage& parsed_;
+    const std::uint8_t type_;
+    RebuildContext context_;
+    std::vector<std::uint8_t> body_;
+};
 
 int Bcd(std::uint8_t byte) {
     const int high = byte >> 4, low = byte & 0x0F;
@@ -131,19 +139,20 @@ std::optional<std::uint32_t> LargestBody(const ParsedRom& parsed, std::uint32_t 
     // A body of the whole ROM comes first: it fits only when everything does. On the sample
     // ROM four trials settle it: the whole ROM, the first guess, the fit and one word more.
     if (parsed.Get() == nullptr) return std::nullopt;
+    Trials trials(*parsed.Get(), type);
     constexpr int kMaxGuesses = 16;
     std::uint32_t high = romSize / 4;  // nothing longer fits
     std::optional<std::uint32_t> low;                                 // the longest fit seen
     std::optional<std::uint32_t> next = high;
     std::uint32_t step = 1;
-    for (int trials = 0;; ++trials) {
+    for (int tried = 0;; ++tried) {
         if (low && *low >= high) return *low * 4;
         const std::uint32_t floor = low ? *low + 1 : 0;
         std::uint32_t size = floor + (high - floor + 1) / 2;
-        if (next && trials < kMaxGuesses) size = std::clamp(*next, floor, high);
+        if (next && tried < kMaxGuesses) size = std::clamp(*next, floor, high);
         next.reset();
         std::uint32_t overflow = 0;
-        if (FitsWith(*parsed.Get(), type, size * 4, overflow)) {
+        if (trials.FitsWith(size * 4, overflow)) {
             low = size;
             next = size + std::min(step, high - size);
             step = std::min(step, 0x40000000u) * 2;
@@ -191,12 +200,27 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image) {
     return stamp;
 }
 
-std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type) {
-    if (image.romData.empty()) return std::nullopt;
+namespace {
+
+// RebuildFreeBytes of `image`, whose trials start from copies of `parsed` (a copy of it).
+std::optional<std::uint32_t> FreeBytes(const RomImage& image, const ParsedRom& parsed,
+                                       std::uint8_t type) {
     const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
     if (index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules)) return std::nullopt;
     const std::uint32_t stored = image.modules[index].header.size;
-    const auto largest = LargestBody(ParsedRom(image), image.romSize, type);
+    const auto largest = LargestBody(parsed, image.romSize, type);
     if (!largest || *largest < stored) return std::nullopt;
     return *largest - stored;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type) {
+    if (image.romData.empty()) return std::nullopt;
+    return FreeBytes(image, ParsedRom(image), type);
+}
+
+std::optional<std::uint32_t> RebuildFreeBytes(RomImage& image, std::uint8_t type) {
+    if (image.romData.empty()) return std::nullopt;
+    return FreeBytes(image, ParsedRom(image), type);
 }

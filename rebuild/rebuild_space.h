@@ -33,3 +33,7 @@ std::optional<RebuildStamp> RebuildReadStamp(const RomImage& image);
 // a parse of its own bytes (as an opened image, or the result of a replace, is): the trials
 // start from copies of it rather than from a parse made again.
 std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_t type);
+// The same figure for an image the caller may change, with no copy of its ROM bytes made: they
+// are set aside while the trials' copy of the image is made, and are back, at the same address,
+// when this returns.
+std::optional<std::uint32_t> RebuildFreeBytes(RomImage& image, std::uint8_t type);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "romlib/romlib.h"
@@ -43,4 +44,18 @@ RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out) {
         copy->signature = nullptr;
     *out = std::move(held);
     return rom_status::kOk;
+}
+
+RomStatus RomCopyImageWithoutBytes(RomImage& image, RomImageHandle* out) {
+    // Moving a vector keeps its block, so the signature still points into it when it is back.
+    struct SetAside {
+        RomImage& image;
+        std::vector<std::uint8_t> bytes = std::move(image.romData);
+        std::uint8_t* signature = std::exchange(image.signature, nullptr);
+        ~SetAside() {
+            image.romData = std::move(bytes);
+            image.signature = signature;
+        }
+    } aside{image};
+    return RomCopyImage(image, out);
 }

@@ -31,17 +31,19 @@ void LoadHeader(const std::uint8_t* h, ModuleHeaderFields* out) {
     out->idB = LoadLe16(h + rom_layout::kHeaderIdB);
 }
 
-// Steps 1 to 7: the ROM bytes, their size, bias and signature, and the build-record body.
-RomStatus LoadRomAndRecords(RomImage* image, std::span<const std::uint8_t> data) {
-    if (data.size() > kRomMaxFileSize) return rom_status::kRomTooLarge;
-    std::size_t length = data.size();
-    // A file that holds the same image twice is one image.
-    const std::size_t half = length / 2;
-    if (half != 0 && std::memcmp(data.data(), data.data() + half, half) == 0) length = half;
+// How many of `data`'s bytes are the image: a file that holds the same image twice is one image.
+std::size_t ImageLength(std::span<const std::uint8_t> data) {
+    const std::size_t half = data.size() / 2;
+    if (half != 0 && std::memcmp(data.data(), data.data() + half, half) == 0) return half;
+    return data.size();
+}
 
+// Steps 1 to 7: the ROM bytes (romData holds them already), their size, bias and signature, and
+// the build-record body.
+RomStatus LoadRomAndRecords(RomImage* image) {
     // No bytes is a size of 0, a multiple of 32 KiB: an empty buffer fails for want of a
     // signature.
-    image->romData.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::size_t length = image->romData.size();
     image->romSize = static_cast<std::uint32_t>(length);
     if (image->romSize % 0x8000 != 0) return rom_status::kBadRomSize;
     image->addressBias = image->romSize <= 0x100000 ? (0x100000 - image->romSize) % 0x100000 : 0;
@@ -304,8 +306,8 @@ RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::
 
 namespace {
 
-RomStatus ParseSteps(RomImage& image, std::span<const std::uint8_t> data) {
-    RomStatus status = LoadRomAndRecords(&image, data);
+RomStatus ParseSteps(RomImage& image) {
+    RomStatus status = LoadRomAndRecords(&image);
     if (status != rom_status::kOk) return status;
     status = HandleRecords(&image);
     if (status != rom_status::kOk) return status;
@@ -337,8 +339,21 @@ RomStatus ParseSteps(RomImage& image, std::span<const std::uint8_t> data) {
 }  // namespace
 
 RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data) {
+    if (data.size() > kRomMaxFileSize) return rom_status::kRomTooLarge;
     try {
-        return ParseSteps(image, data);
+        image.romData.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(ImageLength(data)));
+        return ParseSteps(image);
+    } catch (const std::bad_alloc&) {
+        return rom_status::kNoMemory;
+    }
+}
+
+RomStatus RomParse(RomImage& image, std::vector<std::uint8_t>&& bytes) {
+    if (bytes.size() > kRomMaxFileSize) return rom_status::kRomTooLarge;
+    if (ImageLength(bytes) != bytes.size()) return RomParse(image, std::span<const std::uint8_t>(bytes));
+    image.romData = std::move(bytes);
+    try {
+        return ParseSteps(image);
     } catch (const std::bad_alloc&) {
         return rom_status::kNoMemory;
     }
@@ -367,5 +382,5 @@ RomStatus RomOpen(const char* path, RomImageHandle* out) {
     // A file that changed size since it was measured is not read whole.
     if (RomReadWholeFile(path, bytes, kRomMaxFileSize) != RomFileRead::kOk || bytes.size() != size)
         return rom_status::kFileRead;
-    return RomParse(image, bytes);
+    return RomParse(image, std::move(bytes));
 }

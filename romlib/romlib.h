@@ -95,6 +95,11 @@ RomStatus RomOpen(const char* path, RomImageHandle* out);
 // A deep copy of `image` in *out (its ROM bytes, record area, boot block copy, module bodies and
 // area bytes are copies of its own). kNoMemory, and *out null, when the copy runs out of memory.
 RomStatus RomCopyImage(const RomImage& image, RomImageHandle* out);
+// The same copy without the ROM bytes: the copy's romData is empty and its signature null. A
+// rebuild writes the new ROM from the tables, bodies and boot block copy, and reads the old bytes
+// only for a boot block sum kept as stored (kKeepBootSum). `image`'s bytes are set aside while the
+// rest is copied, and are back in place, at the same address, when this returns.
+RomStatus RomCopyImageWithoutBytes(RomImage& image, RomImageHandle* out);
 
 // ---- ROM layout over a caller's buffer ------------------------------------------------------
 // Pointers returned point into `rom`. Every read is bounded by rom.size().
@@ -213,6 +218,10 @@ std::optional<std::string> RomModuleDamage(const ModuleRecord& m);
 // ---- Parse ----------------------------------------------------------------------------------
 // Parses `data` into `image` (a new one from RomCreate, or one whose parse is to be repeated).
 RomStatus RomParse(RomImage& image, std::span<const std::uint8_t> data);
+// The same, taking `bytes` as the image's ROM bytes (the same block, so pointers into it stay
+// good) instead of copying them; a file of two identical halves is parsed from a copy of its
+// first half, and `bytes` is then left as it was.
+RomStatus RomParse(RomImage& image, std::vector<std::uint8_t>&& bytes);
 // Fills `record` (zeroed, header and romOffset set) from the header whose link field lies at
 // file offset linkOffset in the image's romData.
 RomStatus RomRecordFromHeader(const RomImage& image, ModuleRecord* record, std::uint32_t linkOffset);

@@ -614,4 +614,48 @@ TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
     EXPECT_EQ(Output(), expected);
 }
 
+// A copy without the ROM bytes rebuilds to the same bytes as a full copy; the image it was made
+// from has its bytes back in the same block, its signature into them.
+TEST_F(RebuildSteps, CopyWithoutTheBytesRebuildsTheSame) {
+    const Bytes rom = RegionsRom();
+    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
+    const Bytes expected = Output();
+
+    RomImage* original = Parse(rom);
+    ASSERT_NE(original, nullptr);
+    const std::uint8_t* const block = original->romData.data();
+    const std::uint8_t* const signature = original->signature;
+    RomImageHandle held;
+    ASSERT_EQ(RomCopyImageWithoutBytes(*original, &held), rom_status::kOk);
+    EXPECT_EQ(original->romData.data(), block);
+    EXPECT_EQ(original->signature, signature);
+    EXPECT_EQ(Bytes(block, block + original->romSize), rom);
+    EXPECT_TRUE(held->romData.empty());
+    EXPECT_EQ(held->signature, nullptr);
+    EXPECT_EQ(ModuleKeys(*held), ModuleKeys(*original));
+    image_ = std::move(held);
+    ASSERT_EQ(RomRebuild(*image_), rom_status::kOk);
+    EXPECT_EQ(Output(), expected);
+}
+
+// The free-space figure is the same whether the trials copy the image with its bytes or without
+// them, and is what the largest body less the stored one says; the image is left as it was.
+TEST_F(RebuildSteps, FreeBytesWithAndWithoutACopyOfTheBytes) {
+    for (const Bytes& rom : {PlainRom(), RegionsRom()}) {
+        RomImage* image = Parse(rom);
+        ASSERT_NE(image, nullptr);
+        const std::uint8_t* const block = image->romData.data();
+        const std::uint32_t stored = image->modules[IndexOf(*image, 0x0E)].header.size;
+        const auto largest = RebuildLargestBody(rom, 0x0E);
+        ASSERT_TRUE(largest.has_value());
+        const auto copying = RebuildFreeBytes(static_cast<const RomImage&>(*image), 0x0E);
+        const auto lending = RebuildFreeBytes(*image, 0x0E);
+        ASSERT_TRUE(copying.has_value());
+        EXPECT_EQ(*copying, *largest - stored);
+        EXPECT_EQ(lending, copying);
+        EXPECT_EQ(image->romData.data(), block);
+        EXPECT_EQ(Bytes(block, block + image->romSize), rom);
+    }
+}
+
 }  // namespace

@@ -101,6 +101,35 @@ TEST_F(Parse, CompressedBuildRecordModuleAndDoubledImage) {
     }
 }
 
+// A parse that takes its bytes keeps their block (pointers into them stay good) and gives the
+// image a copying parse gives; a doubled file is parsed from a copy of its first half, and the
+// bytes handed in are left as they were.
+TEST_F(Parse, ParseTakingTheBytesKeepsTheirBlock) {
+    RomBuilder b = BasicRom(0x40000, false);
+    b.AddModule(Module(0x0E, Bytes(16, 0x42), 1, 2));
+    b.AddModule(StoredRecordModule(RecordList(BasicRecords(false))));
+    const Bytes plain = b.Build().bytes;
+    for (const Bytes& bytes : {plain, Doubled(plain)}) {
+        const bool doubled = bytes.size() != plain.size();
+        SCOPED_TRACE(doubled ? "doubled" : "plain");
+        ASSERT_EQ(Run(bytes), rom_status::kOk);
+        RomImageHandle taking = RomCreate();
+        ASSERT_NE(taking, nullptr);
+        Bytes given = bytes;
+        const std::uint8_t* const block = given.data();
+        ASSERT_EQ(RomParse(*taking, std::move(given)), rom_status::kOk);
+        EXPECT_EQ(taking->romData.data() == block, !doubled);
+        EXPECT_EQ(given.size(), doubled ? bytes.size() : 0u);
+        EXPECT_EQ(taking->romData, image->romData);
+        EXPECT_EQ(taking->signature - taking->romData.data(), image->signature - image->romData.data());
+        ASSERT_EQ(taking->moduleCount, image->moduleCount);
+        for (std::uint16_t i = 0; i < image->moduleCount; ++i) {
+            EXPECT_EQ(taking->modules[i].romOffset, image->modules[i].romOffset);
+            EXPECT_EQ(taking->modules[i].data, image->modules[i].data);
+        }
+    }
+}
+
 // The extended-layout ROM: an extended boot block with two modules, NCB blocks, a BBFS block
 // inside the boot block, a uniform and a non-uniform area, listed modules (one fixed, one
 // aligned), a tag-0x41 alignment, a three-part compressed logo and an aliased module.
