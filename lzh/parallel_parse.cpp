@@ -39,9 +39,9 @@ constexpr std::size_t kStep = 8192;            // positions between looks at the
 constexpr std::size_t kCheckedStarts = 4;      // chunk starts of a job that can be checked
 constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
 // Before the workers' first chunk, two fresh finders tell early whether they meet the exact one
-// on this input: each starts a warm-up before its point and describes its state there. They run
-// on the workers whose jobs come last, before those jobs, so that the process never has more
-// threads than it was given (one worker: no probes; two: one).
+// on this input: each starts a warm-up before its point and is compared with the exact finder
+// there (see Probe). They run on the workers whose jobs come last, before those jobs, so that
+// the process never has more threads than it was given (one worker: no probes; two: one).
 constexpr std::size_t kProbes[] = {kWarmUp + kWindowSize, kWarmUp + 2 * kWindowSize};
 constexpr std::size_t kProbeCount = std::size(kProbes);
 
@@ -169,14 +169,20 @@ public:
     }
 
     ~Speculation() {
+        Close();
+        for (std::thread& t : threads_) t.join();
+        coder_.SetHandOff(nullptr);
+    }
+
+    // No more blocks come: the workers leave once every block is taken (they are on their way
+    // out while the parse appends the last blocks, not when it comes to join them).
+    void Close() {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
             closing_ = true;
         }
         changed_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        coder_.SetHandOff(nullptr);
     }
 
     // Writes the coded blocks into the stream, in order, as far as they are coded (`all`: every
@@ -652,6 +658,7 @@ void ParseAndCode(std::span<const std::uint8_t> source, BlockCoder& coder, unsig
         }
     }
     coder.HandOverLast();
+    speculation.Close();
     speculation.AppendBlocks(true);
     coder.Flush();
 }
