@@ -55,6 +55,9 @@ inline bool Put16(RebuildContext& context, std::uint64_t offset, std::uint16_t v
     return qm::WriteLe16(NewImage(context), offset, value);
 }
 
+// A stored body of this type holds a descriptor table the rebuild patches for the body's place.
+inline constexpr std::uint8_t kTypeDescriptors = 0x15;
+
 // The text stamp "MM/DD/YY" the boot block carries, as an offset within the top 64 KiB.
 inline constexpr std::uint32_t kStampTextOffset = 0xFFF5;
 inline constexpr std::uint32_t kStampTextLength = 8;

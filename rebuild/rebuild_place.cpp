@@ -12,7 +12,6 @@ namespace {
 using namespace rebuild_detail;
 using namespace rom_layout;
 
-constexpr std::uint8_t kTypeDescriptors = 0x15;
 constexpr std::uint8_t kAccessCode = 0x9B;
 constexpr std::uint8_t kAccessData = 0x93;
 constexpr std::uint32_t kMinimumPiece = 16;  // body bytes a part must at least carry

@@ -71,24 +71,39 @@ public:
         image.overflowBytes = 0;
         image.parsed = 1;
         image.options &= ~1u;  // no stamp: the trial's clock does not matter
+        const std::uint8_t* const body = image.modules[*index].data.data();
         const bool fits = RomRebuild(image, context_) == rom_status::kOk;
-        // The rebuild may have split or moved modules: the block is taken back from where the
-        // index points, whichever body holds it now.
-        if (*index < image.modules.size()) body_ = std::move(image.modules[*index].data);
+        // The body is taken back for the next trial when the module still holds it.
+        if (*index < image.modules.size() && image.modules[*index].data.data() == body)
+            body_ = std::move(image.modules[*index].data);
+        else
+            body_ = {};
         if (fits) {
             context_.spare = std::move(image.romData);
             return true;
         }
         overflow = image.overflowBytes;
         // A miss says by how much the module that failed missed; the modules the rebuild had not
-        // placed yet when it stopped need their room too.
+        // placed yet when it stopped need their room too, and so does the build-record module,
+        // which is written once every other module is placed (the parse counts it as placed).
         if (overflow != 0) {
             std::uint64_t unplaced = overflow;
+            std::uint64_t records = 0;
+            bool placing = image.modules[*index].placed != 1;
             const std::size_t count = std::min<std::size_t>(image.moduleCount, kRomMaxModules);
             for (std::size_t i = 0; i < count; ++i) {
                 const ModuleRecord& m = image.modules[i];
-                if (i != *index && m.placed != 1 && m.isAlias == 0) unplaced += m.space;
+                if (m.isAlias != 0 || i == *index) continue;
+                if (m.header.type == rom_layout::kTypeBuildRecords) {
+                    records += m.space;
+                    continue;
+                }
+                if (m.placed != 1) {
+                    unplaced += m.space;
+                    placing = true;
+                }
             }
+            if (placing) unplaced += records;
             overflow = static_cast<std::uint32_t>(std::min<std::uint64_t>(unplaced, 0xFFFFFFFFu));
         }
         return false;
@@ -99,7 +114,13 @@ private:
     bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
         ModuleRecord& m = image.modules[index];
         if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
-        body_.assign(std::size_t{size} + kRomBodySlack, 0xFF);
+        // A rebuild only reads a stored body, but for the descriptor table it patches in a
+        // type-15h body: any other body the trials took back is 0xFF still, and only the bytes
+        // it grows by are filled.
+        if (m.header.type == kTypeDescriptors)
+            body_.assign(std::size_t{size} + kRomBodySlack, 0xFF);
+        else
+            body_.resize(std::size_t{size} + kRomBodySlack, 0xFF);
         m.data = std::move(body_);
         m.compressRequest = 0;
         m.isCompressed = 0;
@@ -137,7 +158,7 @@ std::optional<std::uint32_t> LargestBody(const ParsedRom& parsed, std::uint32_t 
     // that fits is tried one word longer, then two, four and so on. Every trial narrows the
     // bounds the guesses stay inside, and should the guesses stop helping, the rest is halved.
     // A body of the whole ROM comes first: it fits only when everything does. On the sample
-    // ROM four trials settle it: the whole ROM, the first guess, the fit and one word more.
+    // ROM three trials settle it: the whole ROM, the fit and one word more.
     if (parsed.Get() == nullptr) return std::nullopt;
     Trials trials(*parsed.Get(), type);
     constexpr int kMaxGuesses = 16;

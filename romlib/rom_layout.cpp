@@ -285,19 +285,28 @@ RomChainWalk RomChainWalk::InBlock(std::span<const std::uint8_t> rom, std::uint3
 bool RomChainWalk::Ready() {
     if (!visited_.empty()) return true;
     try {
-        visited_.assign(static_cast<std::size_t>(regionSize_ / 8 + 1), 0);
+        visited_.resize(static_cast<std::size_t>(regionSize_ / kPageBytes + 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-bool RomChainWalk::Mark(std::uint64_t linkOffset) {
+std::optional<bool> RomChainWalk::Mark(std::uint64_t linkOffset) {
     const std::uint64_t at = linkOffset - regionStart_;
-    std::uint8_t& bits = visited_[static_cast<std::size_t>(at / 8)];
-    const auto bit = static_cast<std::uint8_t>(1u << (at % 8));
+    std::unique_ptr<Page>& page = visited_[static_cast<std::size_t>(at / kPageBytes)];
+    if (page == nullptr) {
+        try {
+            page = std::make_unique<Page>();  // zeroed
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+    const std::uint64_t bitIndex = at % kPageBytes;
+    std::uint64_t& bits = (*page)[static_cast<std::size_t>(bitIndex / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (bitIndex % 64);
     if ((bits & bit) != 0) return false;
-    bits = static_cast<std::uint8_t>(bits | bit);
+    bits |= bit;
     return true;
 }
 
@@ -321,7 +330,9 @@ std::optional<std::uint32_t> RomChainWalk::Next() {
     if (target < regionStart_ || !RomHeaderFromLink(regionSize_, target - regionStart_))
         return stop(RomChainEnd::kOutside);
     if (!Ready()) return stop(RomChainEnd::kNoMemory);
-    if (!Mark(target)) return stop(RomChainEnd::kLoop);
+    const std::optional<bool> first = Mark(target);
+    if (!first) return stop(RomChainEnd::kNoMemory);
+    if (!*first) return stop(RomChainEnd::kLoop);
     link_ = target;
     return static_cast<std::uint32_t>(target);
 }

@@ -3,6 +3,7 @@
 // The library shows no messages; it returns RomStatus codes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -145,8 +146,14 @@ public:
     void MarkVisited(std::uint32_t linkOffset);
 
 private:
+    // One bit per byte of the region, in pages that are made (zeroed) when a header in them is
+    // first reached: a walk visits a few headers, and a bitmap of the whole ROM would be zeroed
+    // for each walk.
+    static constexpr std::uint64_t kPageBytes = 4096;
+    using Page = std::array<std::uint64_t, kPageBytes / 64>;
     bool Ready();
-    bool Mark(std::uint64_t linkOffset);
+    // Whether the header is reached for the first time; nothing when no page could be made.
+    std::optional<bool> Mark(std::uint64_t linkOffset);
 
     std::span<const std::uint8_t> rom_;
     std::uint64_t regionStart_ = 0;  // the block, or the whole buffer
@@ -155,7 +162,7 @@ private:
     std::uint32_t bias_ = 0;
     bool flat_ = false;
     std::uint64_t link_ = 0;  // file offset of the link bytes to follow next
-    std::vector<std::uint8_t> visited_;  // one bit per byte of the region
+    std::vector<std::unique_ptr<Page>> visited_;  // one page per kPageBytes of the region
     bool done_ = false;
     RomChainEnd end_ = RomChainEnd::kEnd;
 };
