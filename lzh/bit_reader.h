@@ -50,6 +50,53 @@ public:
         return v;
     }
 
+    // The moving parts of the reader, for a loop that keeps them in registers where 8-byte
+    // loads stay inside the range: Refill needs no check there, and no zero bits past the end
+    // are supplied. From a next below HotEnd() (16 bytes or more left) a refill may load at
+    // up to 7 bytes past next. Taken with TakeHot, given back with Resume; the held bits are
+    // read as from the reader.
+    struct Hot {
+        std::uint64_t acc;
+        unsigned held;
+        const std::uint8_t* next;
+
+        // Tops the bits up to at least 56 with one load and no branch: the same bits as the
+        // reader's own refill (the whole bytes that fit are taken).
+        void Refill() {
+            acc |= LoadBigEndian(next) >> held;
+            next += 7 - (held >> 3);  // (63 - held) / 8 whole bytes, for held below 64
+            held |= 56;
+        }
+        std::uint32_t Peek16() const { return static_cast<std::uint32_t>(acc >> 48); }
+        template <unsigned K>
+        std::uint32_t Peek() const {
+            static_assert(K >= 1 && K <= 16);
+            return static_cast<std::uint32_t>(acc >> (64 - K));
+        }
+        std::uint32_t PeekHeld(unsigned k) const { return PeekTop(acc, k); }
+        void DropHeld(unsigned k) {
+            acc <<= (k & 63);
+            held -= k;
+        }
+        std::uint32_t ReadHeld(unsigned k) {
+            const std::uint32_t v = PeekHeld(k);
+            DropHeld(k);
+            return v;
+        }
+    };
+    Hot TakeHot() const { return {acc_, held_, data_ + pos_}; }
+    void Resume(const Hot& hot) {
+        acc_ = hot.acc;
+        held_ = hot.held;
+        pos_ = static_cast<std::size_t>(hot.next - data_);
+    }
+    // The first next that leaves fewer than 16 bytes; CanTakeHot: the reader's is below it.
+    const std::uint8_t* HotEnd() const { return size_ >= 16 ? data_ + size_ - 15 : data_; }
+    bool CanTakeHot() const { return pos_ + 16 <= size_; }
+
+    // The next k (0..32) held bits, first bit most significant; 0 for k = 0.
+    std::uint32_t PeekHeld(unsigned k) const { return PeekTop(acc_, k); }
+
     // True when more bits were dropped than the range holds (zero bits past its end were used).
     bool Overrun() const { return past_end_bits_ > held_; }
 
@@ -61,15 +108,23 @@ public:
     }
 
 private:
-    // Tops the accumulator up to at least 57 bits.
+    static std::uint64_t LoadBigEndian(const std::uint8_t* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        return w;
+    }
+    // The top k (0..32) bits of `acc`, with no shift by 64 for k = 0.
+    static std::uint32_t PeekTop(std::uint64_t acc, unsigned k) {
+        return static_cast<std::uint32_t>((acc >> 1) >> (63 - k));
+    }
+
+    // Tops the accumulator up to at least 56 bits.
     void Refill() {
         if (pos_ + 8 <= size_) {
             // Fast path: one 8-byte load; the whole bytes that fit are taken. The bits of a byte
             // that only partly fits are the stream's own, and are placed again by the next load.
-            std::uint64_t w;
-            std::memcpy(&w, data_ + pos_, 8);
-            if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-            acc_ |= w >> held_;
+            acc_ |= LoadBigEndian(data_ + pos_) >> held_;
             const unsigned take = (63 - held_) >> 3;
             pos_ += take;
             held_ += 8 * take;

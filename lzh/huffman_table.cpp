@@ -47,9 +47,33 @@ void FillDecodeTable(const DecodeTable& out, std::uint16_t symbol) {
     std::fill(out.table.begin(), out.table.end(), symbol);
 }
 
-void BuildDecodeTable(std::span<const std::uint8_t> lengths, const DecodeTable& out) {
+void FillDecodeTable(const FastDecodeTable& out, std::span<const std::uint8_t> lengths,
+                     std::uint16_t symbol) {
+    const std::uint32_t length = symbol < lengths.size() ? lengths[symbol] : 0u;
+    std::fill(out.table.begin(), out.table.end(), std::uint32_t{symbol} << kFastSymbolShift | length);
+}
+
+namespace {
+
+// The plain table's entry for a symbol or node, and back.
+struct PlainEntry {
+    static std::uint16_t Make(std::uint32_t value) { return static_cast<std::uint16_t>(value); }
+    static std::uint32_t Value(std::uint16_t entry) { return entry; }
+};
+// A fast entry: the value with its symbol's length (a node's: 0).
+struct FastEntry {
+    std::span<const std::uint8_t> lengths;
+    std::uint32_t Make(std::uint32_t value) const {
+        return value << kFastSymbolShift | (value < lengths.size() ? lengths[value] : 0u);
+    }
+    static std::uint32_t Value(std::uint32_t entry) { return entry >> kFastSymbolShift; }
+};
+
+template <typename Entry, typename Encoding>
+void BuildTable(std::span<const std::uint8_t> lengths, std::span<Entry> table, unsigned bits,
+                std::span<std::uint16_t> left, std::span<std::uint16_t> right,
+                const Encoding& encoding) {
     const auto n = static_cast<std::uint32_t>(lengths.size());
-    const unsigned bits = out.table_bits;
     const auto count = CountLengths(lengths);
 
     // First code of each length, left-aligned in 16 bits. Kept in 32 bits so that an over-full
@@ -62,11 +86,11 @@ void BuildDecodeTable(std::span<const std::uint8_t> lengths, const DecodeTable& 
     }
 
     // Entries that no code reaches decode as symbol 0.
-    std::fill(out.table.begin(), out.table.end(), std::uint16_t{0});
+    std::fill(table.begin(), table.end(), encoding.Make(0));
 
     const std::uint32_t node_end = std::min<std::uint32_t>(
-        {n > 0 ? 2 * n - 1 : 0, static_cast<std::uint32_t>(out.left.size()),
-         static_cast<std::uint32_t>(out.right.size())});
+        {n > 0 ? 2 * n - 1 : 0, static_cast<std::uint32_t>(left.size()),
+         static_cast<std::uint32_t>(right.size())});
     std::uint32_t next_node = n;
 
     for (std::uint32_t sym = 0; sym < n; ++sym) {
@@ -80,30 +104,53 @@ void BuildDecodeTable(std::span<const std::uint8_t> lengths, const DecodeTable& 
         const std::uint32_t first = c >> (kMaxBits - bits);
         if (len <= bits) {
             const std::uint32_t span_len = 1u << (bits - len);
-            std::fill_n(out.table.begin() + first, span_len, static_cast<std::uint16_t>(sym));
+            std::fill_n(table.begin() + first, span_len, encoding.Make(sym));
             continue;
         }
 
         // Longer code: a path of tree nodes below the table entry, one per further bit.
-        std::uint16_t* slot = &out.table[first];
+        std::uint32_t at = encoding.Value(table[first]);
+        if (at == 0) {
+            if (next_node >= node_end) continue;
+            left[next_node] = 0;
+            right[next_node] = 0;
+            at = next_node++;
+            table[first] = encoding.Make(at);
+        } else if (at < n) {
+            continue;  // a shorter code already ends here
+        }
+        std::uint16_t* slot = nullptr;
         bool placed = true;
         for (unsigned bit = kMaxBits - 1 - bits; bit >= kMaxBits - len && bit < kMaxBits; --bit) {
-            if (*slot == 0) {
-                if (next_node >= node_end) {
-                    placed = false;
+            if (slot != nullptr) {
+                if (*slot == 0) {
+                    if (next_node >= node_end) {
+                        placed = false;
+                        break;
+                    }
+                    left[next_node] = 0;
+                    right[next_node] = 0;
+                    *slot = static_cast<std::uint16_t>(next_node++);
+                } else if (*slot < n) {
+                    placed = false;  // a shorter code already ends here
                     break;
                 }
-                out.left[next_node] = 0;
-                out.right[next_node] = 0;
-                *slot = static_cast<std::uint16_t>(next_node++);
-            } else if (*slot < n) {
-                placed = false;  // a shorter code already ends here
-                break;
+                at = *slot;
             }
-            slot = ((c >> bit) & 1u) ? &out.right[*slot] : &out.left[*slot];
+            slot = ((c >> bit) & 1u) ? &right[at] : &left[at];
         }
         if (placed && *slot == 0) *slot = static_cast<std::uint16_t>(sym);
     }
+}
+
+}  // namespace
+
+void BuildDecodeTable(std::span<const std::uint8_t> lengths, const DecodeTable& out) {
+    BuildTable(lengths, out.table, out.table_bits, out.left, out.right, PlainEntry{});
+}
+
+void BuildDecodeTable(std::span<const std::uint8_t> lengths, const FastDecodeTable& out) {
+    BuildTable(lengths, out.table, out.table_bits, out.left, out.right, FastEntry{lengths});
 }
 
 }  // namespace lzh

@@ -81,25 +81,58 @@ Item Match(int length, std::uint32_t d) { return {0, length, d}; }
 // Not an item: the block ends here and the next one begins (new tables, a new count).
 Item BlockEnd() { return {0, -1, 0}; }
 
-// A block with fixed complete codes for every symbol: C symbols 0 and 1 take 8 bits, all other
-// C symbols 9; P classes 0 and 1 take 3 bits, the others 4.
-void PutBlock(BitWriter& w, const std::vector<Item>& items) {
-    std::vector<int> c_len(510, 9), p_len(14, 4);
-    c_len[0] = c_len[1] = 8;
-    p_len[0] = p_len[1] = 3;
-    const auto c_code = Codes(c_len), p_code = Codes(p_len);
+// Complete codes for every symbol of a block: C, P and the T lengths that send the C lengths
+// (all below 7, a zero run after the first three).
+struct CodeSet {
+    std::vector<int> c_len, p_len, t_len;
+};
+
+// C symbols 0 and 1 take 8 bits, all other C symbols 9; P classes 0 and 1 take 3 bits, the
+// others 4.
+CodeSet LongCodes() {
+    CodeSet set{std::vector<int>(510, 9), std::vector<int>(14, 4), std::vector<int>(19, 0)};
+    set.c_len[0] = set.c_len[1] = 8;
+    set.p_len[0] = set.p_len[1] = 3;
+    set.t_len[10] = set.t_len[11] = 1;  // T symbols 10 (C length 8) and 11 (C length 9)
+    return set;
+}
+
+// Matches of 3 to 18 bytes take 5 bits (so that a match's C code, P code and extra bits lie in
+// few bits), literals 0 to 17 take 9 bits, the other C symbols 10; P as in LongCodes.
+CodeSet ShortMatchCodes() {
+    CodeSet set{std::vector<int>(510, 10), std::vector<int>(14, 4), std::vector<int>(19, 0)};
+    for (int c = 256; c < 272; ++c) set.c_len[c] = 5;
+    for (int c = 0; c < 18; ++c) set.c_len[c] = 9;
+    set.p_len[0] = set.p_len[1] = 3;
+    set.t_len[7] = 1;  // C length 5
+    set.t_len[11] = set.t_len[12] = 2;
+    return set;
+}
+
+void PutBlock(BitWriter& w, const std::vector<Item>& items, const CodeSet& set = LongCodes()) {
+    const auto& c_len = set.c_len;
+    const auto& p_len = set.p_len;
+    const auto c_code = Codes(c_len), p_code = Codes(p_len), t_code = Codes(set.t_len);
 
     w.Put(static_cast<std::uint32_t>(items.size()), 16);
-    // T lengths: only T symbols 10 (C length 8) and 11 (C length 9), one bit each.
-    w.Put(12, 5);
-    for (int i = 0; i < 3; ++i) w.Put(0, 3);
-    w.Put(3, 2);  // T symbols 3..5 are zero without being sent
-    for (int i = 6; i < 10; ++i) w.Put(0, 3);
-    w.Put(1, 3);
-    w.Put(1, 3);
-    // C lengths as T symbols: code 0 is T symbol 10, code 1 is T symbol 11.
+    // T lengths: symbols 3..5 are zero without being sent (the zero run after the first three).
+    int t_count = 19;
+    while (t_count > 0 && set.t_len[static_cast<std::size_t>(t_count - 1)] == 0) --t_count;
+    w.Put(static_cast<std::uint32_t>(t_count), 5);
+    for (int i = 0; i < t_count; ++i) {
+        if (i == 3) {
+            w.Put(3, 2);
+            i = 5;
+            continue;
+        }
+        w.Put(static_cast<std::uint32_t>(set.t_len[static_cast<std::size_t>(i)]), 3);
+    }
+    // C lengths as T symbols (length + 2).
     w.Put(510, 9);
-    for (int len : c_len) w.Put(len == 8 ? 0 : 1, 1);
+    for (int len : c_len) {
+        const auto t = static_cast<std::size_t>(len + 2);
+        w.Put(t_code[t], static_cast<unsigned>(set.t_len[t]));
+    }
     // P lengths.
     w.Put(14, 4);
     for (int len : p_len) w.Put(static_cast<std::uint32_t>(len), 3);
@@ -110,10 +143,10 @@ void PutBlock(BitWriter& w, const std::vector<Item>& items) {
             continue;
         }
         const int c = it.length + 253;
-        w.Put(c_code[c], static_cast<unsigned>(c_len[c]));
+        w.Put(c_code[static_cast<std::size_t>(c)], static_cast<unsigned>(c_len[static_cast<std::size_t>(c)]));
         int p = 0;
         while ((it.d >> p) != 0) ++p;  // class: number of significant bits
-        w.Put(p_code[p], static_cast<unsigned>(p_len[p]));
+        w.Put(p_code[static_cast<std::size_t>(p)], static_cast<unsigned>(p_len[static_cast<std::size_t>(p)]));
         if (p > 1) w.Put(it.d - (1u << (p - 1)), static_cast<unsigned>(p - 1));
     }
 }
@@ -289,17 +322,20 @@ class LzhItems : public ::testing::TestWithParam<ItemCase> {};
 TEST_P(LzhItems, MatchesPlainExpansion) {
     const auto items = GetParam().items();
     const Bytes want = Expand(items);
+    // The blocks take the two code sets in turn, the short matches' first.
     const Bytes s = Stream(static_cast<std::uint32_t>(want.size()), [&](BitWriter& w) {
         std::vector<Item> block;
+        bool short_matches = true;
         for (const Item& it : items) {
             if (it.length >= 0) {
                 block.push_back(it);
                 continue;
             }
-            PutBlock(w, block);
+            PutBlock(w, block, short_matches ? ShortMatchCodes() : LongCodes());
+            short_matches = !short_matches;
             block.clear();
         }
-        PutBlock(w, block);
+        PutBlock(w, block, short_matches ? ShortMatchCodes() : LongCodes());
     });
     std::uint32_t r = 0;
     std::string signs;
@@ -355,9 +391,10 @@ const ItemCase kItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(Items, LzhItems, ::testing::ValuesIn(kItemCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Every match distance from 1 to 17 with lengths above 16: a copy that overlaps its own output
-// (distance below the length) must repeat the bytes it has just written, one that does not may
-// move whole runs; both at the start of a block, inside it and as its last item.
+// Every match distance from 1 to 17 with lengths above 16 and a few up to 16: a copy that
+// overlaps its own output (distance below the length) must repeat the bytes it has just
+// written, one that does not may move whole runs; both at the start of a block, inside it and
+// as its last item, and all of it again more than a window (8192 bytes) on, far from the end.
 std::vector<ItemCase> DistanceCases() {
     static const char* const kNames[] = {"Distance1",  "Distance2",  "Distance3",  "Distance4",  "Distance5",
                                          "Distance6",  "Distance7",  "Distance8",  "Distance9",  "Distance10",
@@ -368,11 +405,19 @@ std::vector<ItemCase> DistanceCases() {
         cases.push_back({kNames[distance - 1], [distance] {
                              const std::uint32_t d = distance - 1;
                              auto v = Literals(distance, distance);
-                             for (const Item& it : {Match(17, d), Lit(0x11), Match(40, d), Match(256, d),
-                                                    Lit(0x22), Match(33, d), BlockEnd(), Match(18, d),
-                                                    Lit(0x33), Match(255, d), Lit(0x44), Lit(0x55),
-                                                    Match(19, d)})
-                                 v.push_back(it);
+                             const auto matches = [&] {
+                                 for (const Item& it : {Match(17, d), Lit(0x11), Match(40, d), Match(256, d),
+                                                        Lit(0x22), Match(33, d), BlockEnd(), Match(18, d),
+                                                        Lit(0x33), Match(255, d), Lit(0x44), Lit(0x55),
+                                                        Match(19, d), Match(3, d), Lit(0x66), Match(16, d),
+                                                        Match(15, d), Lit(0x77)})
+                                     v.push_back(it);
+                             };
+                             matches();
+                             for (const Item& it : Literals(9000, distance + 100)) v.push_back(it);
+                             matches();
+                             // (The last few hundred bytes are expanded with the end in sight.)
+                             for (const Item& it : Literals(300, distance + 200)) v.push_back(it);
                              return v;
                          }});
     }

@@ -51,16 +51,21 @@ TEST(DecodeTable, EveryCodeDecodesToItsSymbol) {
     }
 }
 
-// Malformed length sets still give a table whose every lookup is a symbol of the alphabet.
-TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
-    const std::vector<std::vector<std::uint8_t>> cases = {
+// Length sets that are not Huffman codes.
+const std::vector<std::vector<std::uint8_t>>& MalformedLengths() {
+    static const std::vector<std::vector<std::uint8_t>> cases = {
         {1, 1, 1, 1},                  // over-full: the third and fourth codes have no room
         {1, 2, 17, 200, 2},            // lengths above 16 are not codes
         {14, 14, 14, 1, 16, 16, 1},    // over-full with codes longer than the table width
         {0, 0, 0, 13},                 // under-full: most entries reached by no code
         std::vector<std::uint8_t>(19, 16),
     };
-    for (const auto& lengths : cases) {
+    return cases;
+}
+
+// Malformed length sets still give a table whose every lookup is a symbol of the alphabet.
+TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
+    for (const auto& lengths : MalformedLengths()) {
         Tables t(8, lengths.size());
         lzh::BuildDecodeTable(lengths, t.View());
         for (std::uint32_t peek = 0; peek < 0x10000; ++peek) {
@@ -72,6 +77,38 @@ TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
     lzh::BuildDecodeTable(std::vector<std::uint8_t>{1, 1, 1, 1}, t.View());
     EXPECT_EQ(lzh::DecodeSymbol(t.View(), 4, 0x0000), 0);
     EXPECT_EQ(lzh::DecodeSymbol(t.View(), 4, 0x8000), 1);
+}
+
+// The fast table is the plain one with each symbol's length beside it (a tree node's: 0) and
+// the same tree, for real codes and malformed ones alike, and so is a table of one value.
+TEST(DecodeTable, FastEntriesAreThePlainOnesWithTheirLengths) {
+    std::vector<std::vector<std::uint8_t>> cases = MalformedLengths();
+    cases.push_back({16, 3, 1, 12, 13, 16, 2, 9, 14, 4, 5, 6, 15, 7, 8, 10, 11});
+    cases.push_back({3, 0, 2, 1, 3});  // symbol 0 neither first nor the shortest
+    for (const auto& lengths : cases) {
+        for (unsigned bits : {8u, 12u}) {
+            const auto n = static_cast<unsigned>(lengths.size());
+            Tables plain(bits, n);
+            lzh::BuildDecodeTable(lengths, plain.View());
+            std::vector<std::uint32_t> fast(plain.table.size());
+            std::vector<std::uint16_t> left(2 * n - 1), right(2 * n - 1);
+            const auto check = [&](const char* what) {
+                for (std::size_t i = 0; i < fast.size(); ++i) {
+                    const std::uint32_t e = plain.table[i];
+                    ASSERT_EQ(fast[i], e << lzh::kFastSymbolShift | (e < n ? lengths[e] : 0u))
+                        << what << ", bits " << bits << ", entry " << i;
+                }
+            };
+            lzh::BuildDecodeTable(lengths, lzh::FastDecodeTable{fast, bits, left, right});
+            check("built");
+            EXPECT_EQ(left, plain.left);
+            EXPECT_EQ(right, plain.right);
+            lzh::FillDecodeTable(plain.View(), static_cast<std::uint16_t>(n - 1));
+            lzh::FillDecodeTable(lzh::FastDecodeTable{fast, bits, left, right}, lengths,
+                                 static_cast<std::uint16_t>(n - 1));
+            check("filled");
+        }
+    }
 }
 
 }  // namespace
