@@ -5,12 +5,39 @@
 #include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 #endif
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_common.h"
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Grows the heap once by `size` bytes, which it keeps (see M_TRIM_THRESHOLD), and asks for
+// transparent huge pages in the whole 2 MiB pages of them. The ROM-sized buffers a replace
+// works in (the ROM, the rebuilt image, the trials' new image and body) then come into memory
+// 2 MiB at a time instead of a page fault for every 4 KiB. Nothing is touched here: a command
+// that needs little memory pays one brk and one madvise. Where the kernel has no huge pages
+// for it (or they are off), the hint does nothing.
+void ReserveHeap(std::size_t size) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    void* const block = std::malloc(size);
+    if (block == nullptr) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (at + size) & ~(kHugePage - 1);
+    std::free(block);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
@@ -19,6 +46,9 @@ int main(int argc, char** argv) {
     // every free, they are reused without a page fault for each of their pages.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    ReserveHeap(16u << 20);
+#endif
 #endif
     int result = cli::kExitFailed;
     // Whatever a command throws ends it with one line and exit 1, never an abort.

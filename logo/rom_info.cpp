@@ -88,14 +88,14 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
         return status;
     }
     const auto last = static_cast<std::uint16_t>(image->moduleCount - 1);
-    ModuleRecord appended;
-    status = GetModuleRecordByIndex(image, last, &appended);
-    if (status != rom_status::kOk) return status;
+    // The appended entry's record moves to the old module's place (its body with it, not a
+    // copy); the emptied entry is deleted below.
+    ModuleRecord appended = std::move(image->modules[last]);
 
-    // The copy goes in front of the old module before the old one is deleted, so a failed
+    // The new record goes in front of the old module before the old one is deleted, so a failed
     // insert leaves the old module where it was. With no free entry for that, replace in place.
     if (image->moduleCount < kRomMaxModules) {
-        status = RomInsertModule(*image, index, appended);
+        status = RomInsertModule(*image, index, std::move(appended));
         if (status != rom_status::kOk) {
             RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
             counters.Restore(*image);
@@ -105,7 +105,7 @@ RomStatus ReplaceModuleByType(RomImage* image, std::uint8_t type, std::uint16_t 
     } else {
         status = RomReplaceModule(*image, index, appended);
     }
-    // The appended entry goes whatever happened above; it releases the handed-in body.
+    // The appended entry goes whatever happened above.
     const RomStatus removed = RomDeleteModule(*image, static_cast<std::uint16_t>(image->moduleCount - 1));
     return status != rom_status::kOk ? status : removed;
 }
@@ -223,6 +223,8 @@ qm::Outcome CRomInfo::ReplaceLogoModule() {
     request.type = type;
     // The library takes over the body it is given; it gets its own copy, so the caller's
     // buffer stays the caller's whatever happens.
+    // With room for the slack the table pads a body with, so the copy is the only one made.
+    request.data.reserve(std::size_t{m_pLogo->size} + kRomBodySlack);
     request.data.assign(m_pLogo->body, m_pLogo->body + m_pLogo->size);
     request.compressRequest = old.compressRequest;
     if (old.blockName[0] != '\0') std::memcpy(request.blockName, old.blockName, sizeof old.blockName);

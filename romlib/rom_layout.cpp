@@ -245,18 +245,16 @@ std::uint16_t RomChecksum16(std::span<const std::uint8_t> data) {
 }
 
 std::uint32_t RomChecksum32(std::span<const std::uint8_t> data) {
+    // The whole words in a loop of their own, with no test of the end inside it, so that the
+    // compiler sums several at a time; then the partial word.
+    const std::size_t whole = data.size() / 4 * 4;
+    const std::uint8_t* const p = data.data();
     std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        if (i + 4 <= data.size()) {
-            word = LoadLe32(data.data() + i);
-        } else {
-            for (std::size_t k = 0; i + k < data.size(); ++k)
-                word |= static_cast<std::uint32_t>(data[i + k]) << (8 * k);
-        }
-        sum += word;
-    }
-    return 0u - sum;
+    for (std::size_t i = 0; i < whole; i += 4) sum += LoadLe32(p + i);
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; whole + k < data.size(); ++k)
+        word |= static_cast<std::uint32_t>(p[whole + k]) << (8 * k);
+    return 0u - (sum + word);
 }
 
 std::span<const std::uint8_t> RomFindBuildRecord(const RomImage& image, std::uint8_t tag) {

@@ -4,11 +4,13 @@
 # compression: the GRFX body of the new logo compressed on its own with `quilmark-cli lzh
 # compress` (median of RUNS), minus the cost of a process that does nothing. Also page faults
 # per replace (perf stat, median) and instructions per replace (valgrind's callgrind, user space).
+# The goal: a replace takes at most 1.3x the whole-process compression of its logo (start-up in
+# both); the table says how far each build is from it.
 # QUILMARK_BEFORE_CLI names older quilmark-cli builds to measure beside this one, as
 # space-separated NAME=PATH words (a bare PATH is named "before"); the runs alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
 # With --tsv the same numbers come as tab-separated lines (bench/report.sh reads them):
-#   logo MS START-UP-MS BODY-BYTES STREAM-BYTES
-#   replace NAME MS RATIO RATIO-WITHOUT-START-UP PAGE-FAULTS INSTRUCTIONS
+#   logo MS START-UP-MS BODY-BYTES STREAM-BYTES COMPRESS-PROCESS-MS
+#   replace NAME MS RATIO RATIO-WITHOUT-START-UP PAGE-FAULTS INSTRUCTIONS WHOLE-PROCESS-RATIO
 # usage: scripts/bench_replace.sh [--tsv] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -93,11 +95,14 @@ logo_us=$(( compress_us > empty_us ? compress_us - empty_us : 0 ))
 body=$(stat -c %s "$work/logo.grfx")
 stream=$(stat -c %s "$work/logo.lzs")
 
+goal=1.3
 if [ -n "$tsv" ]; then
-  printf 'logo\t%s\t%s\t%s\t%s\n' "$(us_to_ms "$logo_us")" "$(us_to_ms "$empty_us")" "$body" "$stream"
+  printf 'logo\t%s\t%s\t%s\t%s\t%s\n' "$(us_to_ms "$logo_us")" "$(us_to_ms "$empty_us")" "$body" "$stream" \
+    "$(us_to_ms "$compress_us")"
 else
   echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
        "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
+  echo "quilmark-cli lzh compress, whole process:   $(us_to_ms "$compress_us") ms (the goal: a replace within ${goal}x of it)"
 fi
 for c in "${clis[@]}"; do
   name=${label[$c]}
@@ -107,10 +112,14 @@ for c in "${clis[@]}"; do
   # The ratio both ways: the whole replace, and the replace with the same start-up taken off.
   with=$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { printf "%.2f", a / b }')
   without=$(awk -v a="$rt" -v e="$empty_us" -v b="$logo_us" 'BEGIN { printf "%.2f", (a - e) / b }')
+  # And against the goal: the whole replace over the whole compress process.
+  whole=$(awk -v a="$rt" -v b="$compress_us" 'BEGIN { printf "%.2f", a / b }')
+  verdict=$(awk -v w="$whole" -v g="$goal" 'BEGIN { print (w <= g ? "within" : "over") }')
   if [ -n "$tsv" ]; then
-    printf 'replace\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(us_to_ms "$rt")" "$with" "$without" "$rf" "$ri"
+    printf 'replace\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(us_to_ms "$rt")" "$with" "$without" "$rf" "$ri" "$whole"
   else
     printf '%-10s replace %6s ms (median of %d): %sx the compression alone, %sx without start-up; %s page faults, %s instructions\n' \
       "$name" "$(us_to_ms "$rt")" "$runs" "$with" "$without" "$rf" "$ri"
+    printf '%-10s         %sx the whole-process compress: %s the %sx goal\n' "" "$whole" "$verdict" "$goal"
   fi
 done

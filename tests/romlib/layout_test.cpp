@@ -88,6 +88,23 @@ TEST(RomChecksums, MakeTheWordSumZero) {
               static_cast<std::uint16_t>(0u - (0x2010u + 0x4030u + 0x05u)));
 }
 
+// Long buffers (summed many words at a time) of every length modulo 4, at every offset modulo 4,
+// against a sum taken byte by byte here.
+TEST(RomChecksums, LongBuffersAtEveryAlignment) {
+    std::vector<std::uint8_t> bytes(4099);
+    std::uint32_t x = 12345;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    for (const std::size_t offset : {0u, 1u, 2u, 3u}) {
+        for (const std::size_t length : {23u, 24u, 25u, 64u, 1001u, 4094u, 4095u}) {
+            SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
+            std::uint32_t sum = 0;
+            for (std::size_t i = 0; i < length; ++i)
+                sum += static_cast<std::uint32_t>(bytes[offset + i]) << (8 * (i % 4));
+            EXPECT_EQ(RomChecksum32(std::span(bytes).subspan(offset, length)), 0u - sum);
+        }
+    }
+}
+
 // ---- Signature scan ----------------------------------------------------------------------------
 
 TEST(RomFindSignature, LooksAtEverySlotButTheLast) {
