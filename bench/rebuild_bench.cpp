@@ -1,5 +1,5 @@
 // Rebuild of a 1 MiB ROM with one new 150 KiB module to compress, split into the compress pass
-// and the rest of the rebuild (placement, records, checksums).
+// and the rest of the rebuild (placement, records, checksums); and the free-space figure's trials.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "lzh/lzh.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/rebuild_space.h"
 #include "romlib/romlib.h"
 
 namespace {
@@ -106,6 +107,29 @@ void BM_WholeRebuild(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WholeRebuild)->Unit(benchmark::kMillisecond);
+
+// The free-space figure of the rebuilt fixture: the trial rebuilds, each on a copy of the image
+// without its ROM bytes.
+void BM_FreeBytes(benchmark::State& state) {
+    const std::vector<std::uint8_t> body = LogoLikeBody();
+    RomImageHandle built = Prepare(body, nullptr);
+    if (RomRebuild(*built) != 0) {
+        state.SkipWithError("rebuild failed");
+        return;
+    }
+    const std::vector<std::uint8_t> rom(built->romData.data(), built->romData.data() + kRomSize);
+    RomImageHandle image = RomCreate();
+    if (RomParse(*image, rom) != 0) {
+        state.SkipWithError("parse failed");
+        return;
+    }
+    for (auto _ : state) {
+        const auto free = RebuildFreeBytes(*image, 0x0E);
+        if (!free) state.SkipWithError("no free-space figure");
+        benchmark::DoNotOptimize(free);
+    }
+}
+BENCHMARK(BM_FreeBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
