@@ -7,7 +7,8 @@
 #     every stream the same;
 #   timing (whole process, medians of RUNS, default 7, programs in turns, pinned to the CPUs in
 #     QUILMARK_BENCH_CPUS, default 7-14): encode of the corpus on 1, 2, 4 and 8 threads beside
-#     gzip -6 and pigz -6 on 4 and 8 threads; each adversarial file on 8 threads against 1;
+#     gzip -6 and pigz -6 on 4 and 8 threads; each adversarial file on 8 threads against 1
+#     (pinned, and then unpinned: on all the machine's CPUs);
 #     decode beside gzip -d and zstd -d.
 # The machine's load is printed before and after (the machine may be shared). Takes a few
 # minutes; never run by the tests or CI. With --tsv the timings come as tab-separated lines:
@@ -96,6 +97,7 @@ for name in ab copies periodic; do
   worst=("1 thread|$cli -q lzh compress $in o.lzs --force --threads 1"
          "8 threads|$cli -q lzh compress $in o.lzs --force --threads 8")
   measure worst | table "encode adversarial-$name" "1 thread"
+  (cpus=0-$(($(nproc --all) - 1)); measure worst | table "encode adversarial-$name, unpinned" "1 thread")
 done
 size=$(stat -c %s "$corpus/corpus.bin")
 dec=("ours|$cli lzh decompress $corpus/corpus.lzs o.bin --force"

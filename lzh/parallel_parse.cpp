@@ -10,10 +10,9 @@
 // thread's finder, or the end of an accepted chunk c - 1) is compared with chunk c's start:
 // equal, chunk c's matches are the exact finder's and its finder is the exact one after it;
 // different, the exact finder goes on through chunk c on the calling thread. When the states
-// keep differing (or, before any has met, the workers keep not being there yet) the workers
-// are stopped and the rest is parsed on one thread. The last positions (where the parse cuts
-// matches at the input's end, which changes the finder's next steps) always come from the
-// exact finder itself.
+// keep differing the workers are stopped and the rest is parsed on one thread. The last
+// positions (where the parse cuts matches at the input's end, which changes the finder's next
+// steps) always come from the exact finder itself.
 #include "lzh/parallel_parse.h"
 
 #include <algorithm>
@@ -274,8 +273,10 @@ private:
             GoAlone();
             return;
         }
+        bool held = false;  // the workers waited since the last check (it missed)
         {
             const std::lock_guard lock(mutex_);
+            held = paused_;
             paused_ = false;
         }
         changed_.notify_all();
@@ -289,6 +290,11 @@ private:
             TakeFinder(c);
         }
         const Meeting check = Meets(job, i);
+        if (check == Meeting::kNotReady && !held) {
+            // The workers may only be slow to start (a busy machine): no evidence either way.
+            live_limit_ = bounds_[c + 1];
+            return;
+        }
         if (check == Meeting::kMet) {
             ++accepted_;
             if (current_ != nullptr && current_ != &job) current_->cancel = true;
@@ -296,7 +302,7 @@ private:
             UseChunk(job, c);
             return;
         }
-        ++failures_;  // a worker not there yet, before any has met the exact finder, as well
+        ++failures_;  // also a worker not there that a miss before held back
         if (live_ == nullptr) TakeFinder(c);
         if (accepted_ == 0 && check == Meeting::kMissed) {
             // Nothing has met the exact finder yet: the workers wait until the next check
@@ -439,7 +445,9 @@ private:
     // the end of the job used so far) is the job's there, and the job has recorded the chunk.
     // Until a chunk or a probe has met the exact finder, the parse does not wait for a worker
     // that has not yet described the start (kNotReady: the exact finder goes on through the
-    // chunk): on an input where fresh finders never meet it, such a wait is all lost.
+    // chunk). On an input where fresh finders never meet it such a wait is lost, and on a
+    // busy machine a calling thread that sleeps even briefly can lose its processor for
+    // milliseconds.
     Meeting Meets(Job& job, std::size_t i) {
         if (i >= kCheckedStarts) return Meeting::kMissed;
         if (accepted_ == 0 && !Holds([&] { return job.described > i || job.done; })) return Meeting::kNotReady;
