@@ -593,14 +593,19 @@ TEST_F(RebuildSteps, LargestBodyFitsAndOneWordMoreDoesNot) {
     }
 }
 
+// What a rebuild of RegionsRom writes, as the copies below must write it again.
+Bytes RebuiltRegionsRom() {
+    RomImageHandle image = RomCreate();
+    EXPECT_EQ(RomParse(*image, RegionsRom()), rom_status::kOk);
+    EXPECT_EQ(RomRebuild(*image), rom_status::kOk);
+    return Bytes(image->romData.data(), image->romData.data() + image->romSize);
+}
+
 // A copy of an image owns all it holds (the original is gone before the copy is used) and
 // rebuilds to the same bytes as the image it was made from.
 TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
-    const Bytes rom = RegionsRom();
-    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
-    const Bytes expected = Output();
-
-    RomImage* original = Parse(rom);
+    const Bytes expected = RebuiltRegionsRom();
+    RomImage* original = Parse(RegionsRom());
     ASSERT_NE(original, nullptr);
     RomImageHandle held;
     ASSERT_EQ(RomCopyImage(*original, &held), rom_status::kOk);
@@ -618,9 +623,7 @@ TEST_F(RebuildSteps, CopyOfAnImageRebuildsAlone) {
 // from has its bytes back in the same block, its signature into them.
 TEST_F(RebuildSteps, CopyWithoutTheBytesRebuildsTheSame) {
     const Bytes rom = RegionsRom();
-    ASSERT_EQ(Rebuild(rom), rom_status::kOk);
-    const Bytes expected = Output();
-
+    const Bytes expected = RebuiltRegionsRom();
     RomImage* original = Parse(rom);
     ASSERT_NE(original, nullptr);
     const std::uint8_t* const block = original->romData.data();
