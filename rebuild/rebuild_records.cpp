@@ -2,6 +2,7 @@
 // and the signature slot.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "rebuild/rebuild.h"
@@ -298,14 +299,34 @@ RomStatus RebuildModuleChecksums(RebuildContext& context) {
     return walk.End() == RomChainEnd::kEnd ? rom_status::kOk : rom_status::kOutsideRom;
 }
 
+// The boot block's sum counts a block that starts inside it (a BBFS block, which carries sums
+// of its own and is written after this step) as zero bytes, whatever the boot block copy holds
+// there. The word itself must not lie in such a block, which would overwrite it.
 RomStatus RebuildBootChecksum(RebuildContext& context) {
     RomImage* image = CurrentWithRom(context);
     if (image == nullptr) return NoImageStatus(context);
     const auto at = TopOffset(*image, image->bootChecksumOffset, 4);
     if (!at || image->bootBlockSize > image->romSize) return rom_status::kOutsideRom;
+    const std::uint32_t bootStart = image->romSize - image->bootBlockSize;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> zeroed;  // within the boot block
+    for (const BootBlockRecord& block : image->bootBlocks) {
+        if (block.kind == kBlockKindEbb || block.offset <= bootStart || block.offset >= image->romSize)
+            continue;
+        const std::uint32_t size = std::min(block.size, image->romSize - block.offset);
+        if (*at + 4 > block.offset && *at < block.offset + size) return rom_status::RecordLayout(0x20);
+        zeroed.emplace_back(block.offset - bootStart, size);
+    }
+
     Put32(context, *at, 0);
-    const qm::MutableByteSpan rom = NewImage(context);
-    std::uint32_t checksum = RomChecksum32(rom.last(image->bootBlockSize));
+    const qm::ByteSpan boot = NewImage(context).last(image->bootBlockSize);
+    std::uint32_t checksum = 0;
+    if (zeroed.empty()) {
+        checksum = RomChecksum32(boot);
+    } else {
+        std::vector<std::uint8_t> copy(boot.begin(), boot.end());
+        for (const auto& [offset, size] : zeroed) std::fill_n(copy.begin() + offset, size, std::uint8_t{0});
+        checksum = RomChecksum32(copy);
+    }
     if ((image->keepSums & kKeepBootSum) != 0 && !image->romData.empty())
         checksum = qm::LoadLe32(image->romData.data() + *at);  // as the damaged ROM stored it
     Put32(context, *at, checksum);

@@ -254,7 +254,7 @@ private:
         const std::uint32_t bootSize = region - ebbSize;
         const std::uint32_t bootStart = romSize - bootSize;
 
-        // Blocks inside the boot block (BBFS) were zeros when its sum was taken.
+        // Blocks that start inside the boot block (BBFS) count as zeros in its sum.
         std::vector<Range> bbfs;
         for (const Range& item : layout.fixedItems) {
             if ((item.flags & kListFlagBlock) == 0) continue;

@@ -140,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"UnnamedNcbArea", 0x100000, UnnamedNcbAreaRom, 1},
                       Shape{"FullBlockList", 0x80000,
                             [] { return BlockListRom({BlockListEntries(kListBlock, 64, 0x20000)}); }, 1},
-                      Shape{"FixedItems", 0x80000, FixedItemsRom, 1}),
+                      Shape{"FixedItems", 0x80000, FixedItemsRom, 1},
+                      // A block inside the boot block (BBFS) with no NCB area naming it.
+                      Shape{"BbfsWithoutNcbArea", 0x80000,
+                            [] {
+                                return BlockListRom({{{kListBlock, 0xFF, 0x20000, 0x1000},
+                                                      {kListBlock, 0xFF, 0x78000, 0x1000}}});
+                            },
+                            1}),
     [](const ::testing::TestParamInfo<Shape>& test) { return std::string(test.param.name); });
 
 }  // namespace

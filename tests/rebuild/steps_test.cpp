@@ -400,6 +400,25 @@ TEST_F(RebuildSteps, RefusedLayouts) {
     }
 }
 
+TEST_F(RebuildSteps, BootChecksumWordInABbfsBlockIsRefused) {
+    // A block at 0x78000, inside the boot block: written after the boot block's sum, it would
+    // overwrite the word.
+    const Bytes rom = BlockListRom({{{kListBlock, 0xFF, 0x78000, 0x1000}}});
+    const std::pair<std::uint32_t, RomStatus> cases[] = {
+        {0x7FFC, rom_status::kOk},  // just below the block
+        {0x8000, rom_status::RecordLayout(0x20)},
+        {0x8FFC, rom_status::RecordLayout(0x20)},
+        {0x9000, rom_status::kOk},  // just above it
+    };
+    for (const auto& [word, status] : cases) {
+        SCOPED_TRACE(word);
+        ASSERT_EQ(Rebuild(rom, [&](RomImage& image) { image.bootChecksumOffset = word; }), status);
+        if (status == rom_status::kOk) {
+            EXPECT_TRUE(RomCheckSums(Output()).Ok());
+        }
+    }
+}
+
 TEST_F(RebuildSteps, SignatureTextInABodyBelowTheNewSlotIsRefused) {
     // The slot lies low, the module above it holds the signature text at every offset modulo
     // 32; the rebuild packs the module below the new slot, where one copy is where the scan
