@@ -5,7 +5,8 @@
 # compress` (median of RUNS), minus the cost of a process that does nothing. Also page faults
 # per replace (perf stat, median) and instructions per replace (valgrind's callgrind, user space).
 # The goal: a replace takes at most 1.3x the whole-process compression of its logo (start-up in
-# both); the table says how far each build is from it.
+# both, the cost of the timing's own fork and taskset taken off both); the table says how far
+# each build is from it.
 # QUILMARK_BEFORE_CLI names older quilmark-cli builds to measure beside this one, as
 # space-separated NAME=PATH words (a bare PATH is named "before"); the runs alternate. Timings are pinned to the CPUs in QUILMARK_BENCH_CPUS (default 13-14).
 # With --tsv the same numbers come as tab-separated lines (bench/report.sh reads them):
@@ -71,26 +72,30 @@ for word in $before; do
 done
 clis+=("$cli")
 label[$cli]="this build"
-for ((r = 0; r < runs; r++)); do
-  for c in "${clis[@]}"; do
-    t[$c]+="$(time_replace "$c") "
-    f[$c]+="$(faults "$c") "
-  done
-done
-
 # The GRFX body as it went into the ROM: the full-screen logo module (type 0Eh), expanded.
 replace_run "$cli" new-x.rom >/dev/null 2>&1
 index=$("$cli" info "$work/new-x.rom" --json | python3 -c '
 import json, sys
 print(next(m["index"] for m in json.load(sys.stdin)["modules"] if m["type"] == 0x0E))')
 "$cli" extract "$work/new-x.rom" --index "$index" -o "$work/logo.grfx" --force >/dev/null
-compress_runs="" empty_runs=""
+
+# The replaces, the compress and the empty process in turn, so that a drift of the machine's
+# speed touches all of them alike.
+compress_runs="" empty_runs="" null_runs=""
 for ((r = 0; r < runs; r++)); do
+  for c in "${clis[@]}"; do
+    t[$c]+="$(time_replace "$c") "
+    f[$c]+="$(faults "$c") "
+  done
   compress_runs+="$(time_us "$cli" lzh compress "$work/logo.grfx" "$work/logo.lzs" --force) "
   empty_runs+="$(time_us "$cli" --help) "
+  null_runs+="$(time_us true) "
 done
 compress_us=$(printf '%s\n' $compress_runs | median)
 empty_us=$(printf '%s\n' $empty_runs | median)
+# What the timing itself costs (the shell's fork and taskset), taken off both sides of the goal's
+# ratio so that it compares the two processes alone.
+null_us=$(printf '%s\n' $null_runs | median)
 logo_us=$(( compress_us > empty_us ? compress_us - empty_us : 0 ))
 body=$(stat -c %s "$work/logo.grfx")
 stream=$(stat -c %s "$work/logo.lzs")
@@ -98,11 +103,12 @@ stream=$(stat -c %s "$work/logo.lzs")
 goal=1.3
 if [ -n "$tsv" ]; then
   printf 'logo\t%s\t%s\t%s\t%s\t%s\n' "$(us_to_ms "$logo_us")" "$(us_to_ms "$empty_us")" "$body" "$stream" \
-    "$(us_to_ms "$compress_us")"
+    "$(us_to_ms "$(( compress_us - null_us ))")"
 else
   echo "LZH compression of the GRFX body alone:     $(us_to_ms "$logo_us") ms" \
        "($body -> $stream bytes; process start-up of $(us_to_ms "$empty_us") ms taken off)"
-  echo "quilmark-cli lzh compress, whole process:   $(us_to_ms "$compress_us") ms (the goal: a replace within ${goal}x of it)"
+  echo "quilmark-cli lzh compress, whole process:   $(us_to_ms "$(( compress_us - null_us ))") ms" \
+       "(the goal: a replace within ${goal}x of it; $(us_to_ms "$null_us") ms of the timing's own fork taken off)"
 fi
 for c in "${clis[@]}"; do
   name=${label[$c]}
@@ -113,7 +119,7 @@ for c in "${clis[@]}"; do
   with=$(awk -v a="$rt" -v b="$logo_us" 'BEGIN { printf "%.2f", a / b }')
   without=$(awk -v a="$rt" -v e="$empty_us" -v b="$logo_us" 'BEGIN { printf "%.2f", (a - e) / b }')
   # And against the goal: the whole replace over the whole compress process.
-  whole=$(awk -v a="$rt" -v b="$compress_us" 'BEGIN { printf "%.2f", a / b }')
+  whole=$(awk -v a="$rt" -v b="$compress_us" -v n="$null_us" 'BEGIN { printf "%.2f", (a - n) / (b - n) }')
   verdict=$(awk -v w="$whole" -v g="$goal" 'BEGIN { print (w <= g ? "within" : "over") }')
   if [ -n "$tsv" ]; then
     printf 'replace\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$(us_to_ms "$rt")" "$with" "$without" "$rf" "$ri" "$whole"
