@@ -35,11 +35,27 @@ constexpr unsigned kLengthCap = 255;
 // were tried: on this method's short blocks the cost of building them and the unpredictable
 // branch ate the gain.) A match's entry whose P code also lies in the table's bits is
 // kMatchWithDistance, bits 0..5 the bits to drop (the C and P codes' and the extra bits, 32 at
-// most), bits 6..15 the C symbol and bits 16..19 the P symbol p: its distance - 1 is
-// (1 << p) >> 1 plus the p - 1 extra bits (none for p of 0 or 1).
+// most), bits 6..15 the C symbol, bits 16..19 the P symbol p (its distance - 1 is
+// (1 << p) >> 1 plus the p - 1 extra bits, none for p of 0 or 1), bits 20..27 the length - 1,
+// and kMatchCopiedApart when the match may be longer than 16 bytes or nearer than 16 bytes
+// behind (p below 5).
 constexpr std::uint32_t kMatchWithDistance = 1u << 31;
 constexpr unsigned kMatchPShift = 16;
 constexpr std::uint32_t kMatchSymbolMask = 0x3FF;
+constexpr unsigned kMatchLengthShift = 20;
+constexpr std::uint32_t kMatchCopiedApart = 1u << 30;
+// How far behind a literal's item takes the bytes it throws away: inside the window, and not a
+// multiple of 4096 bytes behind the stores just made (a load at such a distance waits for them).
+constexpr std::uint32_t kLiteralBack = 6144;
+// (1 << p) >> 1 in the low half and the mask of p's extra bits in the high half, for each p.
+constexpr std::array<std::uint32_t, 16> kDistanceBaseAndMask = [] {
+    std::array<std::uint32_t, 16> t{};
+    for (std::uint32_t p = 0; p < 16; ++p) {
+        const std::uint32_t base = p < 14 ? (1u << p) >> 1 : 0;
+        t[p] = base | (p < 2 ? 0 : base - 1) << 16;
+    }
+    return t;
+}();
 // A distance entry (the P table again): bits 0..5 the bits to drop (the P code's and its extra
 // bits, 20 at most), bits 7..18 the mask of the extra bits (the last ones dropped), bits 19..31
 // the distance - 1 they are added to (4096 at most); or kDistanceTree alone, a P code longer
@@ -189,26 +205,22 @@ private:
                 // A literal or a match with its distance, read the same way (a literal's P
                 // field is 0: its d is 0).
                 const unsigned bits = e & kFastLengthMask;
-                const std::uint32_t p = e >> kMatchPShift & 15;
-                const std::uint32_t base = (1u << p) >> 1;
-                d = base + (in.PeekHeld(bits) & (base - (p != 0)));
+                d = MatchDistance(e, in.PeekHeld(bits));
                 in.DropHeld(bits);
-                const std::uint32_t c = e >> kFastSymbolShift & kMatchSymbolMask;
-                const std::uint32_t match = c >> 8;  // 1 for a match, 0 for a literal
-                const std::uint32_t len = 1 + ((c - (256 - kMinMatch + 1)) & (0 - match));
-                if (((len > 16) | (d < 15)) & match) [[unlikely]] {
+                const std::uint32_t len = (e >> kMatchLengthShift & 0xFF) + 1;  // a literal's: 1
+                if (e & kMatchCopiedApart) [[unlikely]] {
                     pos = CopyMatch(out, pos, len, d, roomy + kFastRoom);
                     continue;
                 }
                 // Without a branch between the two, which no predictor foresees: a short match
-                // copies 16 bytes from d + 1 behind, a literal takes 16 bytes from a window
-                // behind (where no recent store was) and keeps only its own byte, with zeros
-                // after it. Up to 15 bytes past the item are written, all below n, written
-                // again later.
-                const std::uint32_t back = kWindowSize + ((d + 1 - kWindowSize) & (0 - match));
+                // copies 16 bytes from d + 1 behind, a literal takes 16 bytes from kLiteralBack
+                // behind and keeps only its own byte, with zeros after it. Up to 15 bytes past
+                // the item are written, all below n, written again later.
+                const std::uint32_t match = e >> 31;  // 1 for a match, 0 for a literal
+                const std::uint32_t back = kLiteralBack + ((d + 1 - kLiteralBack) & (0 - match));
                 const std::uint64_t keep = 0 - std::uint64_t{match};
-                const std::uint64_t literal =
-                    std::endian::native == std::endian::little ? c & ~keep : (c & ~keep) << 56;
+                const std::uint64_t c = e >> kFastSymbolShift & 0xFF & ~keep;  // the literal
+                const std::uint64_t literal = std::endian::native == std::endian::little ? c : c << 56;
                 std::uint64_t head;
                 std::uint64_t tail;
                 std::memcpy(&head, out + pos - back, 8);
@@ -274,9 +286,7 @@ private:
         if (e & kMatchWithDistance) [[likely]] {
             // The C code, the P code and the extra bits together.
             const unsigned bits = e & kFastLengthMask;
-            const std::uint32_t p = e >> kMatchPShift & 15;
-            const std::uint32_t base = (1u << p) >> 1;  // 0, 1, 2, 4, .. 4096
-            *d = base + (in.PeekHeld(bits) & (base - (p != 0)));
+            *d = MatchDistance(e, in.PeekHeld(bits));
             in.DropHeld(bits);
             return e >> kFastSymbolShift & kMatchSymbolMask;
         }
@@ -290,6 +300,13 @@ private:
         }
         *d = DecodeDistance(in);
         return c;
+    }
+
+    // The distance - 1 of a match entry with its distance (or 0 for a literal's entry), from
+    // the entry's bits: the extra bits are the last of them.
+    static std::uint32_t MatchDistance(std::uint32_t e, std::uint32_t bits) {
+        const std::uint32_t base_and_mask = kDistanceBaseAndMask[e >> kMatchPShift & 15];
+        return (base_and_mask & 0xFFFF) + (bits & base_and_mask >> 16);
     }
 
     // Distance - 1: a P code and its extra bits (p - 1 of them for a p of 2 or more).
@@ -341,8 +358,10 @@ private:
         std::uint32_t* const top = gain.data() + (1u << kPTTableBits) - 1;
         for (std::uint32_t b = 0; b < (1u << kPTTableBits); ++b) {
             const std::uint32_t pe = st_.p_fast[b];
+            const std::uint32_t p = st_.pt_table[b];
+            // (Below p 5 the distance may be shorter than 16 bytes.)
             top[b] = (pe & kDistanceTree) != 0 ? 0
-                   : kMatchWithDistance | std::uint32_t{st_.pt_table[b]} << kMatchPShift | (pe & kFastLengthMask);
+                   : kMatchWithDistance | (p < 5 ? kMatchCopiedApart : 0) | p << kMatchPShift | (pe & kFastLengthMask);
         }
         for (unsigned k = kPTTableBits; k-- > 0;) {
             std::uint32_t* const level = gain.data() + (1u << k) - 1;
@@ -362,11 +381,14 @@ private:
                 continue;
             }
             const std::uint32_t run = 1u << known;
+            const std::uint32_t len = c - (256 - kMinMatch);
+            const std::uint32_t extra = (len - 1) << kMatchLengthShift | (len > 16 ? kMatchCopiedApart : 0);
+            const auto make = [&](std::uint32_t g) { return g == 0 ? e : (e + g) | extra; };
             if (known <= kPTTableBits) {
                 const std::uint32_t* const level = gain.data() + run - 1;
-                for (std::uint32_t j = 0; j < run; ++j) st_.c_fast[i + j] = e + level[j];
+                for (std::uint32_t j = 0; j < run; ++j) st_.c_fast[i + j] = make(level[j]);
             } else {
-                for (std::uint32_t j = 0; j < run; ++j) st_.c_fast[i + j] = e + top[j >> (known - kPTTableBits)];
+                for (std::uint32_t j = 0; j < run; ++j) st_.c_fast[i + j] = make(top[j >> (known - kPTTableBits)]);
             }
             i += run;
         }
@@ -494,10 +516,9 @@ std::optional<std::span<const std::uint8_t>> BitStream(std::span<const std::uint
     return source.subspan(kHeaderSize, end - kHeaderSize);
 }
 
-// Expanded bytes handed out per piece: the window holds the kWindowSize bytes before the piece
-// that its matches may reach, the piece, and room for the last item to end past it (a match
-// and the 16-byte steps' overshoot).
-constexpr std::size_t kPieceSize = 64 * 1024;
+// The window of a decode in pieces: the kWindowSize bytes before a piece that its matches may
+// reach, the piece, and room for the last item to end past it (a match and the 16-byte steps'
+// overshoot).
 constexpr std::size_t kPieceWindowSize = kWindowSize + kPieceSize + kMaxMatch + 16;
 static_assert(kPieceSize >= kWindowSize, "after the first piece a whole window lies before the next");
 

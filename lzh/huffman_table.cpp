@@ -85,8 +85,14 @@ void BuildTable(std::span<const std::uint8_t> lengths, std::span<Entry> table, u
         code += count[len] << (kMaxBits - len);
     }
 
-    // Entries that no code reaches decode as symbol 0.
-    std::fill(table.begin(), table.end(), encoding.Make(0));
+    // Entries that no code reaches decode as symbol 0. The codes of `bits` or fewer bits tile
+    // the table from its start (each length's codes follow the shorter ones', every code
+    // aligned to its own size, and none crosses the end of the code space): only the entries
+    // behind them, where longer codes' nodes or nothing will be, are filled first.
+    std::uint32_t short_end = 0;
+    for (unsigned len = 1; len <= bits; ++len) short_end += count[len] << (kMaxBits - len);
+    short_end = std::min(short_end, kCodeSpace) >> (kMaxBits - bits);
+    std::fill(table.begin() + short_end, table.end(), encoding.Make(0));
 
     const std::uint32_t node_end = std::min<std::uint32_t>(
         {n > 0 ? 2 * n - 1 : 0, static_cast<std::uint32_t>(left.size()),

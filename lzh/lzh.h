@@ -89,9 +89,14 @@ std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
 std::uint32_t LzhDecompress(std::span<std::uint8_t> destination,
                             std::span<const std::uint8_t> source, DecodeReport& report);
 
+// The most bytes LzhDecompressInPieces hands over at once, but for the 255 bytes the piece's
+// last item may run past it: large enough that a file written piece by piece takes few writes,
+// small enough that the window stays in a core's own cache.
+inline constexpr std::uint32_t kPieceSize = 256 * 1024;
+
 // Expands the whole stream (as many bytes as its expanded-size field says) and hands the bytes
-// to `sink` in pieces of at most 64 KiB plus 255 bytes, from a window of its own: the output is
-// never held whole. The bytes, the value returned and the report are those of the call above
+// to `sink` in pieces of at most kPieceSize plus 255 bytes, from a window of its own: the
+// output is never held whole. The bytes, the value returned and the report are those of the call above
 // with a destination of the expanded size. When `sink` returns false the expansion stops there
 // and the report tells only what was seen up to that piece.
 std::uint32_t LzhDecompressInPieces(std::span<const std::uint8_t> source, DecodeReport& report,

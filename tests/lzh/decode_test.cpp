@@ -427,12 +427,13 @@ std::vector<ItemCase> DistanceCases() {
 INSTANTIATE_TEST_SUITE_P(Distances, LzhItems, ::testing::ValuesIn(DistanceCases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Outputs of several pieces: the pieces join to the whole expansion, each at most 64 KiB plus
-// the 255 bytes an item may run past it, and one the sink refuses is the last it is given.
+// Outputs of several pieces: the pieces join to the whole expansion, each at most kPieceSize
+// plus the 255 bytes an item may run past it, and one the sink refuses is the last it is given.
 TEST(LzhDecode, PiecesJoinToTheWhole) {
     // Long runs make matches across piece ends; a damaged copy must report as the whole does.
-    Bytes in = lzh_corpus::Text(300000, 9);
-    for (std::size_t i = 65000; i < 140000; ++i) in[i] = static_cast<std::uint8_t>(i % 3 == 0);
+    constexpr std::size_t piece = lzh::kPieceSize;
+    Bytes in = lzh_corpus::Text(4 * piece + 38000, 9);
+    for (std::size_t i = piece - 1000; i < 2 * piece + 10000; ++i) in[i] = static_cast<std::uint8_t>(i % 3 == 0);
     Bytes s(in.size() + 9);
     s.resize(lzh::LzhCompress(s, in));
     ASSERT_LT(s.size(), in.size());
@@ -441,7 +442,7 @@ TEST(LzhDecode, PiecesJoinToTheWhole) {
         const Bytes whole = Decode(stream, in.size());
         const Pieces pieces = DecodeInPieces(stream);
         ASSERT_GT(pieces.sizes.size(), 4u);
-        for (std::size_t size : pieces.sizes) EXPECT_LE(size, 65536u + 255u);
+        for (std::size_t size : pieces.sizes) EXPECT_LE(size, piece + 255u);
         EXPECT_TRUE(pieces.bytes == whole);
     }
     EXPECT_TRUE(Decode(s, in.size()) == in);

@@ -80,7 +80,8 @@ TEST(DecodeTable, MalformedLengthsStayInsideTheAlphabet) {
 }
 
 // The fast table is the plain one with each symbol's length beside it (a tree node's: 0) and
-// the same tree, for real codes and malformed ones alike, and so is a table of one value.
+// the same tree, for real codes and malformed ones alike, and so is a table of one value. What
+// the tables held before does not matter: every entry is written.
 TEST(DecodeTable, FastEntriesAreThePlainOnesWithTheirLengths) {
     std::vector<std::vector<std::uint8_t>> cases = MalformedLengths();
     cases.push_back({16, 3, 1, 12, 13, 16, 2, 9, 14, 4, 5, 6, 15, 7, 8, 10, 11});
@@ -90,7 +91,11 @@ TEST(DecodeTable, FastEntriesAreThePlainOnesWithTheirLengths) {
             const auto n = static_cast<unsigned>(lengths.size());
             Tables plain(bits, n);
             lzh::BuildDecodeTable(lengths, plain.View());
-            std::vector<std::uint32_t> fast(plain.table.size());
+            Tables stale(bits, n);
+            std::fill(stale.table.begin(), stale.table.end(), std::uint16_t{0xA5A5});
+            lzh::BuildDecodeTable(lengths, stale.View());
+            ASSERT_EQ(stale.table, plain.table) << "bits " << bits;
+            std::vector<std::uint32_t> fast(plain.table.size(), 0xA5A5A5A5u);
             std::vector<std::uint16_t> left(2 * n - 1), right(2 * n - 1);
             const auto check = [&](const char* what) {
                 for (std::size_t i = 0; i < fast.size(); ++i) {
