@@ -297,6 +297,7 @@ private:
         }
         if (check == Meeting::kMet) {
             ++accepted_;
+            met_ = true;
             if (current_ != nullptr && current_ != &job) current_->cancel = true;
             live_ = nullptr;
             UseChunk(job, c);
@@ -383,6 +384,7 @@ private:
             if (!p.answered) continue;
             if (p.met) {
                 ++accepted_;
+                met_ = true;
             } else {
                 ++failures_;
                 // The workers wait until the parse has seen more (see Enter).
@@ -537,6 +539,9 @@ private:
 
     // Between two looks at the stop flags: a job waits while the workers are paused.
     bool Cancelled(const Job& job) {
+        // Until a chunk or probe has met the exact finder, a worker that shares a processor
+        // with the parse lets it go first.
+        if (!met_) std::this_thread::yield();
         if (paused_) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return !paused_ || stop_; });
@@ -609,6 +614,7 @@ private:
     std::atomic<std::size_t> next_job_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> paused_{false};  // set and cleared under the mutex
+    std::atomic<bool> met_{false};     // a chunk or probe has met the exact finder
     std::vector<std::thread> threads_;
     BlockCoder& coder_;
     std::vector<std::unique_ptr<BlockTask>> tasks_;  // every block handed over, in order
