@@ -1,12 +1,15 @@
-// Throughput of LzhDecompress on a multi-megabyte -lh5- stream written by jlha.
+// Throughput of LzhDecompress on a multi-megabyte -lh5- stream written by jlha, into a whole
+// destination and in pieces (as quilmark-cli lzh decompress expands a stream into its file).
 // Input: the LZH stream named by QUILMARK_LZH_BENCH_STREAM, default out/bench/corpus.lzs
-// (made by bench/make_decode_input.sh). Without it the program says so and exits 0.
+// (the mixed corpus of bench/make_codec_corpus.sh, which bench/codec_compare.sh times beside
+// gzip -d and zstd -d). Without it the program says so and exits 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,20 @@ void BM_LzhDecompress(benchmark::State& state) {
     state.counters["stream_bytes"] = static_cast<double>(g_stream.size());
 }
 
+// The pieces are only summed up, the way a sink that writes them would read them.
+void BM_LzhDecompressInPieces(benchmark::State& state) {
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        lzh::DecodeReport report;
+        benchmark::DoNotOptimize(lzh::LzhDecompressInPieces(g_stream, report, [&](std::span<const std::uint8_t> piece) {
+            for (std::size_t i = 0; i < piece.size(); i += 64) sum += piece[i];
+            return true;
+        }));
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * qm::ReadLe32(g_stream, 4).value_or(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +64,7 @@ int main(int argc, char** argv) {
     g_stream = ReadFile(path);
     if (g_stream.size() < 8) {
         std::printf("lzh_decode_bench: no input stream at %s; skipped "
-                    "(make one with bench/make_decode_input.sh)\n",
+                    "(make one with bench/make_codec_corpus.sh)\n",
                     path.c_str());
         return 0;
     }
@@ -56,6 +73,8 @@ int main(int argc, char** argv) {
                           "corpus.bin");
 
     benchmark::RegisterBenchmark("BM_LzhDecompress", BM_LzhDecompress)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LzhDecompressInPieces", BM_LzhDecompressInPieces)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -105,6 +105,7 @@ echo "- before: $before_rev"
 echo "- after: $after_rev (this tree)"
 echo "- RUNS=$runs (medians), pinned to CPUs $cpus"
 echo "- corpus: bench/make_codec_corpus.sh, $size bytes (text, programs, 16-colour bitmaps)"
+echo "- whole-process codec runs: each program writes its output to the file its previous run wrote (quilmark-cli replaces it by a rename, the others truncate it)"
 echo "- replace: the sample ROM's full-screen logo (640x480, 16 colours), $sample_note"
 echo "- ratio: median time over the named reference's (below 1 is faster)"
 echo
@@ -112,7 +113,10 @@ awk -F'\t' '
   function row(what, name, ms, mbs, ratio, faults, instr) {
     printf "| %s | %s | %s | %s | %s | %s | %s |\n", what, name, ms, mbs, ratio, faults, instr
   }
-  function label(name) { return name == "ours" || name == "this build" ? "after" : name }
+  function label(name) {
+    if (name == "empty") return "empty command (the timing'"'"'s own start)"
+    return name == "ours" || name == "this build" ? "after" : name
+  }
   BEGIN {
     print "| measure | program | median ms | MB/s | ratio | page faults | instructions |"
     print "|---|---|--:|--:|--:|--:|--:|"
