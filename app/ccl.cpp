@@ -191,6 +191,17 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
     return outcome.Append(m_pRomInfo->FindLogoModules());
 }
 
+void CCL::CloseRom() {
+    m_pRomInfo->m_bOemLogo = 0;
+    m_pRomInfo->m_bSmallLogo = 0;
+    // The loaded logo may point into the working image: it goes first.
+    m_pRomInfo->m_pLogo.reset();
+    m_pWorkImage.reset();
+    m_pWorkRaw = nullptr;
+    m_damage = {};
+    m_bLogoStale = false;
+}
+
 qm::Outcome CCL::SelectLogo(std::uint8_t moduleType) {
     if (m_pWorkImage == nullptr) return qm::Outcome().Refuse();
     m_bLogoStale = false;
@@ -427,7 +438,8 @@ ReplaceTrial CCL::TryReplace(const ReplaceRequest& request, const std::string& p
     trial.fits = result.Ok();
     if (trial.fits) {
         trial.storedSize = result.storedSize;
-        trial.freeBytes = RebuildFreeBytes(*result.image, request.logoType);
+        // The result is dropped: its bytes serve the free-space trials.
+        trial.freeBytes = RebuildFreeBytesSpendingBytes(*result.image, request.logoType);
     } else {
         trial.overflowBytes = result.overflowBytes;
         if (!result.outcome.messages.empty()) trial.refusal = result.outcome.messages.front().text;

@@ -139,6 +139,10 @@ public:
     // (OpenStatus says why; the caller reports it); a missing logo module is an error that does
     // not refuse the open.
     qm::Outcome OpenRom(const std::string& path);
+    // Lets go of the working image and the logo read from it, as before the first OpenRom (the
+    // name of the file and its size stay until the next open). A replace's result is not
+    // touched.
+    void CloseRom();
     // Makes module 0x0E or 0x1A the current logo.
     qm::Outcome SelectLogo(std::uint8_t moduleType);
     // LogoFormat of the current logo (LOGO_NONE when the last SelectLogo failed).

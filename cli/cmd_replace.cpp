@@ -151,7 +151,7 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         }
         box.SetFile(picture.name);
         box.SetPicture(picture.file, type);
-        const ReplaceResult replaced = controller.Replace(request, picture.path);
+        ReplaceResult replaced = controller.Replace(request, picture.path);
         // Its messages as lines, a warning asked (or answered as --yes and the terminal say).
         if (!platform::ShowOutcome(replaced.outcome)) {
             // A JPEG without a frame header is refused without a message; say so rather than
@@ -179,10 +179,15 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             bytes = twice;
         }
         const std::string sha256 = Sha256Hex(bytes);
-        // The controller's result is the CLI's to change: the figure is measured without a
-        // copy of its bytes.
-        const auto free = RebuildFreeBytes(*replaced.image, type);
         const auto stamp = RebuildReadStamp(rebuilt);
+        const std::size_t size = bytes.size();
+        if (!options.dryRun && !WriteOutput(out, bytes, options.force)) return kExitFailed;
+        if (!options.dryRun) Detail("wrote " + out + " through a temporary file");
+        // The free-space figure comes last: once written, the rebuilt bytes are not wanted any
+        // more (nor the ROM as opened), and their blocks serve its trial rebuilds.
+        bytes = {};
+        controller.CloseRom();
+        const auto free = RebuildFreeBytesSpendingBytes(*replaced.image, type);
 
         // What was made, in one line: where, the new logo's stored form, the space left, the
         // stamp and the digest of the bytes written.
@@ -190,7 +195,7 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
             !options.dryRun ? "New logo is created: " + out + " ("
             : out.empty()   ? std::string("Dry run, nothing written: the ROM would get ")
                             : "Dry run, nothing written: " + out + " would get ";
-        line += std::to_string(bytes.size()) + " bytes";
+        line += std::to_string(size) + " bytes";
         if (doubled) line += ", two identical halves as the input";
         line += options.dryRun ? "; " : "); ";
         line += std::string(type == LOGO_TYPE_OEM ? "full-screen" : "small") + " logo " +
@@ -198,8 +203,6 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         if (free) line += "; " + std::to_string(*free) + " bytes free";
         if (stamp) line += "; stamp " + StampText(stamp->time);
         line += "; sha256 " + sha256;
-        if (!options.dryRun && !WriteOutput(out, bytes, options.force)) return kExitFailed;
-        if (!options.dryRun) Detail("wrote " + out + " through a temporary file");
         if (!options.json) {
             Say(line);
             return kExitOk;
@@ -207,7 +210,7 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         nlohmann::ordered_json record;
         record["output"] = out.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(out);
         record["dry_run"] = options.dryRun;
-        record["size"] = bytes.size();
+        record["size"] = size;
         record["doubled"] = doubled;
         record["sha256"] = sha256;
         record["kind"] = type == LOGO_TYPE_OEM ? "oem" : "small";

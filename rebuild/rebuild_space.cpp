@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_image.h"
@@ -57,7 +59,12 @@ std::optional<std::uint16_t> ModuleOfType(const RomImage& image, std::uint8_t ty
 // one trial to the next, so that only the first trial starts on fresh memory.
 class Trials {
 public:
-    Trials(const RomImage& parsed, std::uint8_t type) : parsed_(parsed), type_(type) {}
+    // `scratch`, when not empty, is a block the first trial writes its new image into instead
+    // of a fresh one (its bytes are overwritten).
+    Trials(const RomImage& parsed, std::uint8_t type, std::vector<std::uint8_t> scratch)
+        : parsed_(parsed), type_(type) {
+        context_.spare = std::move(scratch);
+    }
 
     // Whether a rebuild with the module's body `size` bytes long succeeds; when it fails,
     // `overflow` gets by how many bytes the placement missed (0 when it does not say).
@@ -150,7 +157,8 @@ int Bcd(std::uint8_t byte) {
 namespace {
 
 std::optional<std::uint32_t> LargestBody(const ParsedRom& parsed, std::uint32_t romSize,
-                                         std::uint8_t type) {
+                                         std::uint8_t type,
+                                         std::vector<std::uint8_t> scratch = {}) {
     // Bodies are placed in whole 32-bit words, so the answer is a multiple of 4 and the search
     // counts words; a larger body never fits where a smaller one did not. Each trial rebuilds
     // the whole ROM, so the trials are steered by what each one shows: a body that misses by N
@@ -160,7 +168,7 @@ std::optional<std::uint32_t> LargestBody(const ParsedRom& parsed, std::uint32_t 
     // A body of the whole ROM comes first: it fits only when everything does. On the sample
     // ROM three trials settle it: the whole ROM, the fit and one word more.
     if (parsed.Get() == nullptr) return std::nullopt;
-    Trials trials(*parsed.Get(), type);
+    Trials trials(*parsed.Get(), type, std::move(scratch));
     constexpr int kMaxGuesses = 16;
     std::uint32_t high = romSize / 4;  // nothing longer fits
     std::optional<std::uint32_t> low;                                 // the longest fit seen
@@ -225,11 +233,12 @@ namespace {
 
 // RebuildFreeBytes of `image`, whose trials start from copies of `parsed` (a copy of it).
 std::optional<std::uint32_t> FreeBytes(const RomImage& image, const ParsedRom& parsed,
-                                       std::uint8_t type) {
+                                       std::uint8_t type,
+                                       std::vector<std::uint8_t> scratch = {}) {
     const std::uint16_t index = RomFindModuleIndex(&image, type, 0, 0);
     if (index >= std::min<std::size_t>(image.moduleCount, kRomMaxModules)) return std::nullopt;
     const std::uint32_t stored = image.modules[index].header.size;
-    const auto largest = LargestBody(parsed, image.romSize, type);
+    const auto largest = LargestBody(parsed, image.romSize, type, std::move(scratch));
     if (!largest || *largest < stored) return std::nullopt;
     return *largest - stored;
 }
@@ -244,4 +253,14 @@ std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_
 std::optional<std::uint32_t> RebuildFreeBytes(RomImage& image, std::uint8_t type) {
     if (image.romData.empty()) return std::nullopt;
     return FreeBytes(image, ParsedRom(image), type);
+}
+
+std::optional<std::uint32_t> RebuildFreeBytesSpendingBytes(RomImage& image, std::uint8_t type) {
+    if (image.romData.empty()) return std::nullopt;
+    // The trials never read the image's bytes (as above, their copy goes without them), so the
+    // block the bytes lie in serves as the first trial's new image.
+    std::vector<std::uint8_t> scratch = std::move(image.romData);
+    image.romData = {};
+    image.signature = nullptr;
+    return FreeBytes(image, ParsedRom(image), type, std::move(scratch));
 }

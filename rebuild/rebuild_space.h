@@ -37,3 +37,8 @@ std::optional<std::uint32_t> RebuildFreeBytes(const RomImage& image, std::uint8_
 // are set aside while the trials' copy of the image is made, and are back, at the same address,
 // when this returns.
 std::optional<std::uint32_t> RebuildFreeBytes(RomImage& image, std::uint8_t type);
+// The same figure for an image whose ROM bytes are no longer wanted (they were written out, or
+// the image is dropped next): their block becomes the trials' working block, so no fresh ROM-sized
+// block is made for them. The image is left without its bytes (romData empty, no signature);
+// its tables stay as they were.
+std::optional<std::uint32_t> RebuildFreeBytesSpendingBytes(RomImage& image, std::uint8_t type);

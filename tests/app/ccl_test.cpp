@@ -435,10 +435,25 @@ TEST_F(CclTest, ReplaceNamesItsLogoWithoutASelectLogo) {
     ExpectLayoutHolds();
 }
 
+// Before any open, and after a ROM that was open is closed (and its logo with it).
 TEST_F(CclTest, ReplaceWithoutARomFails) {
-    CCL ccl;
-    EXPECT_FALSE(Replace(ccl, Picture("bmp4_640x480.bmp")));
-    EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "closed" : "never opened");
+        box_.Clear();
+        CCL ccl;
+        if (opened) {
+            ASSERT_TRUE(platform::ShowOutcome(ccl.OpenRom(Write("in.rom", MakeRom(0x40000, true)))));
+            ASSERT_TRUE(platform::ShowOutcome(ccl.SelectLogo(LOGO_TYPE_OEM)));
+            ccl.CloseRom();
+            EXPECT_EQ(ccl.WorkImage(), nullptr);
+            EXPECT_TRUE(ccl.RomBytes().empty());
+            EXPECT_FALSE(ccl.HasOemLogo());
+            EXPECT_EQ(ccl.RomInfo().m_pLogo, nullptr);
+            box_.Clear();
+        }
+        EXPECT_FALSE(Replace(ccl, Picture("bmp4_640x480.bmp")));
+        EXPECT_EQ(Texts(), std::vector<std::string>{kMsgNoRomLoaded});
+    }
 }
 
 TEST_F(CclTest, SavedLogoAfterAReplaceIsTheNewOne) {

@@ -661,7 +661,8 @@ TEST_F(RebuildSteps, CopyWithoutTheBytesRebuildsTheSame) {
 }
 
 // The free-space figure is the same whether the trials copy the image with its bytes or without
-// them, and is what the largest body less the stored one says; the image is left as it was.
+// them, or spend them as their working block, and is what the largest body less the stored one
+// says; the image is left as it was, but for the bytes spent.
 TEST_F(RebuildSteps, FreeBytesWithAndWithoutACopyOfTheBytes) {
     for (const Bytes& rom : {PlainRom(), RegionsRom()}) {
         RomImage* image = Parse(rom);
@@ -677,6 +678,12 @@ TEST_F(RebuildSteps, FreeBytesWithAndWithoutACopyOfTheBytes) {
         EXPECT_EQ(lending, copying);
         EXPECT_EQ(image->romData.data(), block);
         EXPECT_EQ(Bytes(block, block + image->romSize), rom);
+        const auto keys = ModuleKeys(*image);
+        EXPECT_EQ(RebuildFreeBytesSpendingBytes(*image, 0x0E), copying);
+        EXPECT_TRUE(image->romData.empty());
+        EXPECT_EQ(image->signature, nullptr);
+        EXPECT_EQ(ModuleKeys(*image), keys);
+        EXPECT_EQ(RebuildFreeBytesSpendingBytes(*image, 0x0E), std::nullopt);  // nothing to spend
     }
 }
 
