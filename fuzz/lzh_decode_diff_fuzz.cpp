@@ -7,7 +7,9 @@
 // Input: byte 0 picks how the destination is sized (its low two bits), bytes 1-3 give a number
 // n (little-endian), the rest is the stream. With its expanded-size field E, the destination is
 //   0: E    1: E - n (short, at least 0)    2: E + n (over-long)    3: n
-// and never more than 1 MiB, which also bounds the in-pieces decode.
+// and never more than 64 KiB, or 1 MiB when the other six bits of byte 0 are all set; the same
+// bound holds for the in-pieces decode. Most inputs stay small, so that the fuzzer runs many of
+// them, and the large bound still reaches past a piece's end.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +23,8 @@
 
 namespace {
 
-constexpr std::uint64_t kMostRoom = 1u << 20;
+constexpr std::uint64_t kMostRoom = 1u << 16;
+constexpr std::uint64_t kMostRoomLarge = 1u << 20;
 
 struct Outcome {
     std::uint32_t returned = 0;
@@ -82,6 +85,7 @@ void Compare(const char* what, const Outcome& got, const Outcome& ref) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     const unsigned mode = input.empty() ? 0u : input[0] & 3u;
+    const std::uint64_t most = !input.empty() && (input[0] & 0xFCu) == 0xFCu ? kMostRoomLarge : kMostRoom;
     std::uint64_t n = 0;
     for (std::size_t i = 1; i < 4 && i < input.size(); ++i) n |= std::uint64_t{input[i]} << (8 * (i - 1));
     const std::span<const std::uint8_t> stream = input.subspan(std::min<std::size_t>(4, input.size()));
@@ -94,14 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: room = field + n; break;
         default: room = n;
     }
-    room = std::min(room, kMostRoom);
+    room = std::min(room, most);
 
     const Outcome ref = DecodeReference(stream, static_cast<std::size_t>(room));
     Compare("whole-buffer decode", DecodeLibrary(stream, static_cast<std::size_t>(room)), ref);
 
     // In pieces the whole expanded size is decoded: bounded like the destination.
     const std::uint32_t expanded = ref.returned;
-    if (expanded > kMostRoom) return 0;
+    if (expanded > most) return 0;
     Outcome pieces;
     lzh::DecodeReport r;
     pieces.returned = lzh::LzhDecompressInPieces(stream, r, [&](std::span<const std::uint8_t> piece) {
