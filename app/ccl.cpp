@@ -317,6 +317,17 @@ std::string CCL::ConfirmRebuilt(RomImage& rebuilt, const std::vector<ModuleSnaps
 }
 
 ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& picturePath) {
+    return ReplaceWith(request, picturePath, false);
+}
+
+ReplaceResult CCL::ReplaceAndClose(const ReplaceRequest& request, const std::string& picturePath) {
+    ReplaceResult result = ReplaceWith(request, picturePath, true);
+    CloseRom();
+    return result;
+}
+
+ReplaceResult CCL::ReplaceWith(const ReplaceRequest& request, const std::string& picturePath,
+                               bool lendBytes) {
     ReplaceResult result;
     qm::Outcome& outcome = result.outcome;
     // An image whose parse failed holds a partial module table; marking it parsed and rebuilding
@@ -382,6 +393,13 @@ ReplaceResult CCL::Replace(const ReplaceRequest& request, const std::string& pic
     // Stage D: rebuild the copy, then check and parse the rebuilt bytes.
     RebuildContext context;
     context.stamp = request.stamp;
+    // The copy holds the bytes it needs (a kept boot block sum's); the rebuild overwrites a
+    // block it is lent.
+    if (lendBytes) {
+        context.spare = std::move(m_pWorkImage->romData);
+        m_pWorkImage->romData = {};
+        m_pWorkImage->signature = nullptr;
+    }
     copy->parsed = 1;
     const RomStatus status = RomRebuild(*copy, context);
     if (status != rom_status::kOk) {

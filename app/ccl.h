@@ -154,6 +154,10 @@ public:
     // in a copy of the working image, rebuilt and parsed again. The working image stays as it
     // is; Keep makes the result the working image.
     ReplaceResult Replace(const ReplaceRequest& request, const std::string& picturePath);
+    // The same replace for a caller that closes the ROM after it (the CLI): the ROM's bytes as
+    // opened are not needed by the rebuild, and their block becomes the rebuilt ROM's instead
+    // of a fresh one. The ROM is closed (CloseRom) when this returns, whatever the outcome.
+    ReplaceResult ReplaceAndClose(const ReplaceRequest& request, const std::string& picturePath);
     // Makes a replace's rebuilt image the working image (nothing when it holds none).
     void Keep(ReplaceResult& result);
     // A replace whose result is dropped, measured as `quilmark-cli replace --dry-run` does. Its
@@ -182,6 +186,10 @@ public:
     CLogo& NewLogo() { return *m_pNewLogo; }
 
 private:
+    // Replace, or ReplaceAndClose when `lendBytes`: the working image's bytes then go to the
+    // rebuild as its block.
+    ReplaceResult ReplaceWith(const ReplaceRequest& request, const std::string& picturePath,
+                              bool lendBytes);
     qm::Outcome ClassifyPicture(const std::string& path, const ReplaceRequest& request);
     qm::Outcome PeekBmpDepth(const std::string& path, const ReplaceRequest& request);
     // Checks the rebuilt image `rebuilt` (its checksums, allowing only the damage a forced

@@ -151,7 +151,8 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         }
         box.SetFile(picture.name);
         box.SetPicture(picture.file, type);
-        ReplaceResult replaced = controller.Replace(request, picture.path);
+        // The ROM as opened is not used after the replace: its block serves the rebuilt ROM.
+        ReplaceResult replaced = controller.ReplaceAndClose(request, picture.path);
         // Its messages as lines, a warning asked (or answered as --yes and the terminal say).
         if (!platform::ShowOutcome(replaced.outcome)) {
             // A JPEG without a frame header is refused without a message; say so rather than
@@ -184,9 +185,8 @@ int ReplaceOne(const ReplaceOptions& options, std::uint8_t type, const std::stri
         if (!options.dryRun && !WriteOutput(out, bytes, options.force)) return kExitFailed;
         if (!options.dryRun) Detail("wrote " + out + " through a temporary file");
         // The free-space figure comes last: once written, the rebuilt bytes are not wanted any
-        // more (nor the ROM as opened), and their blocks serve its trial rebuilds.
+        // more, and their block serves its trial rebuilds.
         bytes = {};
-        controller.CloseRom();
         const auto free = RebuildFreeBytesSpendingBytes(*replaced.image, type);
 
         // What was made, in one line: where, the new logo's stored form, the space left, the

@@ -52,6 +52,11 @@ struct RebuildContext {
     // (kept by RomRebuild, which takes it, and gives it back here when the rebuild fails), so
     // that each rebuild does not start on fresh memory.
     std::vector<std::uint8_t> spare;
+    // A module (by table index) whose body is header.size bytes of 0xFF that its record does not
+    // hold: the rebuild writes the bytes itself, with no buffer for them (a free-space trial's
+    // body, as long as the ROM). Kept by RomRebuild. Never a body the rebuild patches (a
+    // descriptor table's).
+    std::optional<std::uint16_t> blankBody;
 };
 
 

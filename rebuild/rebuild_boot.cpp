@@ -258,12 +258,12 @@ RomStatus RebuildPackBlock(RebuildContext& context, std::uint8_t block, std::uin
             return rom_status::kBlockHeaderCount;
         headers += m.aliasCount + 1u;
 
-        const auto body = BodyOf(m);
-        if (!body || offset + kHeaderSize + body->size() > blockSize)
+        const auto body = BodyToWrite(context, i, m);
+        if (!body || offset + kHeaderSize + body->size > blockSize)
             return rom_status::kOutsideRom;
         const auto o = static_cast<std::uint32_t>(offset);
         StoreHeader(bytes.data() + o, m.header);
-        if (!body->empty()) std::memcpy(bytes.data() + o + kHeaderSize, body->data(), body->size());
+        CopyBody(*body, 0, bytes.data() + o + kHeaderSize, body->size);
         qm::StoreLe32(bytes.data() + fillLink, o + kHeaderLink);
 
         // The alias headers go below the module, outside the main chain; the block links them.

@@ -146,9 +146,11 @@ RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
     if (image->romSize == 0) return rom_status::kNoRom;
 
     const std::optional<platform::LocalDateTime> stamp = context.stamp;
+    const std::optional<std::uint16_t> blankBody = context.blankBody;
     std::vector<std::uint8_t> block = std::move(context.spare);
     context = RebuildContext{};
     context.stamp = stamp;
+    context.blankBody = blankBody;
     context.image = image;
     // The steps write into a buffer of their own (the spare block when one was handed in). It
     // replaces the ROM bytes only when every step succeeded: a failed rebuild leaves romData and

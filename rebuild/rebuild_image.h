@@ -117,6 +117,29 @@ inline std::optional<std::span<std::uint8_t>> BodyOf(ModuleRecord& record) {
     return std::span<std::uint8_t>(record.data.data(), size);
 }
 
+// The body module `index` is written with: its record's bytes, or none for the context's blank
+// body (written as 0xFF). Nothing when the record holds fewer bytes than its size.
+struct WrittenBody {
+    const std::uint8_t* bytes;  // null: every byte is 0xFF
+    std::uint32_t size;
+};
+inline std::optional<WrittenBody> BodyToWrite(const RebuildContext& context, std::uint16_t index,
+                                              ModuleRecord& record) {
+    if (context.blankBody == index) return WrittenBody{nullptr, record.header.size};
+    const auto body = BodyOf(record);
+    if (!body) return std::nullopt;
+    return WrittenBody{body->data(), static_cast<std::uint32_t>(body->size())};
+}
+// Copies `count` bytes of `body` from byte `from` on to `to`.
+inline void CopyBody(const WrittenBody& body, std::uint32_t from, std::uint8_t* to,
+                     std::uint32_t count) {
+    if (count == 0) return;
+    if (body.bytes == nullptr)
+        std::memset(to, 0xFF, count);
+    else
+        std::memcpy(to, body.bytes + from, count);
+}
+
 // The 32-bit word sum of bytes (a trailing partial word counts its missing bytes as zero).
 inline std::uint32_t WordSum(std::span<const std::uint8_t> bytes) {
     return 0u - RomChecksum32(bytes);

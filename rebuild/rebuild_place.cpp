@@ -58,7 +58,7 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         image.overflowBytes = m.space > LargestRegion(context) ? m.space - LargestRegion(context) : 1;
         return rom_status::kRomFull;
     }
-    const auto body = BodyOf(m);
+    const auto body = BodyToWrite(context, i, m);
     if (!body) return rom_status::kOutsideRom;
     if (context.rebuildSignature == nullptr) return rom_status::kOutsideRom;
     const auto slot = OffsetOf(context, context.rebuildSignature - kSlotSignature, kSlotSize);
@@ -85,8 +85,8 @@ RomStatus SplitModule(RebuildContext& context, RomImage& image, std::uint16_t i)
         std::uint32_t piece = std::min(room, rest);
         // Every piece but the last is a whole number of words, so each part's words are its own.
         if (piece < rest) piece &= ~3u;
-        if (!PutBytes(context, header + kHeaderSize, body->data() + written, piece))
-            return rom_status::kOutsideRom;
+        if (!qm::InBounds(context.romSize, header + kHeaderSize, piece)) return rom_status::kOutsideRom;
+        CopyBody(*body, written, context.romData.data() + header + kHeaderSize, piece);
         const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
         if (status != rom_status::kOk) return status;
         m.listIndex = context.placeCounter++;
@@ -156,19 +156,20 @@ RomStatus RebuildWriteModule(RebuildContext& context, std::uint16_t index) {
     std::uint64_t header = context.placeOffset;
     if (!fixed && m.header.type == kTypeAliasTarget && m.isAlias == 0)
         header += 20ull * m.aliasCount;
-    const auto body = BodyOf(m);
+    const auto body = BodyToWrite(context, index, m);
     if (!body) return rom_status::kOutsideRom;
-    if (!Fits(*image, header, kHeaderSize + std::uint64_t{body->size()}))
+    if (!Fits(*image, header, kHeaderSize + std::uint64_t{body->size}))
         return rom_status::kOutsideRom;
     if (!fixed && m.header.type == kTypeDescriptors && m.isCompressed == 0) {
+        const auto held = BodyOf(m);
+        if (!held || context.blankBody == index) return rom_status::kOutsideRom;
         const RomStatus status = RebuildPatchDescriptors(
-            *image, *body, static_cast<std::uint32_t>(header + kHeaderSize), m.header.size);
+            *image, *held, static_cast<std::uint32_t>(header + kHeaderSize), m.header.size);
         if (status != rom_status::kOk) return status;
     }
 
     StoreHeader(context.romData.data() + header, m.header);
-    if (!body->empty())
-        std::memcpy(context.romData.data() + header + kHeaderSize, body->data(), body->size());
+    CopyBody(*body, 0, context.romData.data() + header + kHeaderSize, body->size);
     const RomStatus status = RebuildLinkModule(context, static_cast<std::uint32_t>(header + kHeaderLink));
     if (status != rom_status::kOk) return status;
     m.listIndex = context.placeCounter++;

@@ -80,8 +80,9 @@ public:
         image.options &= ~1u;  // no stamp: the trial's clock does not matter
         const std::uint8_t* const body = image.modules[*index].data.data();
         const bool fits = RomRebuild(image, context_) == rom_status::kOk;
-        // The body is taken back for the next trial when the module still holds it.
-        if (*index < image.modules.size() && image.modules[*index].data.data() == body)
+        // A body the trial made is taken back for the next trial when the module still holds it.
+        if (!context_.blankBody && *index < image.modules.size() &&
+            image.modules[*index].data.data() == body)
             body_ = std::move(image.modules[*index].data);
         else
             body_ = {};
@@ -121,14 +122,18 @@ private:
     bool SetStoredBody(RomImage& image, std::uint16_t index, std::uint32_t size) {
         ModuleRecord& m = image.modules[index];
         if (size > 0xFFFFFFFFu - kRomBodySlack) return false;
-        // A rebuild only reads a stored body, but for the descriptor table it patches in a
-        // type-15h body: any other body the trials took back is 0xFF still, and only the bytes
-        // it grows by are filled.
-        if (m.header.type == kTypeDescriptors)
+        if (m.header.type == kTypeDescriptors) {
+            // The rebuild patches a type-15h body: it gets one of its own, 0xFF but for what
+            // the last trial's patch left (filled again).
             body_.assign(std::size_t{size} + kRomBodySlack, 0xFF);
-        else
-            body_.resize(std::size_t{size} + kRomBodySlack, 0xFF);
-        m.data = std::move(body_);
+            m.data = std::move(body_);
+            context_.blankBody.reset();
+        } else {
+            // Any other body is only written: the rebuild writes its 0xFF bytes itself, and
+            // the record holds none.
+            std::vector<std::uint8_t>().swap(m.data);
+            context_.blankBody = index;
+        }
         m.compressRequest = 0;
         m.isCompressed = 0;
         m.streamSize = 0;

@@ -515,5 +515,12 @@ TEST_F(CclTest, DamagedRomIsRefusedUnlessForcedAndForcedKeepsTheEvidence) {
         }
         // The working image stays the ROM as opened until the result is kept.
         EXPECT_EQ(SaveAsBytes(), bad);
+        // The replace that lends the ROM's block to the rebuild (and closes the ROM) makes the
+        // same bytes.
+        ReplaceResult closing = ccl_->ReplaceAndClose(request, picture);
+        ASSERT_TRUE(closing.Ok()) << closing.outcome.Reason();
+        EXPECT_TRUE(std::equal(closing.Bytes().begin(), closing.Bytes().end(), forced.Bytes().begin(),
+                               forced.Bytes().end()));
+        EXPECT_EQ(ccl_->WorkImage(), nullptr);
     }
 }

@@ -1,5 +1,6 @@
 // Parse, rebuild unchanged, parse again: the same modules, bodies and blocks, every checksum
 // holding, exactly romSize bytes, and fill wherever nothing was written. One fixture per shape.
+#include "rebuild/rebuild_space.h"
 #include "tests/rebuild/rebuild_harness.h"
 #include "tests/support/rom_shapes.h"
 
@@ -124,6 +125,61 @@ TEST_P(RoundTrip, RebuildsTheSameRom) {
     const Bytes first = Output();
     ASSERT_EQ(Rebuild(first), rom_status::kOk);
     EXPECT_TRUE(Output() == first);
+}
+
+// A free-space trial's body of 0xFF bytes that its record does not hold (the context's blank
+// body) rebuilds exactly as the same body held in a buffer: the same status, shortfall and
+// bytes, at the largest body the free-space measure finds, one word more and half of it, for
+// modules on the main chain, inside a boot block and split over the free regions. The held body
+// fits at the largest and misses one word more: the measure's answer is the boundary.
+TEST_P(RoundTrip, ABlankTrialBodyRebuildsAsAHeldOne) {
+    const Bytes rom = GetParam().build();
+    for (const std::uint8_t type : {std::uint8_t{0x0E}, std::uint8_t{0x50}, std::uint8_t{0x01}}) {
+        const auto largest = RebuildLargestBody(rom, type);
+        if (!largest) continue;
+        SCOPED_TRACE(testing::Message() << "type " << int{type} << ", largest " << *largest);
+        for (const std::uint32_t size : {*largest, *largest + 4, (*largest / 2) & ~3u}) {
+            SCOPED_TRACE(testing::Message() << "size " << size);
+            RomStatus status[2] = {};
+            std::uint32_t overflow[2] = {};
+            Bytes bytes[2];
+            for (const int blank : {0, 1}) {
+                RomImageHandle image = RomCreate();
+                ASSERT_EQ(RomParse(*image, rom), rom_status::kOk);
+                const std::uint16_t index = RomFindModuleIndex(image.get(), type, 0, 0);
+                ASSERT_LT(index, image->moduleCount);
+                ModuleRecord& m = image->modules[index];
+                RebuildContext context;
+                if (blank == 1) {
+                    std::vector<std::uint8_t>().swap(m.data);
+                    context.blankBody = index;
+                } else {
+                    m.data.assign(std::size_t{size} + kRomBodySlack, 0xFF);
+                }
+                m.compressRequest = 0;
+                m.isCompressed = 0;
+                m.streamSize = 0;
+                m.rawSize = m.unpackedSize = m.header.size = size;
+                m.header.size16 = RomSize16(size);
+                m.header.flags = static_cast<std::uint8_t>(m.header.flags | rom_layout::kFlagStored);
+                RomComputeSpace(*image, index);
+                image->overflowBytes = 0;
+                image->options &= ~1u;
+                status[blank] = RomRebuild(*image, context);
+                overflow[blank] = image->overflowBytes;
+                if (status[blank] == rom_status::kOk)
+                    bytes[blank].assign(image->romData.begin(), image->romData.begin() + image->romSize);
+            }
+            EXPECT_EQ(status[1], status[0]);
+            EXPECT_EQ(overflow[1], overflow[0]);
+            EXPECT_TRUE(bytes[1] == bytes[0]);
+            if (size == *largest) {
+                EXPECT_EQ(status[0], rom_status::kOk);
+            } else if (size == *largest + 4) {
+                EXPECT_NE(status[0], rom_status::kOk);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
