@@ -12,9 +12,18 @@
 # With --tsv the same numbers come as tab-separated lines (bench/report.sh reads them):
 #   logo MS START-UP-MS BODY-BYTES STREAM-BYTES COMPRESS-PROCESS-MS
 #   replace NAME MS RATIO RATIO-WITHOUT-START-UP PAGE-FAULTS INSTRUCTIONS WHOLE-PROCESS-RATIO
-# usage: scripts/bench_replace.sh [--tsv] [RUNS]
+# With --no-thp everything runs with transparent huge pages off for the script and all it starts
+# (prctl PR_SET_THP_DISABLE, which children inherit), as on a system where they are not given.
+# usage: scripts/bench_replace.sh [--no-thp] [--tsv] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --no-thp ]; then
+  shift
+  exec python3 -c 'import ctypes, os, sys
+if ctypes.CDLL(None, use_errno=True).prctl(41, 1, 0, 0, 0) != 0:  # PR_SET_THP_DISABLE
+    sys.exit("prctl(PR_SET_THP_DISABLE): " + os.strerror(ctypes.get_errno()))
+os.execvp(sys.argv[1], sys.argv[1:])' "$0" "$@"
+fi
 tsv=
 [ "${1:-}" = --tsv ] && { tsv=1; shift; }
 runs=${1:-7}
