@@ -162,14 +162,8 @@ std::span<const std::uint8_t> CCL::RomBytes() const {
 
 qm::Outcome CCL::OpenRom(const std::string& path) {
     qm::Outcome outcome;
-    m_pRomInfo->m_bOemLogo = 0;
-    m_pRomInfo->m_bSmallLogo = 0;
-    // The loaded logo may point into the image closed here; a new ROM needs a new SelectLogo.
-    m_pRomInfo->m_pLogo.reset();
-    m_pWorkImage.reset();
-    m_pWorkRaw = nullptr;
-    m_damage = {};
-    m_bLogoStale = false;
+    // A new ROM needs a new SelectLogo.
+    CloseRom();
     m_strRomFile = path;
     m_nRomSize = 0;
     m_bDoubled = false;
@@ -194,7 +188,7 @@ qm::Outcome CCL::OpenRom(const std::string& path) {
 void CCL::CloseRom() {
     m_pRomInfo->m_bOemLogo = 0;
     m_pRomInfo->m_bSmallLogo = 0;
-    // The loaded logo may point into the working image: it goes first.
+    // The loaded logo may point into the image closed here: it goes first.
     m_pRomInfo->m_pLogo.reset();
     m_pWorkImage.reset();
     m_pWorkRaw = nullptr;
