@@ -502,6 +502,8 @@ TEST_F(CclTest, DamagedRomIsRefusedUnlessForcedAndForcedKeepsTheEvidence) {
         EXPECT_EQ(refused.outcome.Reason().rfind(kMsgRomDamaged, 0), 0u) << refused.outcome.Reason();
 
         request.damage = DamageTreatment::kForce;
+        // One stamp for the two replaces below, whatever the clock does between them.
+        request.stamp = platform::LocalDateTime{2026, 1, 1, 0, 0, 0};
         ReplaceResult forced = ccl_->Replace(request, picture);
         ASSERT_TRUE(forced.Ok()) << forced.outcome.Reason();
         CCL check;
