@@ -41,22 +41,31 @@ void TakeReport(Outcome& o, const Report& r) {
     o.distance_before_start = r.distance_before_start;
 }
 
-Outcome DecodeLibrary(std::span<const std::uint8_t> stream, std::size_t room) {
+// Decodes `stream` into `room` bytes of 0x5A with one of the two codecs' LzhDecompress.
+template <class Report, class Decode>
+Outcome DecodeWith(Decode decode, std::span<const std::uint8_t> stream, std::size_t room) {
     Outcome o;
     o.bytes.assign(room, 0x5A);
-    lzh::DecodeReport r;
-    o.returned = lzh::LzhDecompress(o.bytes, stream, r);
+    Report r;
+    o.returned = decode(std::span<std::uint8_t>(o.bytes), stream, r);
     TakeReport(o, r);
     return o;
 }
 
+Outcome DecodeLibrary(std::span<const std::uint8_t> stream, std::size_t room) {
+    return DecodeWith<lzh::DecodeReport>(
+        [](std::span<std::uint8_t> out, std::span<const std::uint8_t> in, lzh::DecodeReport& r) {
+            return lzh::LzhDecompress(out, in, r);
+        },
+        stream, room);
+}
+
 Outcome DecodeReference(std::span<const std::uint8_t> stream, std::size_t room) {
-    Outcome o;
-    o.bytes.assign(room, 0x5A);
-    lzh_ref::DecodeReport r;
-    o.returned = lzh_ref::LzhDecompress(o.bytes, stream, r);
-    TakeReport(o, r);
-    return o;
+    return DecodeWith<lzh_ref::DecodeReport>(
+        [](std::span<std::uint8_t> out, std::span<const std::uint8_t> in, lzh_ref::DecodeReport& r) {
+            return lzh_ref::LzhDecompress(out, in, r);
+        },
+        stream, room);
 }
 
 [[noreturn]] void Differ(const char* what, const Outcome& got, const Outcome& ref) {
