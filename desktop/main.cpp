@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    // Whatever escapes the dialog ends the program with one line and status 1, also shown in a
+    // Whatever escapes InitInstance ends the program with one line and status 1, also shown in a
     // box, as quilmark-cli says it (never an abort).
     std::string failure;
     try {

@@ -27,7 +27,7 @@ shot() {
   shift 3
   mkdir -p "$(dirname "$out")"
   rm -f "$out"
-  env XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" LANG="$locale" LC_ALL= \
+  env XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$runtime/config" LANG="$locale" LC_ALL= LC_MESSAGES= \
     QUILMARK_SCREENSHOT="$out" "$@" \
     xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" \
     env -u QT_QPA_PLATFORM -u QUILMARK_LANG "$build"/desktop/quilmark sample/sample.rom

@@ -11,7 +11,7 @@
     en: {
       dropHint: 'Or drop a ROM file (or, once a logo kind is chosen, a picture) anywhere on this page.',
       goOn: 'Go on anyway: put the new logo into this damaged ROM (its damage stays in the new ROM)',
-      convert: 'Convert the picture (PNG, JPEG, BMP, PCX of any size and depth)',
+      convert: 'Convert the picture (PNG, JPEG, BMP, PCX, GIF, WebP, TIFF of any size and depth)',
       offline: 'Everything happens in this page: no file leaves this computer.',
       size: 'ROM size', checksums: 'Checksums', canGrow: 'can grow by',
       oem: 'Full-screen logo (0x0E)', small: 'Small logo (0x1A)', notPresent: 'not present',
@@ -28,7 +28,7 @@
     zh: {
       dropHint: '也可以把 ROM 文件拖到本页任意位置（选好图像种类后也可拖入图片）。',
       goOn: '仍然继续：把新图像放入这个已损坏的 ROM（损坏之处保留在新 ROM 中）',
-      convert: '转换图片（任意大小和色深的 PNG、JPEG、BMP、PCX）',
+      convert: '转换图片（任意大小和色深的 PNG、JPEG、BMP、PCX、GIF、WebP、TIFF）',
       offline: '所有操作都在本页内完成：文件不会离开这台电脑。',
       size: 'ROM 大小', checksums: '校验和', canGrow: '还可增加',
       oem: '全屏图像 (0x0E)', small: '小图像 (0x1A)', notPresent: '不存在',

@@ -148,9 +148,8 @@ public:
         val out = val::object();
         bool ok = false;
         if (controller_ && platform::ShowOutcome(controller_->SelectLogo(type_))) {
-            platform::ShowOutcome(controller_->SaveLogo(path));
             std::vector<std::uint8_t> bytes;
-            ok = ReadPictureFile(path, bytes);
+            ok = platform::ShowOutcome(controller_->SaveLogo(path)) && ReadPictureFile(path, bytes);
             if (ok && png) {
                 picture::RgbaImage image;
                 std::vector<std::uint8_t> encoded;

@@ -1,8 +1,6 @@
-// The dialog framework layer without a display: templates and dialog units, data exchange,
-// the headless window's control table and user actions, file dialogs and their filters, and the
-// processor affinity.
+// The dialog framework layer without a display: templates and dialog units, the headless
+// window's control table and user actions, and file dialogs and their filters.
 #include <gtest/gtest.h>
-
 
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
