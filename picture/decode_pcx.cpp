@@ -4,6 +4,7 @@
 // the byte after it, any other byte stands for itself. Scan lines hold each plane in turn. An
 // 8-bit picture keeps its 256-colour table in the last 769 bytes: 0x0C, then 256 x RGB.
 #include <array>
+#include <string>
 
 #include "picture/decode.h"
 
@@ -64,12 +65,21 @@ bool DecodePcx(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
     RgbaImage image;
     if (!AllocateImage(image, width, height, error)) return false;
     // Expand the whole run-length stream first. Its size comes from the header, and every two
-    // bytes of the stream give at most 63: a header that claims more than the file can hold is
-    // refused before anything is allocated for it (a 100-byte file may claim gigabytes).
+    // bytes of the stream give at most 63 (a count byte and its value; a plain byte gives one):
+    // a header that claims more than the file can hold is refused before anything is allocated
+    // for it (a 100-byte file may claim gigabytes). The expansion counts beside the picture
+    // against the decode bound, as scan lines may be far longer than the width needs.
     const std::uint64_t scanBytes = std::uint64_t{lineBytes} * planes;
     const std::uint64_t plainBytes = scanBytes * height;
-    if (plainBytes > std::uint64_t{dataEnd > kHeaderSize ? dataEnd - kHeaderSize : 0} * 63)
+    const std::uint64_t streamBytes = dataEnd > kHeaderSize ? dataEnd - kHeaderSize : 0;
+    if (plainBytes > (streamBytes + 1) / 2 * 63)
         return Fail(error, "the run-length data ends before the picture does");
+    if (plainBytes + image.pixels.size() > kMaxDecodeBytes) {
+        error = "the PCX is too large to decode (its scan lines take " +
+                std::to_string(plainBytes >> 20) + " MiB; at most " +
+                std::to_string(kMaxDecodeBytes >> 20) + " MiB)";
+        return false;
+    }
     std::vector<std::uint8_t> plain(static_cast<std::size_t>(plainBytes));
     std::size_t in = kHeaderSize, outPos = 0;
     while (outPos < plain.size()) {

@@ -122,7 +122,9 @@ bool DecodeTiff(qm::ByteSpan bytes, RgbaImage& out, std::string& error) {
     // with alpha premultiplied. The words are read into the pixels' own bytes and unpacked in
     // place, each word where its four bytes go.
     auto* raster = reinterpret_cast<std::uint32_t*>(image.pixels.data());
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 0)) {
+    // Stop at the first strip or tile that cannot be read: without it libtiff reports success
+    // for a picture whose data is cut short, with stale pixels where the data was missing.
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) {
         error = "damaged TIFF: " + (file.error.empty() ? std::string("its image data cannot be read") : file.error);
         return false;
     }

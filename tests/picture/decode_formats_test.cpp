@@ -121,6 +121,33 @@ TEST(DecodeFormats, DamagedFilesAreRefused) {
                             10, 0, 0, 0, 0x02, 0, 0, 0, 15, 0, 0, 15, 0, 0};
     Bytes bigGif = cut("gif_64x48.gif", 13 + 3 * 256);  // the screen and its colour table
     bigGif[6] = bigGif[7] = bigGif[8] = bigGif[9] = 0xFF;  // a 65535x65535 screen
+    // An 8x8 grey TIFF written from the format: the IFD first (nine entries), then the eight
+    // strips' offsets and byte counts, then one 8-byte strip per row; the file ends after the
+    // third strip, so five rows of image data are missing.
+    Bytes cutStrips = {'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0};
+    const auto put16 = [&](unsigned v) {
+        cutStrips.push_back(static_cast<std::uint8_t>(v));
+        cutStrips.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](unsigned v) { put16(v & 0xFFFF); put16(v >> 16); };
+    const auto entry = [&](unsigned tag, unsigned type, unsigned count, unsigned value) {
+        put16(tag); put16(type); put32(count);
+        if (type == 3 && count == 1) { put16(value); put16(0); } else { put32(value); }
+    };
+    constexpr unsigned kOffsets = 8 + 2 + 9 * 12 + 4, kCounts = kOffsets + 32, kData = kCounts + 32;
+    entry(256, 3, 1, 8);          // width
+    entry(257, 3, 1, 8);          // height
+    entry(258, 3, 1, 8);          // bits per sample
+    entry(259, 3, 1, 1);          // no compression
+    entry(262, 3, 1, 1);          // black is zero
+    entry(273, 4, 8, kOffsets);   // strip offsets
+    entry(277, 3, 1, 1);          // one sample a pixel
+    entry(278, 3, 1, 1);          // one row a strip
+    entry(279, 4, 8, kCounts);    // strip byte counts
+    put32(0);                     // no next IFD
+    for (unsigned i = 0; i < 8; ++i) put32(kData + 8 * i);
+    for (unsigned i = 0; i < 8; ++i) put32(8);
+    cutStrips.resize(kData + 3 * 8, 0x80);
     const struct {
         const char* name;
         Bytes bytes;
@@ -132,6 +159,7 @@ TEST(DecodeFormats, DamagedFilesAreRefused) {
         {"animated WebP", animated, "animated WebP"},
         {"cut TIFF", cut("tiff_lzw_64x48.tif", 16), "damaged TIFF"},
         {"TIFF header only", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}, "damaged TIFF"},
+        {"TIFF cut after three strips", cutStrips, "damaged TIFF"},
     };
     for (const auto& c : cases) {
         RgbaImage image;
