@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -91,18 +92,25 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
     const Header h = ReadHeader(picture);
     const std::string size = Size(h);
     const std::string convert = "--convert makes one that fits";
-    std::string depth =
+    const std::string depth =
         h.bmpBits ? "the BMP has " + std::to_string(*h.bmpBits) +
                         (*h.bmpBits == 1 ? " bit per pixel" : " bits per pixel")
                   : std::string();
-    // A BMP cut short: the rows its header describes end past the end of the file.
+    // A BMP cut short: the rows its header describes end past the end of the file. A row is
+    // below 2^46 bytes (a 32-bit width, a 16-bit depth), but rows times a 32-bit height may pass
+    // 2^64: the end is then held at the largest figure.
+    std::string cut;
     if (h.bmpBits && h.facts.width && h.facts.height && h.fileSize) {
         const auto offset = qm::ReadLe32(h.bytes, 10);
         const std::uint64_t row = (std::uint64_t{*h.facts.width} * *h.bmpBits + 31) / 32 * 4;
-        const std::uint64_t need = offset ? *offset + row * *h.facts.height : 0;
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t need =
+            !offset ? 0
+            : row != 0 && *h.facts.height > (kMost - *offset) / row ? kMost
+                                                                    : *offset + row * *h.facts.height;
         if (need > *h.fileSize)
-            depth = "the file has " + std::to_string(*h.fileSize) + " bytes, its rows end at byte " +
-                    std::to_string(need);
+            cut = "the file has " + std::to_string(*h.fileSize) + " bytes, its rows end at byte " +
+                  std::to_string(need);
     }
     const std::string content =
         h.format == picture::Format::kUnknown
@@ -112,8 +120,7 @@ std::string MessageFacts(const std::string& text, const std::string& picture, st
         h.fileSize ? "the file has " + std::to_string(*h.fileSize) + " bytes" : std::string();
 
     if (text == kMsgNotValidBmp || text == kMsgBmp16NotValid) {
-        if (h.format == picture::Format::kBmp && depth.starts_with("the file has"))
-            return Joined(depth, convert);
+        if (h.format == picture::Format::kBmp && !cut.empty()) return Joined(cut, convert);
         if (h.format == picture::Format::kBmp)
             return Joined(depth + (small ? "; the small logo takes a 16-colour (4-bit) BMP"
                                          : "; the full-screen logo takes a 4-bit or 8-bit BMP"),
