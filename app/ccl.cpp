@@ -339,7 +339,6 @@ ReplaceResult CCL::ReplaceWith(const ReplaceRequest& request, const std::string&
     // Stage A: the picture's format, by its name (and a BMP's bit depth).
     outcome.Append(ClassifyPicture(picturePath, request));
     result.newFormat = m_nNewFormat;
-    result.pictureRefused = !outcome.Ok();
     if (!outcome.Ok()) return result;
 
     // Stage B: check the picture and build its body. A BMP read for its depth is checked from
@@ -353,7 +352,6 @@ ReplaceResult CCL::ReplaceWith(const ReplaceRequest& request, const std::string&
             m_pNewLogo->CheckPictureFile(std::move(m_pBmpBytes), *m_nNewFormat, request.logoType));
         m_pBmpBytes.clear();
     }
-    result.pictureRefused = !outcome.Ok();
     if (!outcome.Ok()) return result;
     if (!m_pNewLogo->BuildGrfx()) {
         outcome.Refuse();

@@ -4,7 +4,8 @@
 // it in place of the current logo module in a copy of the working image, rebuild the copy and
 // parse the rebuilt bytes again. The working image is never changed by a replace: its result is
 // a value, which the front end keeps (Keep) once every warning is answered, or drops (a trial).
-// Nothing here shows a box: every failure and warning comes back as a qm::Outcome.
+// The controller shows no box: every failure and warning comes back as a qm::Outcome (only
+// CclReplaceAndKeep, at the end, shows them, for the dialog and the tests).
 #pragma once
 
 #include <cstdint>
@@ -107,7 +108,6 @@ struct RomDamage {
 struct ReplaceResult {
     qm::Outcome outcome;
     bool damageRefused = false;  // refused because the input is damaged and not forced
-    bool pictureRefused = false;  // refused by the picture's classification or checks
     RomImageHandle image;        // the parse of the rebuilt bytes; null when refused
     std::uint32_t overflowBytes = 0;  // the rebuild's shortfall when it ran out of room
     std::optional<std::uint8_t> newFormat;  // the format the picture was classified as
@@ -216,6 +216,7 @@ private:
     RomImage* m_pWorkRaw = nullptr;
 };
 
-// Replace, shown and asked through the platform message box (platform::ShowOutcome), kept when it went through: the dialog's and the tests' way.
+// Replace, shown and asked through the platform message box (platform::ShowOutcome), kept when
+// it went through: the dialog's and the tests' way.
 bool CclReplaceAndKeep(CCL& controller, const ReplaceRequest& request,
                        const std::string& picturePath);

@@ -67,10 +67,6 @@ RomStatus RomRebuild(RomImage& image);
 // The same, with the steps' working state left in `context` for the caller to inspect (its
 // stamp is used).
 RomStatus RomRebuild(RomImage& image, RebuildContext& context);
-// The rebuild as a value: a copy of `image` rebuilt, `image` left as it was. Null when the copy
-// or the rebuild failed (the status in *status; the copy's overflowBytes in *overflow).
-RomImageHandle RebuildImage(const RomImage& image, RebuildContext& context, RomStatus* status,
-                            std::uint32_t* overflow = nullptr);
 // Compresses every module with a compressRequest whose body is not yet an LZH stream. A body the
 // encoder cannot shrink (and a request-2 body whose stream would be larger) stays stored, with
 // header flag 0x80 set and isCompressed 0. Returns 0, or 1 when memory runs out.

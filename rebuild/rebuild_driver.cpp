@@ -129,17 +129,6 @@ RomStatus RomRebuild(RomImage& image) {
     return RomRebuild(image, context);
 }
 
-RomImageHandle RebuildImage(const RomImage& image, RebuildContext& context, RomStatus* status,
-                            std::uint32_t* overflow) {
-    RomImageHandle copy;
-    *status = RomCopyImage(image, &copy);
-    if (*status != rom_status::kOk) return nullptr;
-    *status = RomRebuild(*copy, context);
-    if (overflow != nullptr) *overflow = copy->overflowBytes;
-    if (*status != rom_status::kOk) return nullptr;
-    return copy;
-}
-
 RomStatus RomRebuild(RomImage& target, RebuildContext& context) {
     RomImage* image = &target;
     if (image->parsed == 0) return rom_status::kNotParsed;
